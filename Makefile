@@ -1,0 +1,36 @@
+# make        builds the builder (build/native/ferry) and the stub (build/win32/ferry-stub.exe)
+# make test   runs every test: native unit tests and the end-to-end tests under Wine
+# make demo   builds the example product's installer and runs it under Wine
+# make asan   runs the native tests under AddressSanitizer and UBSan
+# make bench  prints the benchmark table
+.PHONY: all setup native win32 test demo asan bench clean
+
+all: native win32
+
+setup:
+	@bash scripts/setup.sh
+
+native: setup
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native
+
+win32: setup
+	@cmake --preset win32 >/dev/null
+	@cmake --build --preset win32
+
+test: all
+	@ctest --preset native -j2
+
+asan: setup
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+	@ctest --preset asan -E '^e2e\.'
+
+demo: all
+	@bash examples/hello/demo.sh
+
+bench: all
+	@bash bench/run.sh
+
+clean:
+	rm -rf build/native build/win32 build/asan

@@ -1,0 +1,3 @@
+namespace ferry::builder {
+const char* Version() { return "0.1.0"; }
+}  // namespace ferry::builder

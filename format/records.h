@@ -1,0 +1,67 @@
+// The Package container: marker, record headers and record types, the EndRecord,
+// stored items and the payload checksum.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace ferry::format {
+
+// "wwgT)H": the Package starts right after it.
+inline constexpr uint8_t kMarker[6] = {0x77, 0x77, 0x67, 0x54, 0x29, 0x48};
+inline constexpr uint32_t kMarkerSize = 6;
+// The search reads from file offset 1012 (8 reserved header bytes come first, so the
+// marker starts at 1020 or later) and the whole marker must end by byte 200,000.
+inline constexpr uint32_t kSearchStart = 1012;
+inline constexpr uint32_t kMarkerMinOffset = 1020;
+inline constexpr uint32_t kSearchWindowEnd = 200000;
+inline constexpr uint32_t kSearchBytes = kSearchWindowEnd - kSearchStart;  // 198,988
+// The largest stub that leaves room for the marker inside the search window.
+inline constexpr uint32_t kStubSizeCeiling = kSearchWindowEnd - kMarkerSize;  // 199,994
+
+enum RecordType : uint16_t {
+  kSetupHeader = 0x1435,
+  kSideBitmaps = 0x1436,
+  kBackgroundBitmap = 0x1437,
+  kTitleText = 0x1438,
+  kFileTable = 0x143A,
+  kPagePreview = 0x143B,
+  kBackgroundStyle = 0x143D,
+  kVariantTable = 0x143E,
+  kUninstallerImage = 0x143F,
+  kIniList = 0x1440,
+  kRegValues = 0x1441,
+  kFilePatches = 0x1442,
+  kResolutionList = 0x1444,
+  kUninstallExtras = 0x1445,
+  kEndRecord = 0x7F7F,
+};
+
+// Record header: u16 type, u16 flags, u32 body size.
+inline constexpr uint32_t kRecordHeaderSize = 8;
+inline constexpr uint16_t kRecordCompressed = 0x1;  // body = u32 decoded size + stored item
+inline constexpr uint32_t kBackgroundStyleSize = 72;
+
+struct RecordHeader {
+  uint16_t type = 0;
+  uint16_t flags = 0;
+  uint32_t size = 0;
+};
+RecordHeader ParseRecordHeader(const uint8_t bytes[kRecordHeaderSize]);
+void WriteRecordHeader(const RecordHeader& header, uint8_t out[kRecordHeaderSize]);
+
+// Human-readable name of a record type ("SetupHeader"), or nullptr for unknown types.
+const char* RecordTypeName(uint16_t type);
+
+// A stored item is one method byte followed by the compressed stream.
+enum StoredMethod : uint8_t {
+  kMethodZlib = 1,
+  kMethodBzip2 = 2,
+};
+
+// Rotate left by one bit, then add the byte, modulo 2^32, for each byte in order.
+uint32_t PayloadChecksum(const uint8_t* bytes, size_t count, uint32_t running);
+
+// Volume files of a split payload start with their u32 payload size.
+inline constexpr uint32_t kVolumeHeaderSize = 4;
+
+}  // namespace ferry::format

@@ -1,0 +1,47 @@
+// The SetupHeader record (type 0x1435): settings shared by every Variant.
+#pragma once
+#include <cstdint>
+
+namespace ferry::format::setup_header {
+
+// Field offsets from the first byte of the decoded record.
+inline constexpr uint32_t kFlags = 0;
+inline constexpr uint32_t kBackColorTop = 4;
+inline constexpr uint32_t kBackColorBottom = 8;
+inline constexpr uint32_t kFrameWidth = 12;
+inline constexpr uint32_t kFrameHeight = 16;
+inline constexpr uint32_t kOptions = 20;
+inline constexpr uint32_t kFont = 24;  // LOGFONTA, 60 bytes
+inline constexpr uint32_t kFontSize = 60;
+inline constexpr uint32_t kButtonBarColor = 84;
+inline constexpr uint32_t kButtonBarHeight = 88;
+inline constexpr uint32_t kButtonBarControlCount = 92;
+inline constexpr uint32_t kButtonBarControls = 96;
+inline constexpr uint32_t kInstalledKeyRoot = 100;
+inline constexpr uint32_t kInstalledKeyPath = 104;
+inline constexpr uint32_t kRequiredFile = 108;
+inline constexpr uint32_t kDownloadLocation = 112;
+inline constexpr uint32_t kReserved = 116;  // 10 bytes
+inline constexpr uint32_t kPageLayouts = 126;  // 13 x u32
+inline constexpr uint32_t kPageKindCount = 13;
+inline constexpr uint32_t kMinSize = 178;  // the data area starts here
+
+// Flags bits.
+inline constexpr uint32_t kUninstallOtherVariants = 0x1;
+inline constexpr uint32_t kFullScreen = 0x2;
+inline constexpr uint32_t kGradient = 0x4;
+inline constexpr uint32_t kMaximized = 0x8;
+inline constexpr uint32_t kOverlappedWindow = 0x10;
+inline constexpr uint32_t kStretchPicture = 0x20;
+inline constexpr uint32_t kTilePicture = 0x40;
+inline constexpr uint32_t kCenterHorizontally = 0x100;
+inline constexpr uint32_t kAlignRight = 0x200;
+inline constexpr uint32_t kCenterVertically = 0x1000;
+inline constexpr uint32_t kAlignBottom = 0x2000;
+inline constexpr uint32_t kSilent = 0x4000;
+
+// Options bits.
+inline constexpr uint32_t kButtonBarSeparator = 0x1;
+inline constexpr uint32_t kKeepVisualStyles = 0x2;
+
+}  // namespace ferry::format::setup_header

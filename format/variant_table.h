@@ -1,0 +1,62 @@
+// The VariantTable record (type 0x143E): one Variant's settings, page sequence and
+// its 13 message groups.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace ferry::format::variant_table {
+
+inline constexpr uint32_t kVariantFlags = 0;
+inline constexpr uint32_t kVariantFlags2 = 4;
+inline constexpr uint32_t kProductName = 12;
+inline constexpr uint32_t kVariantName = 24;
+inline constexpr uint32_t kDefaultFolder = 32;
+inline constexpr uint32_t kFolderKeyRoot = 40;
+inline constexpr uint32_t kFolderKeyPath = 44;
+inline constexpr uint32_t kFolderValueName = 48;
+inline constexpr uint32_t kFolderIniFile = 56;
+inline constexpr uint32_t kFolderIniSection = 60;
+inline constexpr uint32_t kFolderIniKey = 64;
+inline constexpr uint32_t kPageSequence = 68;  // u8[15], ended by 255
+inline constexpr uint32_t kPageSequenceSize = 15;
+inline constexpr uint32_t kMessageGroups = 86;  // 13 x u32 offsets
+inline constexpr uint32_t kGroupCount = 13;
+inline constexpr uint32_t kMinSize = 138;  // the data area starts here
+
+// The offset fields that hold texts, in record order.
+inline constexpr uint32_t kTextFields[] = {kProductName,    kVariantName,     kDefaultFolder,
+                                           kFolderKeyPath,  kFolderValueName, kFolderIniFile,
+                                           kFolderIniSection, kFolderIniKey};
+
+inline constexpr uint8_t kPageSequenceEnd = 255;
+inline constexpr uint32_t kMaxVariants = 16;
+
+// VariantFlags bits.
+inline constexpr uint32_t kQuickSpaceCheck = 0x1;
+inline constexpr uint32_t kFolderChangeable = 0x2;
+inline constexpr uint32_t kRememberFolderInRegistry = 0x4;
+inline constexpr uint32_t kRememberFolderInIni = 0x8;
+inline constexpr uint32_t kAppendUninstallLog = 0x10;
+inline constexpr uint32_t kRegisterUninstall = 0x20;
+inline constexpr uint32_t kShowViewButton = 0x40;
+inline constexpr uint32_t kShowLaunchOption = 0x80;
+
+// VariantFlags2 bits.
+inline constexpr uint32_t kInstallBeforeEnd = 0x20;
+inline constexpr uint32_t kPageNameInTitle = 0x20000000;
+
+// Message groups.
+inline constexpr uint32_t kGroupGeneral = 7;
+inline constexpr uint32_t kGroupButtons = 8;
+
+// Text i of the message group at `group_offset` inside a record of `size` bytes.
+// The index is compared as an unsigned 16-bit number with the group's count. Returns
+// nullptr when the group is absent (offset 0), the index is not below the count, or
+// the group's texts run outside the record.
+const char* GroupText(const uint8_t* record, size_t size, uint32_t group_offset, uint32_t index);
+
+// True when the group at `group_offset` lies inside the record: its count and every
+// one of its texts, each ended by a NUL.
+bool GroupInside(const uint8_t* record, size_t size, uint32_t group_offset);
+
+}  // namespace ferry::format::variant_table
