@@ -1,11 +1,12 @@
-# make        builds the builder (build/native/ferry) and the stub (build/win32/ferry-stub.exe)
+# make        builds the builder (build/native/ferry) and the stub (build/win32/ferry-stub.exe),
+#             with its 64-bit twin for fast Wine tests (build/win64/ferry-stub.exe)
 # make test   runs every test: native unit tests and the end-to-end tests under Wine
 # make demo   builds the example product's installer and runs it under Wine
 # make asan   runs the native tests under AddressSanitizer and UBSan
 # make bench  prints the benchmark table
-.PHONY: all setup native win32 test demo asan bench clean
+.PHONY: all setup native win32 win64 test demo asan bench clean
 
-all: native win32
+all: native win32 win64
 
 setup:
 	@bash scripts/setup.sh
@@ -17,6 +18,10 @@ native: setup
 win32: setup
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32
+
+win64: setup
+	@cmake --preset win64 >/dev/null
+	@cmake --build --preset win64
 
 test: all
 	@ctest --preset native -j2
@@ -33,4 +38,4 @@ bench: all
 	@bash bench/run.sh
 
 clean:
-	rm -rf build/native build/win32 build/asan
+	rm -rf build/native build/win32 build/win64 build/asan

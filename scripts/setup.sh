@@ -3,32 +3,45 @@
 # Idempotent: a second run checks and returns in about a second.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-stamp="$here/build/.setup-done"
-need_pkgs=(cmake make g++ ninja-build pkg-config
-  g++-mingw-w64-i686-win32 libz-mingw-w64-dev zlib1g-dev libbz2-dev
-  libtomlplusplus-dev libgtest-dev dpkg-dev
-  wine wine32:i386 xvfb xauth x11-apps imagemagick python3)
+need_pkgs=(cmake make g++ ninja-build pkg-config dpkg-dev python3
+  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev
+  zlib1g-dev libbz2-dev libtomlplusplus-dev libgtest-dev
+  wine wine32:i386 wine64 qemu-user-static xvfb xauth x11-apps imagemagick)
 
 missing() {
-  local p; for p in "${need_pkgs[@]}"; do
+  local p
+  for p in "${need_pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || echo "$p"
   done
 }
 
-sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
-if [ -n "$(missing)" ]; then
-  echo "setup: installing system packages (about two minutes on a new machine)"
+install_packages() {
+  echo "setup: installing system packages (a few minutes on a new machine)"
   export DEBIAN_FRONTEND=noninteractive
-  dpkg --print-foreign-architectures | grep -qx i386 || sudo_ dpkg --add-architecture i386
-  # deb-src entries are needed to fetch bzip2's source for the mingw build of libbz2.
-  src=/etc/apt/sources.list.d/debian.sources
+  dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
+  # deb-src entries bring bzip2's source for the mingw builds of libbz2.
+  local src=/etc/apt/sources.list.d/debian.sources
   if [ -f "$src" ] && ! grep -q 'deb-src' "$src"; then
-    sudo_ sed -i 's/^Types: deb$/Types: deb deb-src/' "$src"
+    as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$src"
   fi
-  sudo_ apt-get update -qq
-  sudo_ apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
-fi
+  as_root apt-get update -qq
+  as_root apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
+}
 
+# Some machines run 64-bit user code only (the kernel refuses i386 ELF programs). Wine's
+# 32-bit loader is an i386 program, so there it runs through qemu's user-mode emulator.
+enable_i386_emulation() {
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1 && return 0
+  local fs=/proc/sys/fs/binfmt_misc
+  [ -e "$fs/register" ] || as_root mount -t binfmt_misc binfmt_misc "$fs" || return 0
+  [ -e "$fs/qemu-i386" ] && return 0
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:FOC' \
+    | as_root tee "$fs/register" >/dev/null
+  echo "setup: i386 programs run through qemu-i386 on this machine"
+}
+
+[ -z "$(missing)" ] || install_packages
+enable_i386_emulation
 "$here/scripts/build-bzip2-mingw.sh"
-echo "setup: ok"

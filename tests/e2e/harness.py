@@ -1,0 +1,163 @@
+"""Shared plumbing for the end-to-end tests: the builder, the stubs and one Wine prefix.
+
+The machines that run these tests execute 64-bit user code only, so Wine's 32-bit
+loader runs under qemu's user-mode emulator at about a minute per program start. The
+broad suite therefore runs the 64-bit twin of the stub (same sources, x86_64 build,
+native speed under wine64); tests marked `arch="win32"` run the shipped i686 stub.
+Both share one 64-bit prefix, whose syswow64 half serves the 32-bit programs.
+"""
+import fcntl
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ROOT = Path(os.environ.get("FERRY_ROOT", Path(__file__).resolve().parents[2]))
+NATIVE = Path(os.environ.get("FERRY_NATIVE", ROOT / "build" / "native"))
+BUILD_DIRS = {
+    "win32": Path(os.environ.get("FERRY_WIN32", ROOT / "build" / "win32")),
+    "win64": Path(os.environ.get("FERRY_WIN64", ROOT / "build" / "win64")),
+}
+FERRY = NATIVE / "ferry"
+PREFIX = Path(os.environ.get("FERRY_WINE_PREFIX", ROOT / "build" / "wine" / "prefix"))
+TMP_ROOT = ROOT / "build" / "e2e-tmp"
+WINE64 = "/usr/lib/wine/wine64"
+WINE32 = "/usr/lib/wine/wine"
+
+
+def stub(arch="win64"):
+    return BUILD_DIRS[arch] / "ferry-stub.exe"
+
+
+def test_program(name, arch="win64"):
+    """A Win32 program from tests/win, built for `arch`."""
+    return BUILD_DIRS[arch] / "tests" / f"{name}.exe"
+
+
+def signed_exit(code):
+    """Wine reports the exit code modulo 256; installers exit with -1 and -2."""
+    return code - 256 if code >= 128 else code
+
+
+class Wine:
+    """One Wine prefix, created on first use and reused by every test."""
+
+    def __init__(self, prefix=PREFIX):
+        self.prefix = Path(prefix)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all", WINEARCH="win64",
+                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        env.update(extra)
+        return env
+
+    def ensure(self):
+        """Creates the prefix once (a few minutes under emulation), under a file lock."""
+        self.prefix.parent.mkdir(parents=True, exist_ok=True)
+        with open(self.prefix.parent / ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not (self.prefix / ".ferry-ready").exists():
+                shutil.rmtree(self.prefix, ignore_errors=True)
+                subprocess.run([WINE64, "wineboot", "-i"], env=self.env(), check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=1200)
+                self.wait_server()
+                (self.prefix / ".ferry-ready").touch()
+        # A persistent server keeps later starts at a fraction of a second.
+        subprocess.run(["wineserver", "-p"], env=self.env(), check=False)
+        return self
+
+    def loader(self, exe):
+        arch = "win32" if _is_pe32(exe) else "win64"
+        return WINE32 if arch == "win32" else WINE64
+
+    def run(self, exe, *args, timeout=120, cwd=None, env=None):
+        """Runs a Windows program and waits; returns (signed exit code, stdout, stderr)."""
+        proc = subprocess.run([self.loader(exe), str(exe), *map(str, args)],
+                              env=env or self.env(), cwd=cwd, timeout=timeout,
+                              capture_output=True, text=True, errors="replace")
+        return signed_exit(proc.returncode), proc.stdout, proc.stderr
+
+    def start(self, exe, *args, cwd=None, env=None):
+        """Starts a Windows program without waiting (a subprocess.Popen)."""
+        return subprocess.Popen([self.loader(exe), str(exe), *map(str, args)],
+                                env=env or self.env(), cwd=cwd,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def wait_server(self):
+        subprocess.run(["wineserver", "-w"], env=self.env(), check=False, timeout=300)
+
+    def reg(self, *args):
+        """`wine reg ...`; returns (exit code, output)."""
+        proc = subprocess.run([WINE64, "reg", *args], env=self.env(), capture_output=True,
+                              text=True, errors="replace", timeout=120)
+        return proc.returncode, proc.stdout
+
+    def set_windows_version(self, version):
+        self.reg("add", r"HKCU\Software\Wine", "/v", "Version", "/d", version, "/f")
+
+    @property
+    def drive_c(self):
+        return self.prefix / "drive_c"
+
+    @staticmethod
+    def windows_path(path):
+        """The Z: path under which Wine sees a Linux path."""
+        return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def _is_pe32(exe):
+    with open(exe, "rb") as f:
+        data = f.read(4096)
+    pe = int.from_bytes(data[0x3C:0x40], "little")
+    machine = int.from_bytes(data[pe + 4:pe + 6], "little")
+    return machine == 0x14C
+
+
+class Xvfb:
+    """A virtual X display for tests that show windows (message boxes, the wizard)."""
+
+    def __init__(self):
+        self.display = f":{90 + os.getpid() % 100}"
+        self.proc = None
+
+    def __enter__(self):
+        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1024x768x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+def ferry(*args, check=True):
+    """Runs the builder; returns the CompletedProcess."""
+    proc = subprocess.run([str(FERRY), *map(str, args)], capture_output=True, text=True)
+    if check and proc.returncode != 0:
+        raise AssertionError(f"ferry {' '.join(map(str, args))} failed:\n{proc.stderr}")
+    return proc
+
+
+class WineTestCase(unittest.TestCase):
+    """Gives each test a scratch folder and the shared prefix."""
+
+    arch = "win64"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wine = Wine().ensure()
+
+    def setUp(self):
+        TMP_ROOT.mkdir(parents=True, exist_ok=True)
+        self.tmp = Path(tempfile.mkdtemp(prefix=self.id().rsplit(".", 1)[-1] + "-", dir=TMP_ROOT))
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+
+    def stub(self):
+        return stub(self.arch)
