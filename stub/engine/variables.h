@@ -7,12 +7,14 @@
 
 namespace ferry::stub {
 
+// Size of the expander's working buffer: an expansion keeps at most kExpandLimit - 1
+// characters. Also the size a measuring call passes.
 inline constexpr size_t kExpandLimit = 65500;
 
 // Supplies variable values. Each call writes a NUL-terminated value of at most
 // capacity-1 characters into `out` and returns false when the value cannot be read
 // (only "#Program Files#" and "#CommonFiles#" can fail: the reference then stays as
-// written).
+// written; a false from any other call yields an empty value).
 class VariableProvider {
  public:
   virtual ~VariableProvider() = default;
@@ -25,16 +27,24 @@ class VariableProvider {
   virtual uint32_t LocalDate() = 0;  // year * 10000 + month * 100 + day
 };
 
-// The provider used by ExpandVariables; the Windows one unless a test set another.
+// The provider used by ExpandVariables: the one a test set, else the platform's.
 VariableProvider& ActiveVariableProvider();
-void SetVariableProvider(VariableProvider* provider);  // null restores the default
+void SetVariableProvider(VariableProvider* provider);  // null restores the platform's
 
-// Returns the length of the whole expansion of `source`. When `destination` is not null
-// and `size` is not 0, writes the expansion cut to size-1 characters and a NUL.
-// `destination` may be `source` (expansion in place).
+// Defined by the platform layer (variables_win.cpp) and, in native builds, by whoever
+// links the portable library (the unit tests supply a fake).
+VariableProvider& PlatformVariableProvider();
+
+// Returns the length of the whole expansion of `source` (at most kExpandLimit - 1).
+// When `destination` is not null and `size` is not 0, writes the expansion cut to
+// size-1 characters and a NUL. `destination` may be `source` (expansion in place).
+// Never fails: when the working buffer cannot be allocated, `source` is copied as is.
 size_t ExpandVariables(char* destination, const char* source, size_t size);
 
+// Appends '\' unless the path is empty, already ends with '\', or has no room left in
+// `capacity` (NUL included).
 void AddTrailingBackslash(char* path, size_t capacity);
+// Removes a final '\' when the path is longer than 3 characters (so "C:\" keeps it).
 void StripTrailingBackslash(char* path);
 
 }  // namespace ferry::stub

@@ -7,15 +7,37 @@
 
 namespace ferry::stub {
 
-// Checks the decoded record (at least 178 bytes; every offset inside it), resolves the
-// 13 page layouts and applies the Silent rule: with `show_wizard` the bit is cleared in
-// the loaded record, otherwise *silent_mode is set. Returns a RecordStatus.
+// PageLayout: a fixed part of 56 bytes whose u16 counts at +44 (page controls) and +46
+// (banner controls) and u32 offsets at +48 and +52 (from the layout's start) place two
+// lists of 32-byte ControlRecords; the button bar's ControlRecords have the same size.
+inline constexpr uint32_t kPageLayoutFixedSize = 56;
+inline constexpr uint32_t kPageControlCount = 44;
+inline constexpr uint32_t kBannerControlCount = 46;
+inline constexpr uint32_t kPageControls = 48;
+inline constexpr uint32_t kBannerControls = 52;
+inline constexpr uint32_t kControlRecordSize = 32;
+
+// Checks the decoded record `header`, which must be g_package.setup_header: at least 178
+// bytes; the button bar's ControlRecords (offset and count), `InstalledKeyPath`,
+// `RequiredFile`, `DownloadLocation` and every page layout with its ControlRecord lists
+// inside the record. Then resolves the 13 page layouts and applies the Silent rule:
+// with `show_wizard` the bit is cleared in the loaded record, otherwise *silent_mode is
+// set. Returns kRecordOk or kRecordInvalid (nothing is resolved or changed then).
 int PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode);
 
-uint32_t SetupU32(uint32_t field_offset);  // 0 when no SetupHeader is loaded
+// True once PrepareSetupHeader accepted the SetupHeader that is loaded now.
+bool SetupHeaderReady();
+
+uint32_t SetupU32(uint32_t field_offset);  // 0 when no SetupHeader is ready
 bool SetupFlag(uint32_t flag);             // a bit of Flags
 bool SetupOption(uint32_t option);         // a bit of Options
-const char* SetupText(uint32_t field_offset);  // null for offset 0
+const char* SetupText(uint32_t field_offset);  // text at the offset in that field; null for 0
+const uint8_t* SetupRecordBytes();         // the whole record (LOGFONTA, ...); null if none
+const uint8_t* ButtonBarControls();        // the first of ButtonBarControlCount records, or null
 const uint8_t* PageLayoutOfKind(uint32_t kind);  // null when absent or kind > 12
+
+// Skip-if-installed: `InstalledKeyRoot` is not 0 and RegOpenKeyExA(KEY_READ) opens
+// `InstalledKeyPath` under it (setup_header_win.cpp).
+bool InstalledKeyExists();
 
 }  // namespace ferry::stub

@@ -1,0 +1,80 @@
+#include "engine/destination.h"
+
+#include <cstring>
+
+#include "engine/paths.h"
+#include "engine/system_access.h"
+#include "engine/variables.h"
+#include "package/variants.h"
+
+namespace ferry::stub {
+namespace {
+
+namespace ft = format::file_table;
+constexpr size_t kFolderSize = 260;
+
+const char* BaseName(const char* name) {
+  const char* last = LastBackslash(name);
+  return last != nullptr ? last + 1 : name;
+}
+
+const char* ItemOrEmpty(const ft::FileEntry& entry, uint32_t item) {
+  return entry.items[item] != nullptr ? entry.items[item] : "";
+}
+
+// The source folder with its backslash: the source path up to its last '\'.
+void SourceFolder(char* out) {
+  char source[kFolderSize];
+  source[0] = '\0';
+  ActiveVariableProvider().SourcePath(source, sizeof source);
+  char* last = const_cast<char*>(LastBackslash(source));
+  if (last != nullptr) last[1] = '\0';
+  else source[0] = '\0';
+  CopyText(out, kFolderSize, source);
+}
+
+// The folder part of a non-external entry, in `folder` (260 bytes).
+void FolderOfCode(const ft::FileEntry& entry, const char* base_name, char* folder) {
+  const char* install_folder = g_current.install_folder;
+  CopyText(folder, kFolderSize, install_folder);
+  switch (entry.destination) {
+    case 1: case 2: case 3: case 5: case 6: case 7: {
+      char found[kFolderSize] = {};
+      if (ActiveSystemAccess().DestinationFolder(entry.destination, base_name, install_folder,
+                                                 found, sizeof found)) {
+        CopyText(folder, kFolderSize, found);
+      }
+      break;
+    }
+    case ft::kDestCustom:
+      // Expanded into a copy: the item inside the record is shorter than a path.
+      ExpandVariables(folder, ItemOrEmpty(entry, ft::kItemCustomFolder), kFolderSize);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int ResolveDestination(const ft::FileEntry& entry) {
+  char* out = g_paths.destination;
+  const char* name = ItemOrEmpty(entry, 0);
+  char folder[kDestinationPath];  // room for the backslash behind a full 259-byte folder
+  if (entry.flags & ft::kExternal) {
+    SourceFolder(folder);
+  } else {
+    const char* base_name = BaseName(name);
+    FolderOfCode(entry, base_name, folder);
+    AddTrailingBackslash(folder, sizeof folder);
+    if (entry.destination != ft::kDestInstallFolder) name = base_name;
+  }
+  out[0] = '\0';
+  if (!AppendIfFits(out, kDestinationPath, folder) || !AppendIfFits(out, kDestinationPath, name)) {
+    out[0] = '\0';
+    return kDestinationTooLong;
+  }
+  return kDestinationOk;
+}
+
+}  // namespace ferry::stub

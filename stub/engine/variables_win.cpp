@@ -1,0 +1,75 @@
+// The variable values as Windows reports them.
+#include <windows.h>
+
+#include "engine/paths.h"
+#include "engine/variables.h"
+#include "package/variants.h"
+#include "startup/startup.h"
+
+namespace ferry::stub {
+namespace {
+
+// Reads a folder into a MAX_PATH buffer first, so a short `capacity` only cuts it.
+template <typename Reader>
+bool ReadFolder(char* out, size_t capacity, Reader reader) {
+  char value[MAX_PATH] = {};
+  UINT length = reader(value, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) value[0] = '\0';
+  CopyText(out, capacity, value);
+  return value[0] != '\0';
+}
+
+// A value of HKLM "Software\Microsoft\Windows\CurrentVersion"; false when the key or
+// the value cannot be read.
+bool ReadCurrentVersionValue(const char* name, char* out, size_t capacity) {
+  HKEY key;
+  if (RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  char value[MAX_PATH + 1] = {};
+  DWORD size = MAX_PATH;
+  LONG status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) return false;
+  CopyText(out, capacity, value);
+  return true;
+}
+
+class WindowsVariableProvider final : public VariableProvider {
+ public:
+  bool WindowsFolder(char* out, size_t capacity) override {
+    return ReadFolder(out, capacity, [](char* b, UINT n) { return GetWindowsDirectoryA(b, n); });
+  }
+  bool SystemFolder(char* out, size_t capacity) override {
+    return ReadFolder(out, capacity, [](char* b, UINT n) { return GetSystemDirectoryA(b, n); });
+  }
+  bool ProgramFilesFolder(char* out, size_t capacity) override {
+    return ReadCurrentVersionValue("ProgramFilesDir", out, capacity);
+  }
+  bool CommonFilesFolder(char* out, size_t capacity) override {
+    return ReadCurrentVersionValue("CommonFilesDir", out, capacity);
+  }
+  bool InstallFolder(char* out, size_t capacity) override {
+    CopyText(out, capacity, g_current.install_folder);
+    return true;
+  }
+  bool SourcePath(char* out, size_t capacity) override {
+    CopyText(out, capacity, g_startup.switches.source_path);
+    return true;
+  }
+  uint32_t LocalDate() override {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return uint32_t(now.wYear) * 10000 + uint32_t(now.wMonth) * 100 + now.wDay;
+  }
+};
+
+}  // namespace
+
+VariableProvider& PlatformVariableProvider() {
+  static WindowsVariableProvider provider;
+  return provider;
+}
+
+}  // namespace ferry::stub
