@@ -1,0 +1,81 @@
+#include "common/file_win.h"
+
+#include "streams/decode_win.h"
+
+namespace ferry::stub {
+
+HANDLE OpenFileForMode(const char* path, int mode) {
+  DWORD access = GENERIC_READ, share = FILE_SHARE_READ;
+  if (mode == kOpenWrite) {
+    access = GENERIC_WRITE;
+    share = 0;
+  } else if (mode == kOpenReadWrite) {
+    access = GENERIC_READ | GENERIC_WRITE;
+  }
+  HANDLE file = CreateFileA(path, access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) GetLastError();
+  return file;
+}
+
+HANDLE CreateFileForWrite(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) GetLastError();
+  return file;
+}
+
+int ReadFromFile(HANDLE file, void* buffer, uint32_t count) {
+  DWORD done = 0;
+  if (!ReadFile(file, buffer, count, &done, nullptr)) {
+    GetLastError();
+    return kFileReadFailed;
+  }
+  return done == count ? kFileOk : kFileReadFailed;
+}
+
+int WriteToFile(HANDLE file, const void* buffer, uint32_t count) {
+  DWORD done = 0;
+  if (!WriteFile(file, buffer, count, &done, nullptr)) {
+    GetLastError();
+    return kFileWriteFailed;
+  }
+  return done == count ? kFileOk : kFileWriteShort;
+}
+
+uint32_t TellFile(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_CURRENT); }
+
+uint32_t SeekFromStart(HANDLE file, uint32_t distance) {
+  return SetFilePointer(file, LONG(distance), nullptr, FILE_BEGIN);
+}
+
+uint32_t SeekFromCurrent(HANDLE file, int32_t distance) {
+  return SetFilePointer(file, distance, nullptr, FILE_CURRENT);
+}
+
+uint32_t SeekFromEnd(HANDLE file, int32_t distance) {
+  return SetFilePointer(file, distance, nullptr, FILE_END);
+}
+
+uint32_t FileSizeOf(HANDLE file) {
+  uint32_t here = TellFile(file);
+  uint32_t end = SeekFromEnd(file, 0);
+  SeekFromStart(file, here);
+  return end;
+}
+
+BOOL CloseFile(HANDLE file) { return CloseHandle(file); }
+
+int FileSource::Read(void* buffer, uint32_t count) { return ReadFromFile(file_, buffer, count); }
+
+int FileSource::ReadStored(void* buffer, uint32_t count) {
+  return ::ferry::stub::ReadStored(&file_, buffer, count);
+}
+
+bool FileSource::Seek(uint32_t position) {
+  // Positions of 2 GiB and more pass as unsigned distances with FILE_BEGIN; the result
+  // tells whether the pointer went there.
+  return SeekFromStart(file_, position) == position;
+}
+
+}  // namespace ferry::stub

@@ -1,0 +1,96 @@
+// Move-only owners of Win32 handles: each closes its handle exactly once, on every path.
+// One policy per kind of handle says which value means "none" and how it is closed.
+#pragma once
+#include <windows.h>
+
+#include <utility>
+
+namespace ferry::stub {
+
+template <class Policy>
+class Unique {
+ public:
+  using Type = typename Policy::Type;
+  Unique() = default;
+  explicit Unique(Type value) : value_(value) {}
+  Unique(Unique&& other) noexcept : value_(other.release()) {}
+  Unique& operator=(Unique&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  Unique(const Unique&) = delete;
+  Unique& operator=(const Unique&) = delete;
+  ~Unique() { reset(); }
+
+  Type get() const { return value_; }
+  bool valid() const { return value_ != Policy::None(); }
+  explicit operator bool() const { return valid(); }
+  // For out-parameters (RegOpenKeyExA): closes what is held first.
+  Type* put() {
+    reset();
+    return &value_;
+  }
+  Type release() { return std::exchange(value_, Policy::None()); }
+  void reset(Type value = Policy::None()) {
+    Type old = std::exchange(value_, value);
+    if (old != Policy::None()) Policy::Close(old);
+  }
+
+ private:
+  Type value_ = Policy::None();
+};
+
+struct FilePolicy {  // CreateFileA: INVALID_HANDLE_VALUE means none
+  using Type = HANDLE;
+  static Type None() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type h) { CloseHandle(h); }
+};
+struct HandlePolicy {  // process, thread, event handles: null means none
+  using Type = HANDLE;
+  static Type None() { return nullptr; }
+  static void Close(Type h) { CloseHandle(h); }
+};
+struct KeyPolicy {
+  using Type = HKEY;
+  static Type None() { return nullptr; }
+  static void Close(Type h) { RegCloseKey(h); }
+};
+struct ModulePolicy {
+  using Type = HMODULE;
+  static Type None() { return nullptr; }
+  static void Close(Type h) { FreeLibrary(h); }
+};
+struct FindPolicy {
+  using Type = HANDLE;
+  static Type None() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type h) { FindClose(h); }
+};
+
+using UniqueFile = Unique<FilePolicy>;
+using UniqueHandle = Unique<HandlePolicy>;
+using UniqueKey = Unique<KeyPolicy>;
+using UniqueModule = Unique<ModulePolicy>;
+using UniqueFind = Unique<FindPolicy>;
+
+// Runs a function when the scope ends, unless dismissed.
+template <class F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ScopeExit(ScopeExit&& other) noexcept : f_(std::move(other.f_)), armed_(other.armed_) {
+    other.armed_ = false;
+  }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+  ScopeExit& operator=(ScopeExit&&) = delete;
+  ~ScopeExit() {
+    if (armed_) f_();
+  }
+  void Dismiss() { armed_ = false; }
+
+ private:
+  F f_;
+  bool armed_ = true;
+};
+
+}  // namespace ferry::stub

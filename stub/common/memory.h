@@ -1,0 +1,39 @@
+// Memory primitives of the stub: allocation retries once after compacting the heap, and
+// freeing clears the reference so that freeing twice is harmless. Portable.
+#pragma once
+#include <cstddef>
+
+namespace ferry::stub {
+
+// malloc(size) (calloc when zeroed); on failure the heap is compacted and the call tried
+// once more. A size of 0 still yields a block. Stores the block (or null) in *out and
+// returns true on success.
+bool AllocateBytes(size_t size, void** out);
+bool AllocateZeroedBytes(size_t size, void** out);
+// Frees *ref when it holds a block and sets it to null.
+void FreeBytes(void** ref);
+
+template <class T>
+bool Allocate(size_t size, T** out) {
+  void* block = nullptr;
+  bool ok = AllocateBytes(size, &block);
+  *out = static_cast<T*>(block);
+  return ok;
+}
+
+template <class T>
+bool AllocateZeroed(size_t size, T** out) {
+  void* block = nullptr;
+  bool ok = AllocateZeroedBytes(size, &block);
+  *out = static_cast<T*>(block);
+  return ok;
+}
+
+template <class T>
+void Free(T** ref) {
+  void* block = *ref;
+  FreeBytes(&block);
+  *ref = nullptr;
+}
+
+}  // namespace ferry::stub

@@ -1,0 +1,230 @@
+#include "streams/decode.h"
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include "common/memory.h"
+#include "format/records.h"
+
+namespace ferry::stub {
+namespace {
+
+// What one call of a decoder engine achieved.
+enum Step { kStepProgress, kStepEnd, kStepStalled, kStepError };
+
+// inflate, fed chunk by chunk without flushing.
+class ZlibEngine {
+ public:
+  int Init() {
+    int rc = inflateInit(&stream_);
+    if (rc == Z_MEM_ERROR) return kDecodeOutOfMemory;
+    return rc == Z_OK ? kDecodeOk : kDecodeDataError;
+  }
+  void Feed(uint8_t* input, uint32_t count) {
+    stream_.next_in = input;
+    stream_.avail_in = count;
+  }
+  uint32_t InputLeft() const { return stream_.avail_in; }
+  Step Run(uint8_t* out, uint32_t space, uint32_t* produced) {
+    stream_.next_out = out;
+    stream_.avail_out = space;
+    uint32_t input_before = stream_.avail_in;
+    int rc = inflate(&stream_, Z_NO_FLUSH);
+    *produced = space - stream_.avail_out;
+    if (rc == Z_STREAM_END) return kStepEnd;
+    if (rc == Z_BUF_ERROR) return kStepStalled;  // no progress was possible
+    if (rc != Z_OK) return kStepError;
+    if (*produced == 0 && stream_.avail_in == input_before) return kStepStalled;
+    return kStepProgress;
+  }
+  bool End() { return inflateEnd(&stream_) == Z_OK; }
+
+ private:
+  z_stream stream_{};
+};
+
+// BZ2_bzDecompress with verbosity 0 and the normal (not small) memory mode.
+class Bzip2Engine {
+ public:
+  int Init() {
+    int rc = BZ2_bzDecompressInit(&stream_, 0, 0);
+    if (rc == BZ_MEM_ERROR) return kDecodeOutOfMemory;
+    return rc == BZ_OK ? kDecodeOk : kDecodeDataError;
+  }
+  void Feed(uint8_t* input, uint32_t count) {
+    stream_.next_in = reinterpret_cast<char*>(input);
+    stream_.avail_in = count;
+  }
+  uint32_t InputLeft() const { return stream_.avail_in; }
+  Step Run(uint8_t* out, uint32_t space, uint32_t* produced) {
+    stream_.next_out = reinterpret_cast<char*>(out);
+    stream_.avail_out = space;
+    uint32_t input_before = stream_.avail_in;
+    int rc = BZ2_bzDecompress(&stream_);
+    *produced = space - stream_.avail_out;
+    if (rc == BZ_STREAM_END) return kStepEnd;
+    if (rc != BZ_OK) return kStepError;
+    if (*produced == 0 && stream_.avail_in == input_before) return kStepStalled;
+    return kStepProgress;
+  }
+  bool End() { return BZ2_bzDecompressEnd(&stream_) == BZ_OK; }
+
+ private:
+  bz_stream stream_{};
+};
+
+// Output into a file, 12,288 bytes at a time, counted and checksummed.
+class FileSink {
+ public:
+  FileSink(DecodedOutput& out, uint8_t* buffer, uint32_t* size, uint32_t* checksum)
+      : out_(out), buffer_(buffer), size_(size), checksum_(checksum) {}
+  uint8_t* Space(uint32_t* space) {
+    *space = kDecodeOutputChunk;
+    return buffer_;
+  }
+  int Commit(uint32_t produced) {
+    if (size_) *size_ += produced;
+    if (checksum_) *checksum_ = format::PayloadChecksum(buffer_, produced, *checksum_);
+    return out_.Write(buffer_, produced) == kFileOk ? kDecodeOk : kDecodeWriteError;
+  }
+
+ private:
+  DecodedOutput& out_;
+  uint8_t* buffer_;
+  uint32_t* size_;
+  uint32_t* checksum_;
+};
+
+// Output straight into a block of fixed size.
+class MemorySink {
+ public:
+  MemorySink(uint8_t* block, uint32_t size) : next_(block), left_(size) {}
+  uint8_t* Space(uint32_t* space) {
+    *space = left_;
+    return next_;
+  }
+  int Commit(uint32_t produced) {
+    next_ += produced;
+    left_ -= produced;
+    return kDecodeOk;
+  }
+
+ private:
+  uint8_t* next_;
+  uint32_t left_;
+};
+
+// Reads `coded` bytes in chunks of at most 8192 and runs the engine over each chunk
+// until the chunk is used up and the output has room left. Stops at the stream's end;
+// input that runs out before the stream ends is a data error, and so is a stream that
+// wants more output than the sink can take.
+template <class Engine, class Sink>
+int Pump(Engine& engine, StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
+  uint32_t remaining = coded;
+  while (remaining > 0) {
+    uint32_t chunk = remaining < kDecodeInputChunk ? remaining : kDecodeInputChunk;
+    if (in.ReadStored(input, chunk) != 0) return kDecodeReadError;
+    remaining -= chunk;
+    engine.Feed(input, chunk);
+    for (;;) {
+      uint32_t space = 0;
+      uint8_t* out = sink.Space(&space);
+      uint32_t produced = 0;
+      Step step = engine.Run(out, space, &produced);
+      if (produced) {
+        int status = sink.Commit(produced);
+        if (status != kDecodeOk) return status;
+      }
+      if (step == kStepError) return kDecodeDataError;
+      if (step == kStepEnd) return kDecodeOk;
+      if (step == kStepStalled) {
+        if (engine.InputLeft() == 0) break;  // wants the next chunk
+        return kDecodeDataError;             // wants more room than there is
+      }
+      if (engine.InputLeft() == 0 && produced < space) break;
+    }
+  }
+  return kDecodeDataError;  // the stream did not end inside its stored size
+}
+
+template <class Engine, class Sink>
+int RunEngine(StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
+  Engine engine;
+  int status = engine.Init();
+  if (status != kDecodeOk) return status;
+  status = Pump(engine, in, coded, input, sink);
+  if (!engine.End() && status == kDecodeOk) status = kDecodeDataError;
+  return status;
+}
+
+template <class Sink>
+int DecodeWith(uint8_t method, StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
+  if (method == format::kMethodZlib) return RunEngine<ZlibEngine>(in, coded, input, sink);
+  return RunEngine<Bzip2Engine>(in, coded, input, sink);
+}
+
+// Reads the method byte. Returns kDecodeOk when decoding should go on, or the final
+// status in *done.
+bool StartItem(StoredInput& in, uint32_t stored_size, uint8_t* method, int* done) {
+  // A stored size of 0 cannot hold the method byte; the item is invalid.
+  if (stored_size == 0 || in.ReadStored(method, 1) != 0) {
+    *done = kDecodeDataError;
+    return false;
+  }
+  if (stored_size == 1) {  // no coded data: nothing to write
+    *done = kDecodeOk;
+    return false;
+  }
+  if (*method != format::kMethodZlib && *method != format::kMethodBzip2) {
+    *done = kDecodeDataError;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& out,
+               uint32_t* decoded_size, uint32_t* checksum) {
+  if (decoded_size) *decoded_size = 0;
+  if (checksum) *checksum = 0;
+  uint8_t method = 0;
+  int status = kDecodeOk;
+  if (!StartItem(in, stored_size, &method, &status)) return status;
+  uint8_t* input = nullptr;
+  uint8_t* output = nullptr;
+  if (Allocate(kDecodeInputChunk, &input) && Allocate(kDecodeOutputChunk, &output)) {
+    FileSink sink(out, output, decoded_size, checksum);
+    status = DecodeWith(method, in, stored_size - 1, input, sink);
+  } else {
+    status = kDecodeOutOfMemory;
+  }
+  Free(&output);
+  Free(&input);
+  return status;
+}
+
+int DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
+                       uint32_t stored_size) {
+  uint8_t method = 0;
+  int status = kDecodeOk;
+  if (!StartItem(in, stored_size, &method, &status)) return status;
+  uint8_t* input = nullptr;
+  if (!Allocate(kDecodeInputChunk, &input)) return kDecodeOutOfMemory;
+  MemorySink sink(block, decoded_size);
+  status = DecodeWith(method, in, stored_size - 1, input, sink);
+  Free(&input);
+  return status;
+}
+
+bool PumpCountdownExpired(int32_t* countdown, uint32_t requested) {
+  int64_t left = int64_t(*countdown) - int64_t(requested);
+  if (left > 0) {
+    *countdown = int32_t(left);
+    return false;
+  }
+  *countdown = kPumpInterval;
+  return true;
+}
+
+}  // namespace ferry::stub

@@ -1,0 +1,50 @@
+// Decoding of stored items: one method byte (1 zlib, 2 bzip2) and the compressed
+// stream. Portable: input comes through StoredInput (on Windows ReadStored, which also
+// crosses volumes and pumps messages), file output through DecodedOutput, so the
+// decoders run natively under test with any chunking of the input.
+#pragma once
+#include <cstdint>
+
+#include "common/status.h"
+
+namespace ferry::stub {
+
+inline constexpr uint32_t kDecodeInputChunk = 8192;
+inline constexpr uint32_t kDecodeOutputChunk = 12288;
+
+class StoredInput {
+ public:
+  // 0 when all `count` bytes were read, 1 otherwise.
+  virtual int ReadStored(uint8_t* buffer, uint32_t count) = 0;
+
+ protected:
+  ~StoredInput() = default;
+};
+
+class DecodedOutput {
+ public:
+  // kFileOk, kFileWriteFailed or kFileWriteShort.
+  virtual int Write(const uint8_t* bytes, uint32_t count) = 0;
+
+ protected:
+  ~DecodedOutput() = default;
+};
+
+// Decodes the item of `stored_size` bytes (method byte included) into `out`, in blocks
+// of at most 12,288 bytes. *decoded_size and *checksum (when given) start at 0 and end
+// as the number of bytes written and their PayloadChecksum. Returns a DecodeStatus.
+int DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& out,
+               uint32_t* decoded_size, uint32_t* checksum);
+
+// Decodes the item straight into `block`, writing at most `decoded_size` bytes. A stream
+// that would produce more is a data error; one that ends early leaves the rest of the
+// block as it was. Returns a DecodeStatus.
+int DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
+                       uint32_t stored_size);
+
+// The message pump countdown of ReadStored: decreases *countdown by `requested` and
+// returns true (with *countdown back at 4096) when it reached 0 or below.
+bool PumpCountdownExpired(int32_t* countdown, uint32_t requested);
+inline constexpr int32_t kPumpInterval = 4096;
+
+}  // namespace ferry::stub

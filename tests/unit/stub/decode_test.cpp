@@ -1,0 +1,248 @@
+// The stored-item decoders against real zlib and bzip2 streams: items that span many
+// input chunks and output blocks (including outputs of exactly whole blocks), early
+// stream ends, truncation, corruption, and failing reads and writes.
+#include <bzlib.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "format/records.h"
+#include "streams/decode.h"
+
+namespace ferry::stub {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Sample(size_t size, bool random) {
+  Bytes data(size);
+  std::mt19937 gen(uint32_t(size) + (random ? 7 : 0));
+  for (size_t i = 0; i < size; ++i) data[i] = random ? uint8_t(gen()) : uint8_t("ferry "[i % 6] + i / 4096);
+  return data;
+}
+
+// A stored item: the method byte and the stream.
+Bytes StoredItem(uint8_t method, const Bytes& data) {
+  Bytes out(1, method);
+  if (method == format::kMethodZlib) {
+    uLongf size = compressBound(data.size());
+    out.resize(1 + size);
+    EXPECT_EQ(compress2(out.data() + 1, &size, data.data(), data.size(), 9), Z_OK);
+    out.resize(1 + size);
+  } else {
+    unsigned size = unsigned(data.size() + data.size() / 100 + 600);
+    out.resize(1 + size);
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data() + 1), &size,
+                                       const_cast<char*>(reinterpret_cast<const char*>(data.data())),
+                                       unsigned(data.size()), 9, 0, 0),
+              BZ_OK);
+    out.resize(1 + size);
+  }
+  return out;
+}
+
+// Serves bytes in the sizes the decoder asks for; can fail once `fail_at` bytes went.
+class VectorInput final : public StoredInput {
+ public:
+  explicit VectorInput(Bytes bytes) : bytes_(std::move(bytes)) {}
+  int ReadStored(uint8_t* buffer, uint32_t count) override {
+    largest_request = std::max(largest_request, count);
+    if (position_ + count > bytes_.size() || position_ + count > fail_at) return 1;
+    std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    return 0;
+  }
+  size_t position() const { return position_; }
+  size_t fail_at = SIZE_MAX;
+  uint32_t largest_request = 0;
+
+ private:
+  Bytes bytes_;
+  size_t position_ = 0;
+};
+
+class VectorOutput final : public DecodedOutput {
+ public:
+  int Write(const uint8_t* bytes, uint32_t count) override {
+    largest_write = std::max(largest_write, count);
+    if (status != kFileOk) return status;
+    data.insert(data.end(), bytes, bytes + count);
+    return kFileOk;
+  }
+  Bytes data;
+  int status = kFileOk;
+  uint32_t largest_write = 0;
+};
+
+struct RoundTrip {
+  uint8_t method;
+  size_t size;
+  bool random;
+};
+
+class DecodeRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(DecodeRoundTrip, FileAndMemoryGiveTheOriginalBytes) {
+  const RoundTrip& c = GetParam();
+  Bytes data = Sample(c.size, c.random);
+  Bytes item = StoredItem(c.method, data);
+
+  VectorInput in(item);
+  VectorOutput out;
+  uint32_t size = 99, checksum = 99;
+  ASSERT_EQ(DecodeItem(in, uint32_t(item.size()), out, &size, &checksum), kDecodeOk);
+  EXPECT_EQ(out.data, data);
+  EXPECT_EQ(size, data.size());
+  EXPECT_EQ(checksum, format::PayloadChecksum(data.data(), data.size(), 0));
+  EXPECT_LE(in.largest_request, kDecodeInputChunk);
+  EXPECT_LE(out.largest_write, kDecodeOutputChunk);
+  EXPECT_EQ(in.position(), item.size());
+
+  VectorInput again(item);
+  Bytes block(data.size() + 1, 0xEE);
+  ASSERT_EQ(DecodeItemToMemory(again, block.data(), uint32_t(data.size()), uint32_t(item.size())),
+            kDecodeOk);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), block.begin()));
+  EXPECT_EQ(block.back(), 0xEE);  // nothing written past the decoded size
+}
+
+// Sizes around the 12,288-byte output block (a stream that fills the block exactly must
+// not be taken for a stalled one) and items over many 8192-byte input chunks.
+INSTANTIATE_TEST_SUITE_P(
+    Items, DecodeRoundTrip,
+    ::testing::Values(RoundTrip{1, 0, false}, RoundTrip{2, 0, false}, RoundTrip{1, 1, false},
+                      RoundTrip{2, 1, true}, RoundTrip{1, 12288, true}, RoundTrip{2, 12288, true},
+                      RoundTrip{1, 3 * 12288, false}, RoundTrip{1, 3 * 12288, true},
+                      RoundTrip{2, 3 * 12288, true}, RoundTrip{1, 100001, true},
+                      RoundTrip{2, 100001, true}, RoundTrip{1, 1 << 20, false},
+                      RoundTrip{2, 1 << 20, false}));
+
+TEST(Decode, MethodByteOnlyDecodesToNothing) {
+  for (uint8_t method : {0, 1, 2, 3}) {
+    VectorInput in(Bytes{method});
+    VectorOutput out;
+    uint32_t size = 5, checksum = 5;
+    EXPECT_EQ(DecodeItem(in, 1, out, &size, &checksum), kDecodeOk) << int(method);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(checksum, 0u);
+    EXPECT_TRUE(out.data.empty());
+  }
+}
+
+TEST(Decode, InvalidItemsAreDataErrors) {
+  Bytes good = StoredItem(1, Sample(5000, false));
+  struct Case {
+    const char* name;
+    Bytes item;
+    uint32_t stored_size;
+  };
+  Bytes method0 = good, method3 = good, corrupt = good;
+  method0[0] = 0;
+  method3[0] = 3;
+  corrupt[good.size() / 2] ^= 0x55;
+  Bytes bz = StoredItem(2, Sample(50000, true));
+  Bytes bz_corrupt = bz;
+  bz_corrupt[bz.size() / 2] ^= 0x55;
+  const Case cases[] = {
+      {"method 0", method0, uint32_t(good.size())},
+      {"method 3", method3, uint32_t(good.size())},
+      {"zlib corrupt", corrupt, uint32_t(corrupt.size())},
+      {"bzip2 corrupt", bz_corrupt, uint32_t(bz_corrupt.size())},
+      {"zlib truncated", good, uint32_t(good.size() - 3)},
+      {"bzip2 truncated", bz, uint32_t(bz.size() - 10)},
+      {"stored size 0", good, 0},
+      {"no method byte", Bytes{}, 10},
+  };
+  for (const Case& c : cases) {
+    VectorInput in(c.item);
+    VectorOutput out;
+    EXPECT_EQ(DecodeItem(in, c.stored_size, out, nullptr, nullptr), kDecodeDataError) << c.name;
+    VectorInput again(c.item);
+    Bytes block(60000);
+    EXPECT_EQ(DecodeItemToMemory(again, block.data(), uint32_t(block.size()), c.stored_size),
+              kDecodeDataError)
+        << c.name;
+  }
+}
+
+TEST(Decode, StreamThatEndsBeforeItsStoredSizeStopsThere) {
+  for (uint8_t method : {1, 2}) {
+    Bytes data = Sample(40000, true);
+    Bytes item = StoredItem(method, data);
+    size_t exact = item.size();
+    item.insert(item.end(), 20000, 0xAB);  // bytes beyond the stream inside the item
+    VectorInput in(item);
+    VectorOutput out;
+    uint32_t size = 0;
+    EXPECT_EQ(DecodeItem(in, uint32_t(item.size()), out, &size, nullptr), kDecodeOk) << int(method);
+    EXPECT_EQ(out.data, data);
+    EXPECT_LT(in.position(), exact + kDecodeInputChunk);  // no further chunks were read
+  }
+}
+
+TEST(Decode, MemoryBlockBoundsTheOutput) {
+  for (uint8_t method : {1, 2}) {
+    Bytes data = Sample(30000, true);
+    Bytes item = StoredItem(method, data);
+    // More than announced: a data error, and nothing beyond the block is touched.
+    Bytes small(data.size() - 1 + 16, 0xEE);
+    VectorInput in(item);
+    EXPECT_EQ(DecodeItemToMemory(in, small.data(), uint32_t(data.size() - 1), uint32_t(item.size())),
+              kDecodeDataError)
+        << int(method);
+    EXPECT_TRUE(std::all_of(small.end() - 16, small.end(), [](uint8_t b) { return b == 0xEE; }));
+    // Fewer than announced: fine; the rest of the block stays as it was.
+    Bytes large(data.size() + 100, 0xEE);
+    VectorInput again(item);
+    EXPECT_EQ(DecodeItemToMemory(again, large.data(), uint32_t(large.size()), uint32_t(item.size())),
+              kDecodeOk);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), large.begin()));
+    EXPECT_EQ(large.back(), 0xEE);
+  }
+}
+
+TEST(Decode, ReadAndWriteFailures) {
+  for (uint8_t method : {1, 2}) {
+    Bytes item = StoredItem(method, Sample(60000, true));
+    VectorInput method_fails(item);
+    method_fails.fail_at = 0;
+    VectorOutput out;
+    EXPECT_EQ(DecodeItem(method_fails, uint32_t(item.size()), out, nullptr, nullptr), kDecodeDataError);
+
+    VectorInput chunk_fails(item);
+    chunk_fails.fail_at = 20000;
+    VectorOutput partial;
+    EXPECT_EQ(DecodeItem(chunk_fails, uint32_t(item.size()), partial, nullptr, nullptr),
+              kDecodeReadError);
+    VectorInput memory_fails(item);
+    memory_fails.fail_at = 20000;
+    Bytes block(60000);
+    EXPECT_EQ(DecodeItemToMemory(memory_fails, block.data(), 60000, uint32_t(item.size())),
+              kDecodeReadError);
+
+    for (int status : {kFileWriteFailed, kFileWriteShort}) {
+      VectorInput in(item);
+      VectorOutput refusing;
+      refusing.status = status;
+      EXPECT_EQ(DecodeItem(in, uint32_t(item.size()), refusing, nullptr, nullptr), kDecodeWriteError);
+    }
+  }
+}
+
+TEST(PumpCountdown, PumpsEvery4096BytesRequested) {
+  int32_t countdown = 0;
+  EXPECT_TRUE(PumpCountdownExpired(&countdown, 1));  // starts at 0: the first read pumps
+  EXPECT_EQ(countdown, 4096);
+  EXPECT_FALSE(PumpCountdownExpired(&countdown, 4095));
+  EXPECT_EQ(countdown, 1);
+  EXPECT_TRUE(PumpCountdownExpired(&countdown, 1));
+  EXPECT_TRUE(PumpCountdownExpired(&countdown, 0xFFFFFFFFu));  // no overflow
+  EXPECT_EQ(countdown, 4096);
+}
+
+}  // namespace
+}  // namespace ferry::stub
