@@ -10,6 +10,11 @@
 #include "format/file_table.h"
 #include "package/package.h"
 
+// windows.h still maps the 16-bit GetFreeSpace onto a macro; this name is ours.
+#ifdef GetFreeSpace
+#undef GetFreeSpace
+#endif
+
 namespace ferry::stub {
 
 // Install error codes: 0 none; N is reported as MessageId 7.N with "%s" replaced by the
@@ -97,6 +102,7 @@ RegistrationKind RegistrationKindOf(const char* path);
 // start of the record (mutable: the install result and run-time flags are written into
 // it). False when the entry does not lie inside the record.
 bool EntryAt(uint32_t offset, format::file_table::FileEntry* out);
+uint32_t CurrentEntryCount();  // 0 without a FileTable
 uint8_t* MutableEntryBytes(const format::file_table::FileEntry& entry);
 void SetEntryResult(const format::file_table::FileEntry& entry, uint16_t result);
 uint16_t EntryResult(const format::file_table::FileEntry& entry);

@@ -24,6 +24,12 @@ class SpaceTally {
     if (rounded > occupied) total_ += rounded - occupied;
   }
 
+  // A file whose destination cannot be resolved: only its room as a temporary copy.
+  void NoteLargest(uint64_t size) {
+    uint64_t rounded = RoundToCluster(size, cluster_);
+    if (rounded > largest_) largest_ = rounded;
+  }
+
   uint64_t NeededKb() const { return (total_ + largest_) / 1024; }
 
   // `free_kb` as GetFreeSpace gives it: -1 (no figure) and -2 (too large to count) never

@@ -66,6 +66,12 @@ bool EntryAt(uint32_t offset, ft::FileEntry* out) {
   return ft::ParseEntry(table->bytes, table->size, offset, out);
 }
 
+uint32_t CurrentEntryCount() {
+  Record* table = CurrentFileTable();
+  if (!table || table->size < 4) return 0;
+  return format::LoadU32(table->bytes);
+}
+
 uint8_t* MutableEntryBytes(const ft::FileEntry& entry) {
   // Entries point into the current Variant's decoded FileTable, which the loader owns
   // as writable memory; the run-time result and flags live in it.

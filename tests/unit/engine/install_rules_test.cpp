@@ -6,6 +6,7 @@
 
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
+#include "engine/install_messages.h"
 #include "engine/install_space.h"
 #include "streams/volumes_layout.h"
 #include "system/run_once.h"
@@ -92,14 +93,14 @@ TEST(TemporaryName, SkipsNamesThatExist) {
 }
 
 TEST(TemporaryName, DoesNotOverrunThePathBuffer) {
-  std::string destination(255, 'a');  // no extension: ".$$A" would need 260 characters
+  std::string destination(256, 'a');  // no extension: ".$$A" would need 261 bytes
   char out[260];
   EXPECT_FALSE(MakeTemporaryName(destination.c_str(), out, sizeof out,
                                  [](const char*, void*) { return false; }, nullptr));
-  destination.resize(254);
+  destination.resize(255);
   EXPECT_TRUE(MakeTemporaryName(destination.c_str(), out, sizeof out,
                                 [](const char*, void*) { return false; }, nullptr));
-  EXPECT_EQ(std::strlen(out), 258u);
+  EXPECT_EQ(std::strlen(out), 259u);
 }
 
 TEST(VolumeNames, ExtensionBecomesTheVolumeNumber) {
@@ -249,4 +250,36 @@ TEST(RunOnceNames, HundredNamesThenNone) {
   EXPECT_FALSE(NextRunOnceName(name, sizeof name));
   EXPECT_EQ(g_run_once_counter, 100);
   g_run_once_counter = 0;
+}
+
+TEST(MessageFormat, OnlyTheFirstPlaceholderIsFilledAndNothingIsAFormat) {
+  struct Case {
+    const char* pattern;
+    const char* expected;
+  } cases[] = {
+      {"File corrupt or unreadable:\n%s", "File corrupt or unreadable:\nC:\\x"},
+      {"%s and %s", "C:\\x and %s"},
+      {"100%% %n %x %s", "100% %n %x C:\\x"},
+      {"no placeholder", "no placeholder"},
+      {"trailing %", "trailing %"},
+  };
+  for (const Case& c : cases) {
+    char out[128];
+    FormatMessageText(out, sizeof out, c.pattern, "C:\\x");
+    EXPECT_STREQ(out, c.expected) << c.pattern;
+  }
+  char out[64];
+  FormatMessageNumber(out, sizeof out, "Please insert disk number %d.", 3);
+  EXPECT_STREQ(out, "Please insert disk number 3.");
+  char tiny[8];
+  EXPECT_EQ(FormatMessageText(tiny, sizeof tiny, "%s", "0123456789"), 7u);
+  EXPECT_STREQ(tiny, "0123456");
+}
+
+TEST(RestartDeletion, FindsTheLineWrittenUnderTheTemporaryKey) {
+  const char ini[] = "[Rename]\r\nNUL=C:\\OLD.TXT\r\nC:\\A.DLL=C:\\A.$$A\r\nxyz=C:\\SETUP~1.EXE\r\n";
+  EXPECT_EQ(FindDeletionKey(ini, sizeof ini - 1, "C:\\SETUP~1.EXE"), 45);
+  EXPECT_EQ(FindDeletionKey(ini, sizeof ini - 1, "C:\\OTHER.EXE"), -1);
+  // A name cut off by the end of the text does not match.
+  EXPECT_EQ(FindDeletionKey(ini, sizeof ini - 4, "C:\\SETUP~1.EXE"), -1);
 }

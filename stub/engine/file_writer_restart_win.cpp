@@ -1,0 +1,72 @@
+// Replacing or deleting a file at the next restart of Windows: MoveFileExA on the NT
+// family, the [Rename] section of WININIT.INI (short names) on Windows 95, 98 and Me.
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/file_win.h"
+#include "common/handles_win.h"
+#include "common/memory.h"
+#include "engine/file_writer.h"
+#include "engine/file_writer_rules.h"
+#include "package/package.h"
+#include "startup/startup.h"
+
+namespace ferry::stub {
+
+namespace {
+
+void ShortName(const char* path, char* out) {
+  DWORD n = GetShortPathNameA(path, out, kPath);
+  if (n == 0 || n >= kPath) {
+    std::strncpy(out, path, kPath - 1);
+    out[kPath - 1] = 0;
+  }
+}
+
+// Renames the "xyz" key of the deletion line for `short_source` to "NUL" in place.
+void TurnDeletionKeyIntoNul(const char* ini, const char* short_source) {
+  UniqueFile file(OpenFileForMode(ini, kOpenReadWrite));
+  if (!file) return;
+  uint32_t size = FileSizeOf(file.get());
+  char* text = nullptr;
+  if (!AllocateZeroed(size_t(size) + 512, &text)) return;
+  if (ReadFromFile(file.get(), text, size) == kFileOk) {
+    long at = FindDeletionKey(text, size, short_source);
+    if (at >= 0) {
+      std::memcpy(text + at, "NUL", 3);
+      SeekFromStart(file.get(), 0);
+      WriteToFile(file.get(), text, size);
+    }
+  }
+  Free(&text);
+}
+
+}  // namespace
+
+void ReplaceAtRestart(const char* destination, const char* source) {
+  if (g_startup.nt) {
+    if (destination) {
+      MoveFileExA(source, destination, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
+    } else {
+      MoveFileExA(source, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
+    return;
+  }
+  char short_source[kPath], short_destination[kPath], ini[kPath];
+  ShortName(source, short_source);
+  UINT n = GetWindowsDirectoryA(ini, kPath);
+  if (n == 0 || n + sizeof "\\WININIT.INI" > kPath) return;
+  std::strcat(ini, "\\WININIT.INI");
+  if (destination) {
+    ShortName(destination, short_destination);
+    WritePrivateProfileStringA("Rename", short_destination, short_source, ini);
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini);
+    return;
+  }
+  WritePrivateProfileStringA("Rename", "xyz", short_source, ini);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini);
+  TurnDeletionKeyIntoNul(ini, short_source);
+}
+
+}  // namespace ferry::stub

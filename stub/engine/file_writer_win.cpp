@@ -1,0 +1,263 @@
+// Writing one FileTable entry through a temporary file beside its destination, and
+// putting that file into place with the read-only and in-use rules.
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/file_win.h"
+#include "common/handles_win.h"
+#include "engine/file_writer.h"
+#include "engine/file_writer_rules.h"
+#include "engine/install.h"
+#include "engine/install_messages.h"
+#include "engine/paths.h"
+#include "package/variants.h"
+#include "startup/startup.h"
+#include "streams/decode_win.h"
+#include "streams/volumes.h"
+#include "system/fonts.h"
+
+namespace ferry::stub {
+
+namespace ft = format::file_table;
+
+namespace {
+
+constexpr uint32_t kGeneralGroup = 7;
+constexpr uint32_t kDataErrorQuestion = 32;
+constexpr uint32_t kDestFontsFolder = 3;
+constexpr uint32_t kCompareChunk = 8192;
+
+bool OpensForReading(const char* path, void* = nullptr) {
+  HANDLE file = OpenFileForMode(path, kOpenRead);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseFile(file);
+  return true;
+}
+
+// A delete or open refused because another process holds the file. A sharing or lock
+// violation counts like access denied: otherwise a locked file would silently stay old
+// while the installation reports success.
+bool IsInUseError(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+HANDLE* PayloadSource() { return reinterpret_cast<HANDLE*>(&g_reading.payload_source); }
+
+// Reads up to `count` bytes; the number read (0 at the end or on failure).
+DWORD ReadChunk(HANDLE file, uint8_t* buffer, DWORD count) {
+  DWORD read = 0;
+  if (!ReadFile(file, buffer, count, &read, nullptr)) return 0;
+  return read;
+}
+
+// True when the installed file already holds exactly the new content.
+bool SameContent(const char* installed, const char* temporary, uint32_t expected_size) {
+  UniqueFile a(OpenFileForMode(installed, kOpenRead));
+  if (!a || FileSizeOf(a.get()) != expected_size) return false;
+  UniqueFile b(OpenFileForMode(temporary, kOpenRead));
+  if (!b) return false;
+  static uint8_t left[kCompareChunk], right[kCompareChunk];
+  for (;;) {
+    DWORD n = ReadChunk(a.get(), left, kCompareChunk);
+    DWORD m = ReadChunk(b.get(), right, kCompareChunk);
+    if (n != m || std::memcmp(left, right, n) != 0) return false;
+    if (n == 0) return true;
+  }
+}
+
+void ScheduleForRestart(const ft::FileEntry& entry) {
+  ReplaceAtRestart(g_paths.destination, g_install.temporary_name);
+  g_install.restart_needed = true;
+  SetEntryResult(entry, kResultAtRestart);
+}
+
+// The destination cannot be deleted: identical content counts as done, anything else is
+// replaced at the next restart.
+void ApplyInUseRule(const ft::FileEntry& entry) {
+  if (SameContent(g_paths.destination, g_install.temporary_name, entry.file_size)) {
+    DeleteFileA(g_install.temporary_name);
+    g_install.temporary_name[0] = 0;
+    SetEntryResult(entry, kResultUpdated);
+    return;
+  }
+  ScheduleForRestart(entry);
+}
+
+bool RenameIntoPlace() {
+  if (MoveFileA(g_install.temporary_name, g_paths.destination)) return true;
+  // The destination reappeared or the folder refuses the name: the new file is not in
+  // place, so this must not count as installed.
+  SetInstallError(kInstallWriteFailed, g_paths.destination);
+  return false;
+}
+
+void SetFileTimes(HANDLE file, const ft::FileEntry& entry) {
+  FILETIME times[3];
+  std::memcpy(times, entry.bytes + entry.times_offset, sizeof times);
+  SetFileTime(file, &times[0], &times[1], &times[2]);
+}
+
+bool DecodeFailed(int status) {
+  if (status == kDecodeOk) return false;
+  if (!g_install.cancelled) SetInstallError(kInstallInvalidData, nullptr);
+  return true;
+}
+
+bool WriteUninstaller(const ft::FileEntry& entry, HANDLE out) {
+  const Record& image = g_package.uninstaller_image;
+  if (!image.present() || image.size == 0) return true;
+  int written = WriteToFile(out, image.bytes, image.size);
+  if (written != kFileOk) {
+    SetInstallError(written == kFileWriteShort ? kInstallDiskFull : kInstallWriteFailed,
+                    g_install.temporary_name);
+    return false;
+  }
+  if (SeekPayload(entry.payload_offset) != kInstallOk) return false;
+  if (DecodeFailed(DecodeToFile(out, PayloadSource(), entry.stored_size, nullptr, nullptr))) {
+    return false;
+  }
+  return !g_install.cancelled;
+}
+
+bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out) {
+  if (SeekPayload(entry.payload_offset) != kInstallOk) return false;
+  uint32_t size = 0, checksum = 0;
+  if (DecodeFailed(DecodeToFile(out.get(), PayloadSource(), entry.stored_size, &size, &checksum))) {
+    return false;
+  }
+  if (g_install.cancelled) return false;
+  if (entry.has_times) SetFileTimes(out.get(), entry);
+  out.reset();
+  if (size != entry.file_size || checksum != entry.checksum) return AskOnDataError();
+  return true;
+}
+
+// Fills the temporary file from the payload (or the UninstallerImage and the payload).
+bool ProduceContent(const ft::FileEntry& entry) {
+  UniqueFile out(CreateFileForWrite(g_install.temporary_name));
+  if (!out) {
+    SetInstallError(kInstallCannotCreate, g_install.temporary_name);
+    return false;
+  }
+  if (entry.kind & ft::kKindPatch) {
+    // Patch entries are not supported yet: stop rather than install a wrong file.
+    SetInstallError(kInstallInvalidData, nullptr);
+    return false;
+  }
+  if (entry.kind & ft::kKindUninstaller) return WriteUninstaller(entry, out.get());
+  return WritePayloadFile(entry, out);
+}
+
+}  // namespace
+
+int WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress_end) {
+  (void)progress_start;
+  (void)progress_end;
+  if (!MakeTemporaryName(g_paths.destination, g_install.temporary_name, kPath, OpensForReading,
+                         nullptr)) {
+    g_install.temporary_name[0] = 0;
+    SetInstallError(kInstallCannotCreate, g_paths.destination);
+    return 0;
+  }
+  if (entry.flags & ft::kSourceCopy) {
+    if (!CopyFromSourceFolder(g_install.temporary_name, entry.items[0])) return 0;
+  } else if (entry.flags & ft::kDownload) {
+    // Downloading parts is not supported yet: stop rather than install nothing.
+    SetInstallError(kInstallInvalidData, nullptr);
+    return 0;
+  } else if (!ProduceContent(entry)) {
+    return 0;
+  }
+  if (entry.destination == kDestFontsFolder && OpensForReading(g_paths.destination)) {
+    RemoveFont(g_paths.destination);
+    if (IsFileInUse(g_paths.destination)) {
+      ScheduleForRestart(entry);
+      return 1;
+    }
+  }
+  return PutIntoPlace(entry) ? 1 : 0;
+}
+
+bool PutIntoPlace(const ft::FileEntry& entry) {
+  const char* destination = g_paths.destination;
+  DWORD attributes = GetFileAttributesA(destination);
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (!DeleteFileA(destination)) {
+      SetFileAttributesA(destination, attributes);
+      ApplyInUseRule(entry);
+      return true;
+    }
+    if (!RenameIntoPlace()) return false;
+    SetFileAttributesA(destination, GetFileAttributesA(destination) | FILE_ATTRIBUTE_READONLY);
+    SetEntryResult(entry, kResultUpdated);
+    return true;
+  }
+  bool replaced = false;
+  if (exists) {
+    if (DeleteFileA(destination)) {
+      replaced = true;
+    } else if (IsInUseError(GetLastError())) {
+      ApplyInUseRule(entry);
+      return true;
+    }
+  }
+  if (!RenameIntoPlace()) return false;
+  SetEntryResult(entry, replaced ? kResultUpdated : kResultInstalled);
+  return true;
+}
+
+bool IsFileInUse(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only &&
+      !SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
+    return true;
+  }
+  HANDLE file = OpenFileForMode(path, kOpenReadWrite);
+  bool in_use = file == INVALID_HANDLE_VALUE;
+  if (!in_use) CloseFile(file);
+  if (read_only) SetFileAttributesA(path, attributes);
+  return in_use;
+}
+
+bool CopyFromSourceFolder(const char* temporary_name, const char* relative_name) {
+  char source[kPath];
+  const char* own = g_startup.switches.source_path;
+  const char* slash = std::strrchr(own, '\\');
+  size_t folder = slash ? size_t(slash - own + 1) : 0;
+  size_t name = std::strlen(relative_name);
+  if (folder + name + 1 > sizeof source) {
+    g_install.system_error = ERROR_FILENAME_EXCED_RANGE;
+    SetInstallError(kInstallSystemError, relative_name);
+    return false;
+  }
+  std::memcpy(source, own, folder);
+  std::memcpy(source + folder, relative_name, name + 1);
+  if (!CopyFileA(source, temporary_name, FALSE)) {
+    g_install.system_error = GetLastError();
+    SetInstallError(kInstallSystemError, relative_name);
+    return false;
+  }
+  DWORD attributes = GetFileAttributesA(temporary_name);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesA(temporary_name, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  }
+  return true;
+}
+
+bool AskOnDataError() {
+  if (g_startup.switches.continue_on_data_errors) return true;
+  char text[1024];
+  FormatMessageText(text, sizeof text, MessageText(kGeneralGroup, kDataErrorQuestion),
+                    g_paths.destination);
+  if (ShowMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES) return true;
+  SetInstallError(kInstallDataError, g_paths.destination);
+  return false;
+}
+
+}  // namespace ferry::stub

@@ -1,0 +1,162 @@
+// The checks that precede writing: the install folder exists (or is made), a file the
+// Package requires is present, and the disk can take the new files.
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/handles_win.h"
+#include "common/system_library_win.h"
+#include "engine/destination.h"
+#include "engine/file_writer.h"
+#include "engine/install.h"
+#include "engine/install_space.h"
+#include "engine/paths.h"
+#include "engine/variables.h"
+#include "format/setup_header.h"
+#include "format/variant_table.h"
+#include "package/setup_header.h"
+#include "package/variants.h"
+#include "startup/startup.h"
+
+namespace ferry::stub {
+
+namespace ft = format::file_table;
+
+namespace {
+
+constexpr uint32_t kCreateFolderQuestion = 6;
+constexpr uint32_t kDestFontsFolder = 3;
+constexpr uint32_t kEntriesStart = 4;
+
+using FreeSpaceEx = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+
+bool StartsWithDrive(const char* path) {
+  return ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':' && path[2] == '\\';
+}
+
+// GetDiskFreeSpaceExA, looked up at run time (absent on the first Windows 95).
+bool FreeSpaceFromEx(const char* root, int32_t* result) {
+  UniqueModule kernel(LoadSystemLibrary("KERNEL32.DLL"));
+  if (!kernel) return false;
+  auto query = reinterpret_cast<FreeSpaceEx>(
+      reinterpret_cast<void*>(GetProcAddress(kernel.get(), "GetDiskFreeSpaceExA")));
+  if (!query) return false;
+  char path[kPath];
+  std::strncpy(path, root, kPath - 1);
+  path[kPath - 1] = 0;
+  if (path[0] == '\\' && path[1] == '\\') {
+    AddTrailingBackslash(path, kPath);
+  } else {
+    StripTrailingBackslash(path);
+  }
+  ULARGE_INTEGER available, total, free;
+  if (!query(path, &available, &total, &free)) return false;
+  *result = available.HighPart >= 1024 ? -2 : int32_t(available.QuadPart / 1024);
+  return true;
+}
+
+}  // namespace
+
+int32_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
+  if (cluster_kb) *cluster_kb = 1;
+  if (!path || !path[0]) return -1;
+  char root[kPath];
+  std::strncpy(root, path, kPath - 1);
+  root[kPath - 1] = 0;
+  if (StartsWithDrive(root)) root[3] = 0;
+  int32_t result = -1;
+  bool have = FreeSpaceFromEx(root, &result);
+  if (have && !cluster_kb) return result;
+  if (!(root[0] == '\\' && root[1] == '\\') && root[0] && root[1] == ':') {
+    root[2] = '\\';
+    root[3] = 0;
+  }
+  DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
+  if (!GetDiskFreeSpaceA(root, &sectors, &bytes, &free_clusters, &clusters)) return result;
+  uint64_t cluster_bytes = uint64_t(sectors) * bytes;
+  if (!have) {
+    uint64_t kb = cluster_bytes / 256 * free_clusters / 4;
+    result = kb > 0x7FFFFFFF ? -2 : int32_t(kb);
+  }
+  if (cluster_kb) *cluster_kb = uint32_t((cluster_bytes + 1023) / 1024);
+  return result;
+}
+
+int ValidateInstallFolder() {
+  char* folder = g_current.install_folder;
+  StripTrailingBackslash(folder);
+  if (!folder[0]) return kInstallInvalidFolder;
+  char full[kPath];
+  DWORD n = GetFullPathNameA(folder, kPath, full, nullptr);
+  if (n > 0 && n < kPath) std::memcpy(folder, full, n + 1);
+  if (!SetCurrentDirectoryA(folder)) {
+    if (!g_package.silent_mode && !Confirm(kCreateFolderQuestion, 0)) return kInstallDeclined;
+    AddTrailingBackslash(folder, kPath);
+    if (g_package.preview_mode) return kInstallOk;
+    CreateFolderPath(folder);
+    StripTrailingBackslash(folder);
+    if (!SetCurrentDirectoryA(folder)) return kInstallInvalidFolder;
+  }
+  AddTrailingBackslash(folder, kPath);
+  return kInstallOk;
+}
+
+int CheckRequiredFile() {
+  if (g_install.required_file_tested) return 1;
+  const char* pattern = SetupText(format::setup_header::kRequiredFile);
+  if (!pattern) return 1;
+  char expanded[kPath];
+  ExpandVariables(expanded, pattern, sizeof expanded);
+  WIN32_FIND_DATAA found;
+  UniqueFind find(FindFirstFileA(expanded, &found));
+  return find ? 1 : 0;
+}
+
+int CheckDiskSpace() {
+  uint32_t cluster_kb = 1;
+  int32_t free = GetFreeSpace(g_current.install_folder, &cluster_kb);
+  SpaceTally tally(cluster_kb);
+  g_install.read_only_files = false;
+  int result = 0;
+  bool quick = (VariantU32(format::variant_table::kVariantFlags) &
+                format::variant_table::kQuickSpaceCheck) != 0;
+  uint32_t offset = kEntriesStart;
+  for (uint32_t i = 0, count = CurrentEntryCount(); i < count; ++i) {
+    ft::FileEntry entry;
+    if (!EntryAt(offset, &entry)) break;
+    offset += entry.size;
+    if ((entry.flags & (ft::kExternal | ft::kFolderEntry)) ||
+        !EntryRunsOnSystem(entry.flags, g_startup.os_class)) {
+      continue;
+    }
+    if (quick && entry.destination != kDestFontsFolder && !(entry.flags & ft::kRefuseInUse)) {
+      tally.Add(entry.file_size, -1);
+      continue;
+    }
+    ResolveDestination(entry);
+    if (!g_paths.destination[0]) {
+      tally.NoteLargest(entry.file_size);
+      continue;
+    }
+    WIN32_FIND_DATAA found;
+    UniqueFind find(FindFirstFileA(g_paths.destination, &found));
+    if (!find) {
+      tally.Add(entry.file_size, -1);
+      continue;
+    }
+    tally.Add(entry.file_size, found.nFileSizeLow);
+    if (entry.destination == kDestFontsFolder) {
+      SetEntryFlags(&entry, entry.flags | ft::kNotLogged);
+    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+      g_install.read_only_files = true;
+    }
+    if ((entry.flags & ft::kRefuseInUse) && !(result & 2) && IsFileInUse(g_paths.destination)) {
+      result |= 2;
+      SetErrorDetail(g_paths.destination);
+    }
+  }
+  if (tally.NotEnough(free)) result |= 1;
+  return result;
+}
+
+}  // namespace ferry::stub

@@ -1,0 +1,100 @@
+// Removing the installations of the other Variants before this one is installed: each
+// Variant whose first FileTable entry is an uninstaller and whose product is registered
+// under ...\Uninstall has its uninstaller run with "/X".
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/file_win.h"
+#include "common/handles_win.h"
+#include "engine/install.h"
+#include "format/byte_reader.h"
+#include "format/variant_table.h"
+#include "package/variants.h"
+#include "wizard/pump.h"
+
+namespace ferry::stub {
+
+namespace ft = format::file_table;
+
+namespace {
+
+constexpr size_t kUninstallStringSize = 360;
+constexpr DWORD kDeleteWindowMs = 3000;
+
+const char* ProductNameOf(const VariantSlot& slot) {
+  const Record& table = slot.variant_table;
+  if (!table.present() || table.size < format::variant_table::kMinSize) return nullptr;
+  uint32_t offset = format::LoadU32(table.bytes + format::variant_table::kProductName);
+  return format::TextAt(table.bytes, table.size, offset);
+}
+
+bool StartsWithUninstaller(const VariantSlot& slot) {
+  const Record& table = slot.file_table;
+  if (!table.present() || table.size < 4 || format::LoadU32(table.bytes) == 0) return false;
+  ft::FileEntry first;
+  return ft::ParseEntry(table.bytes, table.size, 4, &first) && (first.kind & ft::kKindUninstaller);
+}
+
+bool ReadUninstallString(const char* product, char* out) {
+  char key[kUninstallStringSize];
+  int n = std::snprintf(key, sizeof key, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s",
+                        product);
+  if (n < 0 || size_t(n) >= sizeof key) return false;
+  UniqueKey opened;
+  if (RegOpenKeyA(HKEY_LOCAL_MACHINE, key, opened.put()) != ERROR_SUCCESS) return false;
+  DWORD size = kUninstallStringSize - 1;
+  std::memset(out, 0, kUninstallStringSize);
+  return RegQueryValueExA(opened.get(), "UninstallString", nullptr, nullptr,
+                          reinterpret_cast<BYTE*>(out), &size) == ERROR_SUCCESS;
+}
+
+// Starts `program` with `arguments` and waits for it, handling window messages.
+bool RunAndWait(const char* program, const char* arguments) {
+  char command[kUninstallStringSize + 16];
+  int n = std::snprintf(command, sizeof command, "\"%s\" %s", program, arguments);
+  if (n < 0 || size_t(n) >= sizeof command) return false;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  UniqueHandle thread(process.hThread), handle(process.hProcess);
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT) ==
+         WAIT_OBJECT_0 + 1) {
+    PumpMessages();
+  }
+  return true;
+}
+
+void DeleteWithinWindow(const char* path) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < kDeleteWindowMs) {
+    if (DeleteFileA(path)) return;
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    Sleep(20);
+  }
+}
+
+}  // namespace
+
+void RunOtherUninstallers() {
+  for (int v = 0; v < g_package.variant_count; ++v) {
+    if (v == g_current.index) continue;
+    const VariantSlot& slot = g_package.slots[v];
+    const char* product = ProductNameOf(slot);
+    if (!StartsWithUninstaller(slot) || !product || !product[0]) continue;
+    char uninstaller[kUninstallStringSize];
+    if (!ReadUninstallString(product, uninstaller)) continue;
+    HANDLE file = OpenFileForMode(uninstaller, kOpenRead);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    CloseFile(file);
+    if (RunAndWait(uninstaller, "/X")) DeleteWithinWindow(uninstaller);
+  }
+}
+
+}  // namespace ferry::stub

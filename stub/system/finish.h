@@ -1,0 +1,27 @@
+// The action list that finishes an installation: the uninstall log appended to the
+// uninstaller, the "Uninstall" entry, the remembered install folder, the Variant's lists,
+// the registration of installed files, the event 1 programs, and the move to the End
+// page. Runs once per installation, after the install loop ended or stopped; an install
+// error skips every system change.
+#pragma once
+
+namespace ferry::stub {
+
+void FinishInstallation();
+
+// Pieces of the action list, in its order (each reads the current Variant).
+// Appends the file list, the shortcut list, the UninstallExtras records and the
+// complete end record to g_install.uninstaller_path, and writes the "Uninstall" entry.
+void AppendUninstallLog();
+// Writes the "Uninstall" key of the product (option 0x20 and a product name).
+void WriteUninstallEntry();
+// Writes the install folder to the Variant's registry value and INI entry.
+void RememberInstallFolder();
+// Merges ".reg" files, registers ".tlb" files and self-registers DLLs of the entries
+// marked for registration; a DLL replaced only at the next restart gets a RunOnce value.
+void RegisterInstalledFiles();
+
+// Moves the wizard on to the End page after the installation (none in silent runs).
+void GoToEndPage();
+
+}  // namespace ferry::stub

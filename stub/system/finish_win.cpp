@@ -1,0 +1,79 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "engine/install.h"
+#include "engine/variables.h"
+#include "format/variant_table.h"
+#include "package/variants.h"
+#include "streams/volumes.h"
+#include "system/finish.h"
+#include "system/lists.h"
+#include "system/programs.h"
+#include "system/shortcuts.h"
+
+namespace ferry::stub {
+
+namespace vt = format::variant_table;
+
+namespace {
+
+HKEY RootOfCode(uint32_t code) {
+  switch (code) {
+    case 0: return HKEY_CLASSES_ROOT;
+    case 2: return HKEY_LOCAL_MACHINE;
+    case 3: return HKEY_USERS;
+    default: return HKEY_CURRENT_USER;
+  }
+}
+
+void ApplySystemChanges() {
+  char* folder = g_current.install_folder;
+  StripTrailingBackslash(folder);
+  RememberInstallFolder();
+  ApplyIniList();
+  ApplyRegValues();
+  ApplyFilePatches();
+  AddTrailingBackslash(folder, kPath);
+  RegisterInstalledFiles();
+}
+
+}  // namespace
+
+void RememberInstallFolder() {
+  const char* folder = g_current.install_folder;
+  uint32_t flags = VariantU32(vt::kVariantFlags);
+  const char* key_path = VariantText(vt::kFolderKeyPath);
+  if ((flags & vt::kRememberFolderInRegistry) && key_path[0]) {
+    HKEY key = nullptr;
+    if (RegCreateKeyA(RootOfCode(VariantU32(vt::kFolderKeyRoot)), key_path, &key) == ERROR_SUCCESS) {
+      RegSetValueExA(key, VariantText(vt::kFolderValueName), 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(folder), DWORD(std::strlen(folder) + 1));
+      RegCloseKey(key);
+    }
+  }
+  const char* file = VariantText(vt::kFolderIniFile);
+  const char* section = VariantText(vt::kFolderIniSection);
+  const char* name = VariantText(vt::kFolderIniKey);
+  if ((flags & vt::kRememberFolderInIni) && file[0] && section[0] && name[0]) {
+    WritePrivateProfileStringA(section, name, folder, file);
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+  }
+}
+
+void FinishInstallation() {
+  StopInstall();  // closes the payload source; the loop has ended
+  if (g_install.error_code == kInstallOk) {
+    if (g_install.uninstaller_path[0]) {
+      AppendUninstallLog();
+    } else {
+      CreateGroupShortcuts(nullptr);
+    }
+    if (!g_package.preview_mode) ApplySystemChanges();
+    RunProgramEntries(kEventAfterInstall, false, false);
+  }
+  if (g_package.start_page == 0xFFFF) GoToEndPage();
+  g_install.in_progress = false;
+}
+
+}  // namespace ferry::stub

@@ -1,0 +1,76 @@
+// Registering the installed files marked for registration: ".reg" files are merged with
+// regedit and ".tlb" files registered with regtlib, whatever happened to them in this
+// run; DLLs written now register themselves, DLLs replaced only at the next restart get
+// a RunOnce "regsvr32 /s" value.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "engine/destination.h"
+#include "engine/install.h"
+#include "engine/paths.h"
+#include "system/finish.h"
+#include "system/lists.h"
+#include "system/run_once.h"
+
+namespace ferry::stub {
+
+namespace ft = format::file_table;
+
+namespace {
+
+constexpr uint32_t kEntriesStart = 4;
+constexpr size_t kCommandSize = 260;
+
+void StartTool(const char* pattern, const char* path) {
+  char command[kCommandSize];
+  int n = std::snprintf(command, sizeof command, pattern, path);
+  if (n < 0 || size_t(n) >= sizeof command) return;  // too long: not cut into another path
+  WinExec(command, SW_SHOWNORMAL);
+}
+
+void RegisterAtRestart(const char* path) {
+  char short_path[kPath];
+  DWORD n = GetShortPathNameA(path, short_path, kPath);
+  const char* name = (n > 0 && n < kPath) ? short_path : path;
+  char data[kPath + 16];
+  int length = std::snprintf(data, sizeof data, "regsvr32 /s %s", name);
+  if (length < 0 || size_t(length) >= sizeof data) return;
+  AddRunOnceValue(data);
+}
+
+void RegisterEntry(const ft::FileEntry& entry) {
+  ResolveDestination(entry);
+  const char* path = g_paths.destination;
+  if (!path[0]) return;
+  switch (RegistrationKindOf(path)) {
+    case RegistrationKind::kRegFile:
+      StartTool("regedit -s \"%s\"", path);
+      return;
+    case RegistrationKind::kTypeLibrary:
+      StartTool("regtlib -q \"%s\"", path);
+      return;
+    case RegistrationKind::kDll:
+      break;
+  }
+  uint16_t result = EntryResult(entry);
+  if (result == kResultUpdated || result == kResultInstalled) {
+    CallSelfRegistration(path, true);
+  } else if (result == kResultAtRestart) {
+    RegisterAtRestart(path);
+  }
+}
+
+}  // namespace
+
+void RegisterInstalledFiles() {
+  uint32_t offset = kEntriesStart;
+  for (uint32_t i = 0, count = CurrentEntryCount(); i < count; ++i) {
+    ft::FileEntry entry;
+    if (!EntryAt(offset, &entry)) break;
+    offset += entry.size;
+    if (entry.flags & ft::kSelfRegister) RegisterEntry(entry);
+  }
+}
+
+}  // namespace ferry::stub

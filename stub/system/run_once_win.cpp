@@ -1,0 +1,29 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "system/run_once.h"
+
+namespace ferry::stub {
+
+bool AddRunOnceValue(const char* data) {
+  HKEY key = nullptr;
+  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                    &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool written = false;
+  char name[16];
+  while (!written && NextRunOnceName(name, sizeof name)) {
+    BYTE existing[360];
+    DWORD size = sizeof existing;
+    LONG query = RegQueryValueExA(key, name, nullptr, nullptr, existing, &size);
+    if (query == ERROR_SUCCESS || query == ERROR_MORE_DATA) continue;  // never overwritten
+    written = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                             DWORD(std::strlen(data))) == ERROR_SUCCESS;
+  }
+  RegCloseKey(key);
+  return written;
+}
+
+}  // namespace ferry::stub

@@ -1,0 +1,169 @@
+// The uninstall log appended to the uninstaller file, and the "Uninstall" entry.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/file_win.h"
+#include "common/handles_win.h"
+#include "engine/destination.h"
+#include "engine/install.h"
+#include "engine/paths.h"
+#include "engine/variables.h"
+#include "format/uninstall_log.h"
+#include "format/variant_table.h"
+#include "package/variants.h"
+#include "startup/startup.h"
+#include "system/finish.h"
+#include "system/shortcuts.h"
+
+namespace ferry::stub {
+
+namespace ft = format::file_table;
+namespace log = format::uninstall_log;
+
+namespace {
+
+constexpr uint32_t kEntriesStart = 4;
+constexpr size_t kRecordLimit = log::MaxFileRecordSize(kDestinationPath);
+
+class LogWriter {
+ public:
+  explicit LogWriter(HANDLE file) : file_(file) {}
+
+  void FileRecord(const char* path, uint8_t flags) {
+    uint8_t record[kRecordLimit];
+    size_t n = log::WriteFileRecord(record, sizeof record, path, g_current.install_folder, flags);
+    if (n == 0) return;
+    WriteToFile(file_, record, uint32_t(n));
+    ++count_;
+  }
+  uint32_t count() const { return count_; }
+
+ private:
+  HANDLE file_;
+  uint32_t count_ = 0;
+};
+
+void WriteHeader(HANDLE file, uint16_t type, uint16_t flags, uint32_t size) {
+  uint8_t header[format::kRecordHeaderSize];
+  format::WriteRecordHeader({type, flags, size}, header);
+  WriteToFile(file, header, sizeof header);
+}
+
+void WriteU32(HANDLE file, uint32_t value) {
+  uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                      uint8_t(value >> 24)};
+  WriteToFile(file, bytes, sizeof bytes);
+}
+
+// Where the file list's header goes: over the end record header that closes the
+// uninstaller's data, or appended when the file does not end with one (then nothing of
+// the uninstaller program itself is overwritten).
+uint32_t FileListHeaderPosition(HANDLE file, uint32_t end) {
+  if (end >= format::kRecordHeaderSize) {
+    uint8_t last[format::kRecordHeaderSize];
+    SeekFromStart(file, end - format::kRecordHeaderSize);
+    if (ReadFromFile(file, last, sizeof last) == kFileOk &&
+        format::ParseRecordHeader(last).type == format::kEndRecord) {
+      return end - format::kRecordHeaderSize;
+    }
+  }
+  SeekFromStart(file, end);
+  WriteHeader(file, 0, 0, 0);  // placeholder, completed below
+  return end;
+}
+
+bool DesktopFolder(uint32_t entry_flags, char* out) {
+  int folder = (g_startup.nt && (entry_flags & ft::kDesktopShortcutAllUsers))
+                   ? CSIDL_COMMON_DESKTOPDIRECTORY
+                   : CSIDL_DESKTOPDIRECTORY;
+  LPITEMIDLIST list = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, folder, &list)) || !list) return false;
+  bool ok = SHGetPathFromIDListA(list, out) != FALSE;
+  CoTaskMemFree(list);
+  return ok;
+}
+
+void LogEntry(LogWriter& writer, const ft::FileEntry& entry) {
+  ResolveDestination(entry);
+  if (!g_paths.destination[0]) return;
+  uint16_t result = EntryResult(entry);
+  if (entry.flags & ft::kFolderEntry) {
+    writer.FileRecord(g_paths.destination, 0);
+  } else if ((result == kResultUpdated || result == kResultInstalled || result == kResultAtRestart) &&
+             !(entry.flags & ft::kNotLogged)) {
+    writer.FileRecord(g_paths.destination, log::FileRecordFlags(entry.flags, entry.destination));
+  }
+  const char* shortcut = entry.items[5];
+  if (!shortcut || !shortcut[0]) return;
+  char path[kDestinationPath];
+  if (!DesktopFolder(entry.flags, path)) return;
+  if (std::strlen(path) + 1 + std::strlen(shortcut) + 1 > sizeof path) return;
+  std::strcat(path, "\\");
+  std::strcat(path, shortcut);
+  writer.FileRecord(path, 0);
+}
+
+void WriteFileList(HANDLE file) {
+  uint32_t end = SeekFromEnd(file, 0);
+  uint32_t header = FileListHeaderPosition(file, end);
+  uint32_t body = header + format::kRecordHeaderSize;
+  SeekFromStart(file, body);
+  WriteU32(file, 0);
+  AddTrailingBackslash(g_current.install_folder, kPath);
+  LogWriter writer(file);
+  uint32_t offset = kEntriesStart;
+  for (uint32_t i = 0, count = CurrentEntryCount(); i < count; ++i) {
+    ft::FileEntry entry;
+    if (!EntryAt(offset, &entry)) break;
+    offset += entry.size;
+    LogEntry(writer, entry);
+  }
+  uint32_t after = TellFile(file);
+  SeekFromStart(file, header);
+  WriteHeader(file, log::kUninstallFileList, 0, after - body);
+  WriteU32(file, writer.count());
+  SeekFromStart(file, after);
+}
+
+}  // namespace
+
+void WriteUninstallEntry() {
+  const char* product = VariantText(format::variant_table::kProductName);
+  if (!product[0] ||
+      !(VariantU32(format::variant_table::kVariantFlags) & format::variant_table::kRegisterUninstall)) {
+    return;
+  }
+  char key_path[kPath + 64];
+  int n = std::snprintf(key_path, sizeof key_path,
+                        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s", product);
+  if (n < 0 || size_t(n) >= sizeof key_path) return;
+  HKEY key = nullptr;
+  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, key_path, &key) != ERROR_SUCCESS) return;
+  RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(product),
+                 DWORD(std::strlen(product)));
+  RegSetValueExA(key, "UninstallString", 0, REG_SZ,
+                 reinterpret_cast<const BYTE*>(g_install.uninstaller_path),
+                 DWORD(std::strlen(g_install.uninstaller_path)));
+  RegCloseKey(key);
+}
+
+void AppendUninstallLog() {
+  UniqueFile file(OpenFileForMode(g_install.uninstaller_path, kOpenReadWrite));
+  if (!file) {
+    CreateGroupShortcuts(nullptr);
+    WriteUninstallEntry();
+    return;
+  }
+  WriteFileList(file.get());
+  CreateGroupShortcuts(file.get());
+  WriteUninstallEntry();
+  const Record& extras = g_package.slots[g_current.index].uninstall_extras;
+  SeekFromEnd(file.get(), 0);
+  if (extras.present() && extras.size) WriteToFile(file.get(), extras.bytes, extras.size);
+  WriteHeader(file.get(), format::kEndRecord, log::kLogComplete, 0);
+}
+
+}  // namespace ferry::stub
