@@ -1,0 +1,268 @@
+"""Settings under Wine: skip-if-installed, /V, variables, destinations, folder chains and
+default install folders with the real registry, INI files and file system.
+
+The stub's own settings code is driven two ways: the real stub with a small Package
+written here byte by byte (so these tests do not depend on the builder), and
+tests/win/settings_probe.exe, which links the stub's code and prints what it computes.
+"""
+import datetime
+import struct
+import subprocess
+import time
+import unittest
+import uuid
+from pathlib import Path
+
+import harness
+
+SETUP_HEADER, FILE_TABLE, VARIANT_TABLE, END_RECORD = 0x1435, 0x143A, 0x143E, 0x7F7F
+MARKER = b"wwgT)H"
+SILENT = 0x4000
+FOLDER_ENTRY, ALL_SYSTEMS = 0x200, 0x7E000
+HKEY_CURRENT_USER = 0x80000001
+WS_CHILD_VISIBLE_TABSTOP = 0x40000000 | 0x10000000 | 0x00010000
+
+
+def record(kind, body):
+    return struct.pack("<HHI", kind, 0, len(body)) + body
+
+
+def control(kind, ident, style, rect):
+    return struct.pack("<HHIII4i", kind, ident, style, 0, 0, *rect)
+
+
+def setup_header(flags, key_root=0, key_path=""):
+    """178 bytes of fields, then the button bar, the key path and a layout for kind 0."""
+    data = bytearray(178)
+    font = struct.pack("<5i8B32s", -11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, b"Arial")
+    struct.pack_into("<I4I I", data, 0, flags, 0x00FF0000, 0, 490, 348, 3)
+    data[24:84] = font
+    buttons = [control(3, 1045, WS_CHILD_VISIBLE_TABSTOP, (237, 13, 312, 36)),
+               control(3, 1, WS_CHILD_VISIBLE_TABSTOP | 1, (321, 13, 396, 36)),
+               control(3, 2, WS_CHILD_VISIBLE_TABSTOP, (405, 13, 480, 36))]
+    struct.pack_into("<IiII", data, 84, 0xFFFFFFFF, 48, len(buttons), len(data))
+    data += b"".join(buttons)
+    struct.pack_into("<I", data, 100, key_root)
+    if key_path:
+        struct.pack_into("<I", data, 104, len(data))
+        data += key_path.encode() + b"\0"
+    struct.pack_into("<I", data, 126, len(data))  # page kind 0
+    data += struct.pack("<11I2H2I", 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0,
+                        0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 56, 56)
+    return bytes(data)
+
+
+def message_group(texts):
+    return struct.pack("<H", len(texts)) + b"".join(t.encode() + b"\0" for t in texts)
+
+
+def variant_table(default_folder, pages=(0,)):
+    data = bytearray(138)
+    struct.pack_into("<I", data, 32, len(data))
+    data += default_folder.encode() + b"\0"
+    sequence = bytes(pages) + b"\xff"
+    data[68:68 + len(sequence)] = sequence
+    groups = {0: ["Welcome", "", "Settings test"],
+              7: ["Ferry Settings Test"] + [""] * 35,
+              8: ["< &Back", "&Next >", "E&xit", "&Start", "OK", "&Cancel", "&Restart"]}
+    for group, texts in groups.items():
+        struct.pack_into("<I", data, 86 + 4 * group, len(data))
+        data += message_group(texts)
+    return bytes(data)
+
+
+def folder_entry(name):
+    """A FileTable entry that only makes the folders of its destination path."""
+    items = name.encode() + b"\0" + b"\0" * 8
+    size = 36 + len(items)
+    return struct.pack("<HHHIIIIIIHi", size, 0, 0, 0, 0, 0, 0, FOLDER_ENTRY | ALL_SYSTEMS,
+                       0, 0, 0) + items
+
+
+def package(stub_bytes, header, table, entries):
+    file_table = struct.pack("<I", len(entries)) + b"".join(entries)
+    records = (record(SETUP_HEADER, header) + record(VARIANT_TABLE, table)
+               + record(FILE_TABLE, file_table) + struct.pack("<HHII", END_RECORD, 0, 4, 0))
+    return stub_bytes + MARKER + records
+
+
+def parse(output):
+    return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+
+
+class SettingsTestCase(harness.WineTestCase):
+    def probe(self, *args):
+        code, out, err = self.wine.run(harness.test_program("settings_probe", self.arch), *args)
+        self.assertEqual(code, 0, err)
+        return parse(out)
+
+    def unix_path(self, windows_path):
+        """The Linux path of a C: path in the prefix, matching names without case."""
+        path = self.wine.drive_c
+        for part in windows_path[3:].split("\\"):
+            if not part:
+                continue
+            matches = [p for p in path.iterdir() if p.name.lower() == part.lower()] \
+                if path.is_dir() else []
+            path = matches[0] if matches else path / part
+        return path
+
+    def registry_key(self):
+        key = rf"HKCU\Software\FerrySettingsTest\{uuid.uuid4().hex[:8]}"
+        self.addCleanup(self.wine.reg, "delete", key, "/f")
+        return key
+
+
+class SkipIfInstalledAndSilent(SettingsTestCase):
+    """The real stub with a silent Package that makes one folder when it installs."""
+
+    def setUp(self):
+        super().setUp()
+        if not self.stub().exists():
+            self.skipTest("the stub is not built")
+        self.install_dir = self.tmp / "installed"
+        self.key = self.registry_key()
+        self.key_path = self.key.split("\\", 1)[1] + r"\Installed"
+
+    def write_setup(self, flags, key_root):
+        header = setup_header(flags, key_root, self.key_path)
+        table = variant_table(harness.Wine.windows_path(self.install_dir))
+        setup = self.tmp / "setup.exe"
+        setup.write_bytes(package(self.stub().read_bytes(), header, table, [folder_entry("made\\")]))
+        return setup
+
+    def run_setup(self, setup, *args):
+        code, _, err = self.wine.run(setup, *args, cwd=self.tmp, timeout=120)
+        return code, (self.install_dir / "made").is_dir()
+
+    def test_installed_key_skips_the_run_and_its_absence_installs(self):
+        setup = self.write_setup(SILENT, HKEY_CURRENT_USER)
+        self.wine.reg("add", self.key + r"\Installed", "/f")
+        self.assertEqual(self.run_setup(setup, "/A"), (0, False))
+        self.wine.reg("delete", self.key + r"\Installed", "/f")
+        self.assertEqual(self.run_setup(setup, "/A"), (0, True))
+
+    def test_root_zero_never_skips(self):
+        self.wine.reg("add", self.key + r"\Installed", "/f")
+        setup = self.write_setup(SILENT, 0)
+        self.assertEqual(self.run_setup(setup, "/A"), (0, True))
+
+    def test_v_shows_the_wizard_of_a_silent_package(self):
+        setup = self.write_setup(SILENT, 0)
+        with harness.Xvfb() as xvfb:
+            env = self.wine.env(DISPLAY=xvfb.display)
+            proc = self.wine.start(setup, "/V", cwd=self.tmp, env=env)
+            try:
+                found = self.wait_for_window("OrlenClass", env)
+                self.assertTrue(found, "no wizard window appeared")
+                self.assertIsNone(proc.poll(), "the program ended instead of showing pages")
+                self.assertFalse((self.install_dir / "made").exists())
+            finally:
+                subprocess.run([harness.WINE64, "taskkill", "/F", "/IM", "setup.exe"],
+                               env=env, capture_output=True, timeout=60)
+                proc.wait(timeout=60)
+        # Without /V the same Package installs silently.
+        self.assertEqual(self.run_setup(setup), (0, True))
+
+    def wait_for_window(self, window_class, env):
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            code, out, _ = self.wine.run(harness.test_program("settings_probe", self.arch),
+                                         "find-window", window_class, env=env)
+            if parse(out).get("found") == "1":
+                return True
+            time.sleep(1)
+        return False
+
+
+class VariablesAndDestinations(SettingsTestCase):
+    def test_variables_read_the_system(self):
+        r = self.probe("expand", "#Windows#", "#SYSTEM#", "#Program Files#\\Q", "#CommonFiles#",
+                       "#SourceDir#", "#Date#", "#InstallDir#\\", "a#b#c")
+        self.assertEqual(r["#Windows#"].lower(), r"c:\windows")
+        self.assertEqual(r["#SYSTEM#"].lower(), r"c:\windows\system32")
+        self.assertEqual(r["#Program Files#\\Q"], r"C:\Program Files\Q")
+        self.assertEqual(r["#CommonFiles#"], r"C:\Program Files\Common Files")
+        probe_dir = harness.test_program("settings_probe", self.arch).parent
+        self.assertEqual(r["#SourceDir#"].lower(), harness.Wine.windows_path(probe_dir).lower())
+        today = datetime.date.today()
+        near = {(today + datetime.timedelta(days=d)).strftime("%Y%m%d") for d in (-1, 0, 1)}
+        self.assertIn(r["#Date#"], near)
+        self.assertEqual(r["#InstallDir#\\"], "C:\\ProbeApp\\")
+        self.assertEqual(r["a#b#c"], "ac")
+
+    def test_every_destination_code_lands_in_the_folder_windows_reports(self):
+        r = self.probe("destinations", r"C:\Inst")
+        expected = {0: r"C:\Inst\sub", 1: r["windows"], 2: r["system"], 3: r["fonts"],
+                    4: r"C:\Inst", 5: r["desktop"], 6: r["common_desktop"],
+                    7: r["temp"].rstrip("\\"), 8: r["windows"] + r"\Custom"}
+        for code, folder in expected.items():
+            self.assertEqual(r[f"status{code}"], "0")
+            self.assertEqual(r[f"code{code}"].lower(), (folder + r"\probe.dat").lower(), code)
+        for code in (1, 2, 3, 5, 6, 7):
+            self.assertTrue(self.unix_path(expected[code]).is_dir(), expected[code])
+
+    def test_create_folder_path(self):
+        root = f"ferry-settings-{uuid.uuid4().hex[:8]}"
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(self.wine.drive_c / root)]))
+        r = self.probe("mkdirs", rf"C:\{root}\A\B\file.txt")
+        self.assertEqual(r["result"], "0")
+        self.assertTrue((self.wine.drive_c / root / "A" / "B").is_dir())
+        self.assertFalse((self.wine.drive_c / root / "A" / "B" / "file.txt").exists())
+        self.assertEqual(self.probe("mkdirs", r"\\server\share\dir\file.txt")["result"], "1")
+
+
+class DefaultInstallFolders(SettingsTestCase):
+    def setUp(self):
+        super().setUp()
+        self.root = f"ferry-settings-{uuid.uuid4().hex[:8]}"
+        base = self.wine.drive_c / self.root
+        (base / "Old").mkdir(parents=True)
+        (base / "Ini Place").mkdir()
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(base)]))
+        self.key = self.registry_key()
+        self.key_path = self.key.split("\\", 1)[1]
+        self.base = rf"C:\{self.root}"
+
+    def folder(self, *fields):
+        return self.probe("default-folder", "default=#Program Files#\\Q", *fields)["folder"]
+
+    def remember(self, name, value):
+        self.wine.reg("add", self.key, "/v", name, "/d", value, "/f")
+
+    def test_registry_value_naming_a_file_and_parent(self):
+        self.remember("Exe", rf"{self.base.lower()}\OLD\app.exe")
+        location = (f"key={self.key_path}", "value=Exe", "root=1")
+        # The folder of the file, with the case the file system reports after the drive.
+        self.assertEqual(self.folder(*location), rf"c:\{self.root}\Old")
+        self.assertEqual(self.folder("default=#parent#", *location), rf"c:\{self.root}")
+        self.remember("Dir", rf"{self.base}\Old")
+        self.assertEqual(self.folder(f"key={self.key_path}", "value=Dir"), rf"{self.base}\Old")
+
+    def test_gone_folders_are_ignored(self):
+        for name, value in (("Gone", rf"{self.base}\Gone"), ("GoneExe", rf"{self.base}\Gone\a.exe"),
+                            ("NoDot", rf"{self.base}\Old\app")):
+            self.remember(name, value)
+            self.assertEqual(self.folder(f"key={self.key_path}", f"value={name}"),
+                             r"C:\Program Files\Q", name)
+
+    def test_ini_entry(self):
+        ini = self.tmp / "remember.ini"
+        ini.write_text(f"[Setup]\r\nDir={self.base}\\ini place\r\n")
+        location = (f"ini={harness.Wine.windows_path(ini)}", "section=Setup", "ikey=Dir")
+        self.assertEqual(self.folder(*location), rf"{self.base}\Ini Place")
+        # The registry location comes first when it holds a value.
+        self.remember("Dir", rf"{self.base}\Old")
+        self.assertEqual(self.folder(f"key={self.key_path}", "value=Dir", *location),
+                         rf"{self.base}\Old")
+
+    def test_each_variant_keeps_its_folder(self):
+        r = self.probe("variants")
+        self.assertEqual(r["select0"], r"C:\Program Files\First")
+        self.assertEqual(r["select1"], r"C:\Second")
+        self.assertEqual(r["back0"], r"C:\Program Files\First")
+        self.assertEqual(r["back1"], r"C:\Changed By User")
+
+
+if __name__ == "__main__":
+    unittest.main()
