@@ -106,11 +106,10 @@ class WindowsSystemAccess final : public SystemAccess {
   }
 };
 
+WindowsSystemAccess g_windows_access;  // no state: constant-initialised
+
 }  // namespace
 
-SystemAccess& PlatformSystemAccess() {
-  static WindowsSystemAccess access;
-  return access;
-}
+SystemAccess& PlatformSystemAccess() { return g_windows_access; }
 
 }  // namespace ferry::stub

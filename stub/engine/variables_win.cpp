@@ -65,11 +65,10 @@ class WindowsVariableProvider final : public VariableProvider {
   }
 };
 
+WindowsVariableProvider g_windows_variables;  // no state: constant-initialised
+
 }  // namespace
 
-VariableProvider& PlatformVariableProvider() {
-  static WindowsVariableProvider provider;
-  return provider;
-}
+VariableProvider& PlatformVariableProvider() { return g_windows_variables; }
 
 }  // namespace ferry::stub
