@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/byte_source.h"
 #include "format/records.h"
 #include "format/variant_table.h"
 
@@ -46,6 +47,8 @@ struct LoadedPackage {
   uint32_t payload_start = 0;
   uint32_t payload_size = 0;
   uint32_t earlier_volume_bytes = 0;
+  uint8_t* search_buffer = nullptr;  // kept for a second Locate (the relaunch)
+  uint32_t first_record = 0;         // file position of the first record, after Locate
 };
 
 extern LoadedPackage g_package;
@@ -62,10 +65,46 @@ enum RecordStatus : int {
   kRecordInvalid = 32,
 };
 
-// Finds and reads the Package named by the source path; on success selects the
-// PagePreview's Variant or Variant 0. False on any failure; shows MessageId 7.31 (unless
-// silent) only for an incomplete Package.
+// Finds and reads the Package named by the source path (start-up state): opens it,
+// walks it with LoadFromSource and closes it. False on any failure; shows MessageId 7.31
+// (unless silent or empty) only for an incomplete Package (loader_win.cpp).
 bool LoadPackage();
+
+// --- The portable loader (loader.cpp) -------------------------------------------
+
+struct LoadOptions {
+  bool post_restart = false;  // /B<n>: no pictures, and the file must end after the size
+  bool show_wizard = false;   // /V: the SetupHeader's Silent bit is cleared
+  int screen_width = 0;       // for the ResolutionList choice
+  int screen_height = 0;
+};
+
+enum LoadOutcome : int {
+  kLoadComplete = 0,    // loaded; a Variant is selected
+  kLoadFailed = 1,      // not found, unreadable or invalid: no message
+  kLoadIncomplete = 2,  // loaded, but the payload is shorter than announced (MessageId 7.31)
+};
+
+// Searches the first 200,000 bytes of `source` for the marker: reads up to 198,988
+// bytes from offset 1012 into the search buffer (allocated once) and looks from offset
+// 1020 on. On success *first_record is the position right after the marker.
+bool Locate(ByteSource& source, uint32_t* first_record);
+
+// Reads the body of a record whose header was just read (the source stands right after
+// it) into a new block: plain, or (flag bit 0) decoded from its u32 decoded size and
+// stored item. *out receives the block and its size. Returns a RecordStatus; on failure
+// *out holds nothing.
+int ReadRecord(ByteSource& source, const format::RecordHeader& header, Record* out);
+
+// The BackgroundBitmap to load for a screen of width x height, from a ResolutionList
+// record: *chosen is the entry's index, -1 for none. False when the list's entries do
+// not lie inside the record.
+bool ChooseBackgroundPicture(const Record& list, int width, int height, int* chosen);
+
+// Locates the Package in `source`, reads every record into g_package and selects the
+// PagePreview's Variant or Variant 0. The records read stay in g_package in every case
+// until FreePackage.
+LoadOutcome LoadFromSource(ByteSource& source, const LoadOptions& options);
 
 // Frees every record, search buffer and slot folder. Safe to call more than once.
 void FreePackage();

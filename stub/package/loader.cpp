@@ -1,0 +1,308 @@
+// The record walk of the loader, against a ByteSource so that it runs natively under
+// test. Every size read from the Package is checked before it is used: a record must
+// lie inside the file, a ResolutionList's entries inside the record, and a Package must
+// hold 1 to 16 VariantTables with every per-Variant record after the first of them.
+#include <cstring>
+#include <initializer_list>
+
+#include "common/memory.h"
+#include "format/byte_reader.h"
+#include "package/package.h"
+#include "package/setup_header.h"
+#include "package/variants.h"
+#include "streams/decode.h"
+
+namespace ferry::stub {
+
+LoadedPackage g_package;
+
+namespace fmt = format;
+
+namespace {
+
+// Feeds a decoder from the source, through its stored-item read.
+class SourceInput final : public StoredInput {
+ public:
+  explicit SourceInput(ByteSource& source) : source_(source) {}
+  int ReadStored(uint8_t* buffer, uint32_t count) override {
+    return source_.ReadStored(buffer, count);
+  }
+
+ private:
+  ByteSource& source_;
+};
+
+void FreeRecord(Record* record) {
+  Free(&record->bytes);
+  record->size = 0;
+}
+
+// Reads the record into `target`, replacing (and freeing) what it held: a Package that
+// repeats a record keeps the last one.
+int ReadInto(ByteSource& source, const fmt::RecordHeader& header, Record* target) {
+  Record fresh;
+  int status = ReadRecord(source, header, &fresh);
+  if (status != kRecordOk) return status;
+  FreeRecord(target);
+  *target = fresh;
+  return kRecordOk;
+}
+
+// The state of one walk over the records.
+struct Walk {
+  ByteSource& source;
+  const LoadOptions& options;
+  int picture = -1;             // BackgroundBitmaps still to skip before the chosen one
+  uint16_t preview_variant = 0;
+  bool complete = false;
+};
+
+VariantSlot* CurrentSlot() {
+  int count = g_package.variant_count;
+  return count > 0 ? &g_package.slots[count - 1] : nullptr;
+}
+
+int ReadPerVariant(Walk& walk, const fmt::RecordHeader& header) {
+  VariantSlot* slot = CurrentSlot();
+  if (!slot) return kRecordInvalid;  // no VariantTable before it
+  switch (header.type) {
+    case fmt::kFileTable: return ReadInto(walk.source, header, &slot->file_table);
+    case fmt::kIniList: return ReadInto(walk.source, header, &slot->ini_list);
+    case fmt::kRegValues: return ReadInto(walk.source, header, &slot->reg_values);
+    case fmt::kFilePatches: return ReadInto(walk.source, header, &slot->file_patches);
+    default: return ReadInto(walk.source, header, &slot->uninstall_extras);
+  }
+}
+
+int ReadVariantTable(Walk& walk, const fmt::RecordHeader& header) {
+  if (g_package.variant_count >= int(fmt::variant_table::kMaxVariants)) return kRecordInvalid;
+  Record table;
+  int status = ReadRecord(walk.source, header, &table);
+  if (status != kRecordOk) return status;
+  VariantSlot* slot = &g_package.slots[g_package.variant_count];
+  status = OpenVariantSlot(slot, table);  // the slot owns the bytes from here on
+  if (status == kRecordOk) ++g_package.variant_count;
+  return status;
+}
+
+int ReadSetupHeader(Walk& walk, const fmt::RecordHeader& header) {
+  int status = ReadInto(walk.source, header, &g_package.setup_header);
+  if (status != kRecordOk) return status;
+  return PrepareSetupHeader(&g_package.setup_header, walk.options.show_wizard,
+                            &g_package.silent_mode);
+}
+
+int ReadResolutionList(Walk& walk, const fmt::RecordHeader& header) {
+  Record list;
+  int status = ReadRecord(walk.source, header, &list);
+  if (status != kRecordOk) return status;
+  int chosen = -1;
+  bool inside = ChooseBackgroundPicture(list, walk.options.screen_width,
+                                        walk.options.screen_height, &chosen);
+  FreeRecord(&list);
+  if (!inside) return kRecordInvalid;
+  walk.picture = chosen;
+  return kRecordOk;
+}
+
+int ReadBackgroundBitmap(Walk& walk, const fmt::RecordHeader& header) {
+  if (walk.picture == 0) {
+    walk.picture = -1;
+    return ReadInto(walk.source, header, &g_package.background_bitmap);
+  }
+  if (walk.picture > 0) --walk.picture;
+  return kRecordOk;
+}
+
+// Read as plain bytes whatever its flags say: u16 page kind, u16 Variant index.
+int ReadPagePreview(Walk& walk, const fmt::RecordHeader& header) {
+  if (header.size < 4) return kRecordInvalid;
+  uint8_t body[4];
+  if (walk.source.Read(body, 4) != kFileOk) return kRecordReadFailed;
+  g_package.preview_mode = true;
+  g_package.start_page = fmt::LoadU16(body);
+  walk.preview_variant = fmt::LoadU16(body + 2);
+  walk.complete = true;  // a preview Package needs no payload
+  return kRecordOk;
+}
+
+int ReadEndRecord(Walk& walk) {
+  uint32_t after_header = walk.source.Tell();  // E + 8
+  uint8_t size_field[4];
+  if (walk.source.Read(size_field, 4) != kFileOk) return kRecordReadFailed;
+  g_package.end_header_position = after_header;
+  g_package.payload_start = after_header + 4;
+  g_package.payload_size = fmt::LoadU32(size_field);
+  g_package.earlier_volume_bytes = 0;
+  uint64_t file_size = walk.source.Size();
+  uint64_t payload_start = uint64_t(after_header) + 4;
+  bool complete = walk.options.post_restart
+                      ? file_size == payload_start
+                      : file_size >= payload_start + g_package.payload_size;
+  walk.complete = walk.complete || complete;
+  return kRecordOk;
+}
+
+int HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
+  bool pictures = !walk.options.post_restart;
+  switch (header.type) {
+    case fmt::kSetupHeader: return ReadSetupHeader(walk, header);
+    case fmt::kSideBitmaps:
+      return pictures ? ReadInto(walk.source, header, &g_package.side_bitmaps) : kRecordOk;
+    case fmt::kBackgroundBitmap: return pictures ? ReadBackgroundBitmap(walk, header) : kRecordOk;
+    case fmt::kTitleText: return ReadInto(walk.source, header, &g_package.title_text);
+    case fmt::kFileTable:
+    case fmt::kIniList:
+    case fmt::kRegValues:
+    case fmt::kFilePatches:
+    case fmt::kUninstallExtras: return ReadPerVariant(walk, header);
+    case fmt::kPagePreview: return ReadPagePreview(walk, header);
+    case fmt::kBackgroundStyle: return ReadInto(walk.source, header, &g_package.background_style);
+    case fmt::kUninstallerImage: return ReadInto(walk.source, header, &g_package.uninstaller_image);
+    case fmt::kVariantTable: return ReadVariantTable(walk, header);
+    case fmt::kResolutionList: return pictures ? ReadResolutionList(walk, header) : kRecordOk;
+    case fmt::kEndRecord: return ReadEndRecord(walk);
+    default: return kRecordOk;  // unknown types are skipped unread
+  }
+}
+
+// Reads headers and acts on each record until the EndRecord. Every record but the
+// EndRecord (whose size is the payload's) must end inside the file.
+int WalkRecords(Walk& walk) {
+  uint32_t file_size = walk.source.Size();
+  for (;;) {
+    uint8_t raw[fmt::kRecordHeaderSize];
+    if (walk.source.Read(raw, sizeof raw) != kFileOk) return kRecordReadFailed;
+    fmt::RecordHeader header = fmt::ParseRecordHeader(raw);
+    if (header.size == 0 && header.type != fmt::kEndRecord) continue;
+    uint64_t next = uint64_t(walk.source.Tell()) + header.size;
+    if (header.type != fmt::kEndRecord && next > file_size) return kRecordReadFailed;
+    int status = HandleRecord(walk, header);
+    if (status != kRecordOk) return status;
+    if (header.type == fmt::kEndRecord) return kRecordOk;
+    if (!walk.source.Seek(uint32_t(next))) return kRecordReadFailed;
+  }
+}
+
+}  // namespace
+
+bool Locate(ByteSource& source, uint32_t* first_record) {
+  uint32_t size = source.Size();
+  if (size <= fmt::kSearchStart) return false;
+  uint32_t wanted = size - fmt::kSearchStart;
+  if (wanted > fmt::kSearchBytes) wanted = fmt::kSearchBytes;
+  if (!g_package.search_buffer &&
+      !AllocateZeroed(fmt::kSearchBytes + 8, &g_package.search_buffer)) {
+    return false;
+  }
+  uint8_t* buffer = g_package.search_buffer;
+  std::memset(buffer, 0, fmt::kSearchBytes + 8);
+  if (!source.Seek(fmt::kSearchStart)) return false;
+  source.Read(buffer, wanted);  // a short read is no error: the rest stays zero
+  const uint32_t first = fmt::kMarkerMinOffset - fmt::kSearchStart;
+  for (uint32_t at = first; at + fmt::kMarkerSize <= wanted; ++at) {
+    if (std::memcmp(buffer + at, fmt::kMarker, fmt::kMarkerSize) == 0) {
+      *first_record = fmt::kSearchStart + at + fmt::kMarkerSize;
+      return true;
+    }
+  }
+  return false;
+}
+
+int ReadRecord(ByteSource& source, const fmt::RecordHeader& header, Record* out) {
+  *out = Record{};
+  uint32_t decoded_size = header.size;
+  bool compressed = (header.flags & fmt::kRecordCompressed) != 0;
+  if (compressed) {
+    // The body holds the decoded size and at least the method byte.
+    if (header.size < 4) return kRecordDoesNotDecode;
+    uint8_t size_field[4];
+    if (source.Read(size_field, 4) != kFileOk) return kRecordReadFailed;
+    decoded_size = fmt::LoadU32(size_field);
+  }
+  uint8_t* block = nullptr;
+  if (!AllocateZeroed(decoded_size, &block)) return kRecordOutOfMemory;
+  if (!compressed) {
+    if (source.Read(block, header.size) != kFileOk) {
+      Free(&block);
+      return kRecordReadFailed;
+    }
+  } else {
+    SourceInput input(source);
+    if (DecodeItemToMemory(input, block, decoded_size, header.size - 4) != kDecodeOk) {
+      Free(&block);
+      return kRecordDoesNotDecode;
+    }
+  }
+  out->bytes = block;
+  out->size = decoded_size;
+  return kRecordOk;
+}
+
+bool ChooseBackgroundPicture(const Record& list, int width, int height, int* chosen) {
+  *chosen = -1;
+  if (!list.present() || list.size < 4) return false;
+  uint32_t count = fmt::LoadU32(list.bytes);
+  if (!fmt::RangeInside(list.size, 4, uint64_t(count) * 8)) return false;
+  int64_t best_w = 0, best_h = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    int64_t w = fmt::LoadU32(list.bytes + 4 + 8 * k);
+    int64_t h = fmt::LoadU32(list.bytes + 8 + 8 * k);
+    if (w == width && h == height) {
+      *chosen = int(k);
+      return true;
+    }
+    bool replace;
+    if (*chosen < 0) {
+      replace = true;
+    } else if (w < width && h < height) {  // too small in both: larger in both wins
+      replace = w > best_w && h > best_h;
+    } else {  // covers the screen in a dimension: beats a too-small one, smaller wins
+      replace = (w < best_w && h < best_h) || (best_w < width && best_h < height);
+    }
+    if (replace) {
+      *chosen = int(k);
+      best_w = w;
+      best_h = h;
+    }
+  }
+  return true;
+}
+
+LoadOutcome LoadFromSource(ByteSource& source, const LoadOptions& options) {
+  uint32_t first_record = 0;
+  if (!Locate(source, &first_record)) return kLoadFailed;
+  g_package.first_record = first_record;
+  if (!source.Seek(first_record)) return kLoadFailed;
+  Walk walk{source, options};
+  if (WalkRecords(walk) != kRecordOk) return kLoadFailed;
+  // Message lookups and the install need a Variant: a Package without one, or a preview
+  // naming one it does not hold, is invalid.
+  if (g_package.variant_count == 0 || walk.preview_variant >= g_package.variant_count) {
+    return kLoadFailed;
+  }
+  g_package.loaded = true;
+  SelectVariant(walk.preview_variant);
+  return walk.complete ? kLoadComplete : kLoadIncomplete;
+}
+
+void FreePackage() {
+  LoadedPackage& p = g_package;
+  for (Record* r : {&p.setup_header, &p.side_bitmaps, &p.background_bitmap, &p.title_text,
+                    &p.background_style, &p.uninstaller_image}) {
+    FreeRecord(r);
+  }
+  for (VariantSlot& slot : p.slots) {
+    for (Record* r : {&slot.variant_table, &slot.file_table, &slot.ini_list, &slot.reg_values,
+                      &slot.file_patches, &slot.uninstall_extras}) {
+      FreeRecord(r);
+    }
+    Free(&slot.install_folder);
+  }
+  Free(&p.search_buffer);
+  g_current = CurrentVariant{};  // it pointed into the records freed above
+  p.variant_count = 0;
+  p.loaded = false;
+}
+
+}  // namespace ferry::stub

@@ -1,0 +1,32 @@
+#include <windows.h>
+
+#include "common/file_win.h"
+#include "common/handles_win.h"
+#include "common/text.h"
+#include "package/package.h"
+#include "package/variants.h"
+#include "startup/startup.h"
+
+namespace ferry::stub {
+
+bool LoadPackage() {
+  CopyText(g_package.package_path, kPath, g_startup.switches.source_path);
+  UniqueFile file(OpenFileForMode(g_package.package_path, kOpenRead));
+  if (!file) return false;
+  LoadOptions options;
+  options.post_restart = g_startup.switches.post_restart_variant >= 1;
+  options.show_wizard = g_startup.switches.show_wizard;
+  options.screen_width = GetSystemMetrics(SM_CXSCREEN);
+  options.screen_height = GetSystemMetrics(SM_CYSCREEN);
+  FileSource source(file.get());
+  LoadOutcome outcome = LoadFromSource(source, options);
+  file.reset();
+  if (outcome == kLoadComplete) return true;
+  if (outcome == kLoadIncomplete) {
+    const char* text = MessageText(7, 31);
+    if (text[0] != '\0' && !g_package.silent_mode) ShowMessage(text, MB_ICONINFORMATION);
+  }
+  return false;
+}
+
+}  // namespace ferry::stub
