@@ -1,1 +1,279 @@
-int main() { return 0; }
+// ferry: builds installers from a manifest or a folder, and reads them back.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/dir_source.h"
+#include "builder/extract.h"
+#include "builder/inspect.h"
+#include "builder/io.h"
+#include "builder/manifest.h"
+#include "builder/model_check.h"
+#include "builder/package_reader.h"
+#include "builder/package_writer.h"
+#include "builder/version.h"
+
+namespace fs = std::filesystem;
+using namespace ferry::builder;
+
+namespace {
+
+const char kMainHelp[] = R"(ferry - builds self-extracting Windows installers and reads them back
+
+Usage:
+  ferry build MANIFEST -o setup.exe [options]      installer from a TOML manifest
+  ferry build --dir DIR --name NAME -o setup.exe   installer of every file below DIR
+  ferry inspect setup.exe [--json]                 what an installer holds
+  ferry extract setup.exe DIR [--variant N]        decode a variant's files into DIR
+  ferry --version
+
+Run `ferry COMMAND --help` for the options of a command.
+
+Examples:
+  ferry build examples/hello/ferry.toml -o hello-setup.exe
+  ferry build --dir dist --name "Quillmere" --silent -o quillmere-setup.exe
+  ferry inspect hello-setup.exe --json
+  ferry extract hello-setup.exe out/
+)";
+
+const char kBuildHelp[] = R"(ferry build - writes an installer: the stub with a Package appended
+
+Usage:
+  ferry build MANIFEST -o OUTPUT [options]
+  ferry build --dir DIR --name NAME [--silent] -o OUTPUT [options]
+
+Options:
+  -o, --output PATH      the installer to write (required). With a volume size the
+                         payload continues in PATH's name with .D01, .D02, ... instead
+                         of its extension
+  --dir DIR              no manifest: one variant with every file below DIR (with its
+                         subfolders), installed below "#Program Files#\NAME"
+  --name NAME            the product name for --dir (required with --dir)
+  --silent               with --dir: install without wizard pages (the Silent flag;
+                         the installer's /V switch shows the wizard anyway)
+  --method M             zlib, bzip2 or auto (default auto: the smaller of the two for
+                         each file). Overrides the manifest's [package] method; a
+                         file's own method wins over both
+  --volume-size BYTES    at most BYTES payload bytes in the installer and in each
+                         volume file; overrides the manifest's [package] volume-size
+  -j, --jobs N           compress on N threads (default: one per core); the output is
+                         the same whatever N is
+  --stub PATH            the installer program to put in front (default: $FERRY_STUB,
+                         else ferry-stub.exe beside ferry, else ../win32/ferry-stub.exe
+                         from ferry's folder, as in the build tree)
+  -q, --quiet            no progress line
+
+The manifest's keys are described in docs/manifest.md.
+
+Examples:
+  ferry build examples/hello/ferry.toml -o build/hello-setup.exe
+  ferry build app.toml -o setup.exe --method bzip2 --volume-size 1457664
+  ferry build --dir /opt/app --name "App" --silent -o app-setup.exe --stub my-stub.exe
+)";
+
+const char kInspectHelp[] = R"(ferry inspect - shows what an installer holds
+
+Usage:
+  ferry inspect INSTALLER [--json]
+
+Prints every record (type, file offset, flags, size, decoded size), the SetupHeader's
+fields with its flags by name and its page layouts, each variant (names, flags,
+folders, page sequence, message groups) and every FileTable entry (name, destination,
+flags and systems by name, payload offset, stored and file size, checksum, method).
+
+Options:
+  --json     the same as one JSON document
+
+Examples:
+  ferry inspect setup.exe
+  ferry inspect setup.exe --json | python3 -m json.tool
+)";
+
+const char kExtractHelp[] = R"(ferry extract - decodes the files of a variant into a folder
+
+Usage:
+  ferry extract INSTALLER DIR [--variant N]
+
+Decodes every file of variant N (default 0) into DIR with its subfolders, reading the
+payload on into the volume files beside the installer, and checks each file's size and
+checksum against its FileTable entry. Folder entries become folders; source copies
+and external files are not in the payload and are skipped. Files for the install
+folder keep their relative names; files for other destinations go to
+DIR/_<destination>/ (for example DIR/_system/x.dll). A name that would leave DIR
+(absolute, a drive, or "..") is refused.
+
+Options:
+  --variant N    the variant to extract (0 is the first)
+
+Examples:
+  ferry extract setup.exe out
+  ferry extract setup.exe out-pro --variant 1
+)";
+
+struct Args {
+  std::vector<std::string> list;
+  size_t at = 0;
+  bool More() const { return at < list.size(); }
+  const std::string& Next() { return list[at++]; }
+  std::string Value(const std::string& option) {
+    if (!More()) throw std::runtime_error(option + " needs a value");
+    return Next();
+  }
+};
+
+uint64_t Number(const std::string& option, const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-')
+    throw std::runtime_error(option + ": '" + text + "' is not a number");
+  return v;
+}
+
+fs::path SelfFolder() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path(".") : self.parent_path();
+}
+
+fs::path FindStub(const std::optional<std::string>& option) {
+  if (option) return *option;
+  if (const char* env = std::getenv("FERRY_STUB"); env && *env) return env;
+  fs::path here = SelfFolder();
+  for (fs::path candidate : {here / "ferry-stub.exe", here / ".." / "win32" / "ferry-stub.exe"})
+    if (fs::is_regular_file(candidate)) return candidate.lexically_normal();
+  throw std::runtime_error(
+      "no stub: give --stub PATH or FERRY_STUB, or build it (make win32) so that "
+      "ferry-stub.exe lies beside ferry or in ../win32/");
+}
+
+int Build(Args& args) {
+  std::optional<std::string> manifest, dir, name, output, stub, method;
+  std::optional<uint64_t> volume_size;
+  bool silent = false, quiet = false;
+  unsigned jobs = 0;
+  while (args.More()) {
+    std::string a = args.Next();
+    if (a == "--help" || a == "-h") { std::cout << kBuildHelp; return 0; }
+    else if (a == "-o" || a == "--output") output = args.Value(a);
+    else if (a == "--dir") dir = args.Value(a);
+    else if (a == "--name") name = args.Value(a);
+    else if (a == "--silent") silent = true;
+    else if (a == "--stub") stub = args.Value(a);
+    else if (a == "--method") method = args.Value(a);
+    else if (a == "-j" || a == "--jobs") jobs = unsigned(Number(a, args.Value(a)));
+    else if (a == "--volume-size") volume_size = Number(a, args.Value(a));
+    else if (a == "-q" || a == "--quiet") quiet = true;
+    else if (!a.empty() && a[0] == '-') throw std::runtime_error("build: unknown option " + a);
+    else if (!manifest) manifest = a;
+    else throw std::runtime_error("build: more than one manifest (" + *manifest + ", " + a + ")");
+  }
+  if (!output) throw std::runtime_error("build: -o OUTPUT is required");
+  if (manifest && dir) throw std::runtime_error("build: give a manifest or --dir, not both");
+  if (!manifest && !dir) throw std::runtime_error("build: give a manifest or --dir DIR (see ferry build --help)");
+  if (dir && !name) throw std::runtime_error("build: --dir needs --name NAME");
+  if (!dir && (name || silent)) throw std::runtime_error("build: --name and --silent go with --dir");
+
+  Model model;
+  if (manifest) {
+    model = ReadManifest(*manifest);
+  } else {
+    model = ModelFromDirectory(*dir, *name, silent);
+    FinishModel(model);
+  }
+  if (volume_size) model.volume_size = *volume_size;
+  if (model.volume_size != 0 && model.volume_size < 1)
+    throw std::runtime_error("--volume-size must be at least 1");
+
+  BuildOptions options;
+  options.method = model.default_method.value_or(Method::kAuto);
+  if (method) {
+    auto m = ParseMethod(*method);
+    if (!m) throw std::runtime_error("--method: expected zlib, bzip2 or auto, not '" + *method + "'");
+    options.method = *m;
+  }
+  options.threads = jobs;
+  options.progress = !quiet;
+  fs::path stub_path = FindStub(stub);
+  options.stub = ReadWholeFile(stub_path);
+  try {
+    CheckStub(options.stub);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(stub_path.string() + ": " + e.what());
+  }
+  BuildResult result = BuildPackage(model, options);
+  WriteBuild(result, *output);
+  std::cerr << "ferry: wrote " << *output << " (" << result.installer.size() << " bytes, "
+            << result.file_count << " entries, payload " << result.payload_size << " bytes";
+  if (!result.volumes.empty()) std::cerr << ", " << result.volumes.size() << " volume files";
+  std::cerr << ")\n";
+  return 0;
+}
+
+int Inspect(Args& args) {
+  std::optional<std::string> file;
+  bool json = false;
+  while (args.More()) {
+    std::string a = args.Next();
+    if (a == "--help" || a == "-h") { std::cout << kInspectHelp; return 0; }
+    else if (a == "--json") json = true;
+    else if (!a.empty() && a[0] == '-') throw std::runtime_error("inspect: unknown option " + a);
+    else if (!file) file = a;
+    else throw std::runtime_error("inspect: one installer at a time");
+  }
+  if (!file) throw std::runtime_error("inspect: which installer? (see ferry inspect --help)");
+  PrintInspection(ReadPackage(*file), json, std::cout);
+  return 0;
+}
+
+int Extract(Args& args) {
+  std::vector<std::string> positional;
+  size_t variant = 0;
+  while (args.More()) {
+    std::string a = args.Next();
+    if (a == "--help" || a == "-h") { std::cout << kExtractHelp; return 0; }
+    else if (a == "--variant") variant = size_t(Number(a, args.Value(a)));
+    else if (!a.empty() && a[0] == '-') throw std::runtime_error("extract: unknown option " + a);
+    else positional.push_back(a);
+  }
+  if (positional.size() != 2) throw std::runtime_error("extract: give INSTALLER and DIR (see ferry extract --help)");
+  PackageView package = ReadPackage(positional[0]);
+  ExtractSummary s = ExtractVariant(package, variant, positional[1]);
+  std::cerr << "ferry: extracted " << s.files << " files (" << s.bytes << " bytes) and " << s.folders
+            << " folders into " << positional[1];
+  if (s.skipped) std::cerr << "; " << s.skipped << " entries have no data in the payload";
+  std::cerr << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args{std::vector<std::string>(argv + 1, argv + argc)};
+  try {
+    if (!args.More()) {
+      std::cerr << kMainHelp;
+      return 2;
+    }
+    std::string command = args.Next();
+    if (command == "--help" || command == "-h" || command == "help") { std::cout << kMainHelp; return 0; }
+    if (command == "--version" || command == "version") {
+      std::cout << "ferry " << Version() << "\n";
+      return 0;
+    }
+    if (command == "build") return Build(args);
+    if (command == "inspect") return Inspect(args);
+    if (command == "extract") return Extract(args);
+    std::cerr << "ferry: unknown command '" << command << "'\n\n" << kMainHelp;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "ferry: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,23 @@
+// Stored items: one method byte followed by a zlib or bzip2 stream.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder/model.h"
+
+namespace ferry::builder {
+
+// zlib at level 9, bzip2 with 900k blocks; kAuto keeps the smaller item (zlib on a tie).
+// Empty data gives the method byte alone, which decodes to nothing.
+std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method);
+
+// Decodes a stored item of `size` bytes into `out`, which must come to exactly
+// `expected` bytes. Returns an empty string on success, else what went wrong.
+std::string DecodeStored(const uint8_t* item, size_t size, size_t expected,
+                         std::vector<uint8_t>* out);
+
+const char* MethodName(uint8_t method_byte);
+
+}  // namespace ferry::builder

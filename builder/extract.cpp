@@ -1,0 +1,96 @@
+#include "builder/extract.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "builder/compress.h"
+#include "builder/io.h"
+#include "builder/model_check.h"
+#include "builder/names.h"
+#include "format/byte_reader.h"
+#include "format/file_table.h"
+#include "format/records.h"
+
+namespace ferry::builder {
+namespace {
+
+namespace ft = format::file_table;
+namespace fs = std::filesystem;
+
+// The path below `dir` for an entry, or an exception when the name would escape it.
+fs::path TargetPath(const fs::path& dir, const ft::FileEntry& e, const std::string& label) {
+  std::string name = e.items[0] ? e.items[0] : "";
+  while (!name.empty() && (e.flags & ft::kFolderEntry) && name.back() == '\\') name.pop_back();
+  if (!IsSafeRelativeName(name))
+    throw std::runtime_error(label + ": refusing the name '" + name + "': it would leave the folder");
+  fs::path rel;
+  size_t start = 0;
+  for (;;) {
+    size_t end = name.find_first_of("\\/", start);
+    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!part.empty() && part != ".") rel /= part;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (rel.empty()) throw std::runtime_error(label + ": empty name");
+  if (e.destination == ft::kDestInstallFolder) return dir / rel;
+  return dir / ("_" + ValueName(DestinationNames(), e.destination)) / rel.filename();
+}
+
+}  // namespace
+
+ExtractSummary ExtractVariant(const PackageView& p, size_t variant, const fs::path& dir) {
+  if (variant >= p.variants.size())
+    throw std::runtime_error(p.path.string() + ": no variant " + std::to_string(variant) + " (it has " +
+                             std::to_string(p.variants.size()) + ")");
+  ExtractSummary summary;
+  const RecordView* table = p.variants[variant].files;
+  fs::create_directories(dir);
+  if (table == nullptr) return summary;
+  const auto& b = table->body;
+  if (b.size() < 4) throw std::runtime_error(p.path.string() + ": FileTable shorter than its count");
+  uint32_t count = format::LoadU32(b.data());
+  PayloadReader payload(p);
+  size_t at = 4;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string label = p.path.string() + ": variant " + std::to_string(variant) + " entry " + std::to_string(i);
+    ft::FileEntry e;
+    if (!ft::ParseEntry(b.data(), b.size(), at, &e))
+      throw std::runtime_error(label + ": runs outside its FileTable");
+    at += e.size;
+    label += " '" + std::string(e.items[0] ? e.items[0] : "") + "'";
+    fs::path target = TargetPath(dir, e, label);
+    if (e.flags & ft::kFolderEntry) {
+      fs::create_directories(target);
+      ++summary.folders;
+      continue;
+    }
+    if (e.flags & (ft::kExternal | ft::kSourceCopy)) {
+      ++summary.skipped;
+      continue;
+    }
+    std::vector<uint8_t> stored = payload.Read(e.payload_offset, e.stored_size);
+    std::vector<uint8_t> data;
+    std::string why = DecodeStored(stored.data(), stored.size(), e.file_size, &data);
+    if (!why.empty()) throw std::runtime_error(label + ": " + why);
+    bool uninstaller = e.kind & ft::kKindUninstaller;
+    if (!uninstaller) {
+      uint32_t sum = format::PayloadChecksum(data.data(), data.size(), 0);
+      if (sum != e.checksum) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "checksum 0x%08X, the FileTable records 0x%08X", sum, e.checksum);
+        throw std::runtime_error(label + ": " + buf);
+      }
+    } else if (p.uninstaller_image) {
+      const auto& image = p.uninstaller_image->body;
+      data.insert(data.begin(), image.begin(), image.end());
+    }
+    fs::create_directories(target.parent_path());
+    WriteWholeFile(target, data);
+    ++summary.files;
+    summary.bytes += data.size();
+  }
+  return summary;
+}
+
+}  // namespace ferry::builder

@@ -1,0 +1,388 @@
+#include "builder/inspect.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "builder/names.h"
+#include "format/byte_reader.h"
+#include "format/file_table.h"
+#include "format/page_layout.h"
+#include "format/records.h"
+#include "format/setup_header.h"
+#include "format/variant_table.h"
+
+namespace ferry::builder {
+namespace {
+
+namespace sh = format::setup_header;
+namespace vt = format::variant_table;
+namespace ft = format::file_table;
+using format::LoadU32;
+
+std::string Hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", v);
+  return buf;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);  // ANSI bytes shown as Latin-1
+          out += buf;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// A value tree printed either as JSON or as indented "key: value" lines.
+struct Node {
+  std::string scalar;  // already formatted (quoted for JSON strings)
+  std::string text;    // the plain-text form of the scalar
+  std::vector<std::pair<std::string, Node>> fields;
+  std::vector<Node> items;
+  enum Kind { kScalar, kObject, kArray } kind = kObject;
+
+  static Node Str(const std::string& s) { return {Quote(s), s, {}, {}, kScalar}; }
+  static Node Num(uint64_t v) { return {std::to_string(v), std::to_string(v), {}, {}, kScalar}; }
+  static Node Int(int64_t v) { return {std::to_string(v), std::to_string(v), {}, {}, kScalar}; }
+  static Node HexNum(uint32_t v) { return {std::to_string(v), Hex(v), {}, {}, kScalar}; }
+  static Node Array() { Node n; n.kind = kArray; return n; }
+  Node& Add(const std::string& key, Node value) {
+    fields.emplace_back(key, std::move(value));
+    return fields.back().second;
+  }
+};
+
+void PrintJson(const Node& n, std::ostream& out, int depth) {
+  std::string pad(2 * (depth + 1), ' '), end_pad(2 * depth, ' ');
+  if (n.kind == Node::kScalar) {
+    out << n.scalar;
+  } else if (n.kind == Node::kArray) {
+    if (n.items.empty()) { out << "[]"; return; }
+    out << "[\n";
+    for (size_t i = 0; i < n.items.size(); ++i) {
+      out << pad;
+      PrintJson(n.items[i], out, depth + 1);
+      out << (i + 1 < n.items.size() ? ",\n" : "\n");
+    }
+    out << end_pad << "]";
+  } else {
+    if (n.fields.empty()) { out << "{}"; return; }
+    out << "{\n";
+    for (size_t i = 0; i < n.fields.size(); ++i) {
+      out << pad << Quote(n.fields[i].first) << ": ";
+      PrintJson(n.fields[i].second, out, depth + 1);
+      out << (i + 1 < n.fields.size() ? ",\n" : "\n");
+    }
+    out << end_pad << "}";
+  }
+}
+
+std::string OneLine(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+
+void PrintText(const Node& n, std::ostream& out, int depth) {
+  std::string pad(2 * depth, ' ');
+  for (const auto& [key, value] : n.fields) {
+    if (value.kind == Node::kScalar) {
+      out << pad << key << ": " << OneLine(value.text) << "\n";
+    } else if (value.kind == Node::kArray) {
+      bool scalars = !value.items.empty() && value.items[0].kind == Node::kScalar;
+      size_t longest = 0;
+      for (const Node& item : value.items) longest = std::max(longest, item.text.size());
+      if (scalars && (longest > 24 || value.items.size() > 16)) {
+        for (size_t i = 0; i < value.items.size(); ++i)
+          out << pad << key << "[" << i << "]: " << OneLine(value.items[i].text) << "\n";
+      } else if (scalars || value.items.empty()) {
+        out << pad << key << ":";
+        for (const Node& item : value.items) out << " " << OneLine(item.text);
+        out << "\n";
+      } else {
+        for (size_t i = 0; i < value.items.size(); ++i) {
+          out << pad << key << "[" << i << "]:\n";
+          PrintText(value.items[i], out, depth + 1);
+        }
+      }
+    } else {
+      out << pad << key << ":\n";
+      PrintText(value, out, depth + 1);
+    }
+  }
+}
+
+std::string Text(const RecordView& r, uint32_t field) {
+  if (!format::RangeInside(r.body.size(), field, 4)) return "";
+  const char* t = format::TextAt(r.body.data(), r.body.size(), LoadU32(r.body.data() + field));
+  return t ? t : "";
+}
+
+uint32_t U32(const RecordView& r, uint32_t field) {
+  return format::RangeInside(r.body.size(), field, 4) ? LoadU32(r.body.data() + field) : 0;
+}
+
+Node Records(const PackageView& p) {
+  Node list = Node::Array();
+  for (const RecordView& r : p.records) {
+    Node n;
+    const char* name = format::RecordTypeName(r.type);
+    n.Add("type", Node::Str(name ? name : Hex(r.type)));
+    n.Add("offset", Node::Num(r.offset));
+    n.Add("flags", Node::Num(r.flags));
+    n.Add("size", Node::Num(r.size));
+    n.Add("decoded_size", Node::Num(r.decoded_size));
+    if (r.method) n.Add("method", Node::Str(r.method == 1 ? "zlib" : "bzip2"));
+    list.items.push_back(std::move(n));
+  }
+  return list;
+}
+
+Node FontNode(const RecordView& r, uint32_t at) {
+  Node f;
+  const uint8_t* b = r.body.data() + at;
+  char face[33] = {};
+  std::memcpy(face, b + 28, 32);
+  f.Add("face", Node::Str(face));
+  f.Add("height", Node::Int(int32_t(LoadU32(b))));
+  f.Add("width", Node::Int(int32_t(LoadU32(b + 4))));
+  f.Add("weight", Node::Int(int32_t(LoadU32(b + 16))));
+  f.Add("italic", Node::Num(b[20]));
+  f.Add("underline", Node::Num(b[21]));
+  f.Add("strike_out", Node::Num(b[22]));
+  f.Add("charset", Node::Num(b[23]));
+  f.Add("quality", Node::Num(b[26]));
+  f.Add("pitch_and_family", Node::Num(b[27]));
+  return f;
+}
+
+Node Layouts(const RecordView& r) {
+  namespace pl = format::page_layout;
+  Node list = Node::Array();
+  const auto& b = r.body;
+  for (uint32_t kind = 0; kind < sh::kPageKindCount; ++kind) {
+    uint32_t at = U32(r, sh::kPageLayouts + 4 * kind);
+    if (at == 0) continue;
+    Node n;
+    n.Add("page", Node::Str(ValueName(PageNames(), kind)));
+    n.Add("offset", Node::Num(at));
+    if (!format::RangeInside(b.size(), at, pl::kHeaderSize)) {
+      n.Add("error", Node::Str("outside the record"));
+      list.items.push_back(std::move(n));
+      continue;
+    }
+    n.Add("side_width", Node::Num(LoadU32(b.data() + at + pl::kSideWidth)));
+    n.Add("banner_height", Node::Num(LoadU32(b.data() + at + pl::kBannerHeight)));
+    uint32_t page_count = format::LoadU16(b.data() + at + pl::kPageControlCount);
+    uint32_t banner_count = format::LoadU16(b.data() + at + pl::kBannerControlCount);
+    for (auto [label, count, field] : {std::tuple{"page_controls", page_count, pl::kPageControls},
+                                       std::tuple{"banner_controls", banner_count, pl::kBannerControls}}) {
+      Node ids = Node::Array();
+      uint32_t first = LoadU32(b.data() + at + field);
+      for (uint32_t i = 0; i < count; ++i) {
+        pl::ControlRecord c;
+        if (!pl::ReadControlRecord(b.data(), b.size(), uint64_t(at) + first + i * pl::kControlRecordSize, &c)) {
+          ids.items.push_back(Node::Str("outside the record"));
+          break;
+        }
+        ids.items.push_back(Node::Num(c.id));
+      }
+      n.Add(label, std::move(ids));
+    }
+    list.items.push_back(std::move(n));
+  }
+  return list;
+}
+
+Node SetupHeaderNode(const RecordView& r) {
+  Node n;
+  if (r.body.size() < sh::kMinSize) {
+    n.Add("error", Node::Str("shorter than 178 bytes"));
+    return n;
+  }
+  n.Add("flags", Node::Str(BitNames(SetupFlagNames(), U32(r, sh::kFlags))));
+  n.Add("back_color_top", Node::HexNum(U32(r, sh::kBackColorTop)));
+  n.Add("back_color_bottom", Node::HexNum(U32(r, sh::kBackColorBottom)));
+  n.Add("frame_width", Node::Int(int32_t(U32(r, sh::kFrameWidth))));
+  n.Add("frame_height", Node::Int(int32_t(U32(r, sh::kFrameHeight))));
+  n.Add("options", Node::Str(BitNames(SetupOptionNames(), U32(r, sh::kOptions))));
+  n.Add("font", FontNode(r, sh::kFont));
+  n.Add("button_bar_color", Node::HexNum(U32(r, sh::kButtonBarColor)));
+  n.Add("button_bar_height", Node::Int(int32_t(U32(r, sh::kButtonBarHeight))));
+  n.Add("button_bar_control_count", Node::Num(U32(r, sh::kButtonBarControlCount)));
+  n.Add("button_bar_controls", Node::Num(U32(r, sh::kButtonBarControls)));
+  n.Add("installed_key_root", Node::HexNum(U32(r, sh::kInstalledKeyRoot)));
+  n.Add("installed_key_path", Node::Str(Text(r, sh::kInstalledKeyPath)));
+  n.Add("required_file", Node::Str(Text(r, sh::kRequiredFile)));
+  n.Add("download_location", Node::Str(Text(r, sh::kDownloadLocation)));
+  n.Add("page_layouts", Layouts(r));
+  return n;
+}
+
+Node MessageGroups(const RecordView& r) {
+  Node groups = Node::Array();
+  for (uint32_t g = 0; g < vt::kGroupCount; ++g) {
+    uint32_t at = U32(r, vt::kMessageGroups + 4 * g);
+    Node texts = Node::Array();
+    if (at != 0 && !vt::GroupInside(r.body.data(), r.body.size(), at)) {
+      texts.items.push_back(Node::Str("(group runs outside the record)"));
+    } else if (at != 0) {
+      uint16_t count = format::LoadU16(r.body.data() + at);
+      for (uint32_t i = 0; i < count; ++i)
+        texts.items.push_back(Node::Str(vt::GroupText(r.body.data(), r.body.size(), at, i)));
+    }
+    Node group;
+    group.Add("group", Node::Num(g));
+    group.Add("texts", std::move(texts));
+    groups.items.push_back(std::move(group));
+  }
+  return groups;
+}
+
+Node VariantNode(const RecordView& r) {
+  Node n;
+  if (r.body.size() < vt::kMinSize) {
+    n.Add("error", Node::Str("shorter than 138 bytes"));
+    return n;
+  }
+  n.Add("flags", Node::Str(BitNames(VariantFlagNames(), U32(r, vt::kVariantFlags))));
+  n.Add("flags2", Node::Str(BitNames(VariantFlag2Names(), U32(r, vt::kVariantFlags2))));
+  n.Add("product_name", Node::Str(Text(r, vt::kProductName)));
+  n.Add("variant_name", Node::Str(Text(r, vt::kVariantName)));
+  n.Add("default_folder", Node::Str(Text(r, vt::kDefaultFolder)));
+  n.Add("folder_key_root", Node::Num(U32(r, vt::kFolderKeyRoot)));
+  n.Add("folder_key_path", Node::Str(Text(r, vt::kFolderKeyPath)));
+  n.Add("folder_value_name", Node::Str(Text(r, vt::kFolderValueName)));
+  n.Add("folder_ini_file", Node::Str(Text(r, vt::kFolderIniFile)));
+  n.Add("folder_ini_section", Node::Str(Text(r, vt::kFolderIniSection)));
+  n.Add("folder_ini_key", Node::Str(Text(r, vt::kFolderIniKey)));
+  Node pages = Node::Array();
+  for (uint32_t i = 0; i < vt::kPageSequenceSize; ++i) {
+    uint8_t kind = r.body[vt::kPageSequence + i];
+    if (kind == vt::kPageSequenceEnd) break;
+    pages.items.push_back(Node::Str(ValueName(PageNames(), kind)));
+  }
+  n.Add("pages", std::move(pages));
+  n.Add("message_groups", MessageGroups(r));
+  return n;
+}
+
+Node EntryNode(const ft::FileEntry& e) {
+  Node n;
+  n.Add("name", Node::Str(e.items[0] ? e.items[0] : ""));
+  n.Add("kind", Node::Str(e.kind & ft::kKindUninstaller ? "uninstaller"
+                          : e.kind & ft::kKindPatch     ? "patch"
+                                                        : "file"));
+  n.Add("destination", Node::Str(ValueName(DestinationNames(), e.destination)));
+  if (e.items[ft::kItemCustomFolder]) n.Add("folder", Node::Str(e.items[ft::kItemCustomFolder]));
+  n.Add("flags", Node::Str(BitNames(EntryFlagNames(), e.flags & ~ft::kSystemMask & ~ft::kEventMask)));
+  n.Add("systems", Node::Str(BitNames(SystemNames(), e.flags & ft::kSystemMask)));
+  if (uint32_t ev = (e.flags & ft::kEventMask) >> ft::kEventShift) n.Add("event", Node::Num(ev));
+  n.Add("payload_offset", Node::Num(e.payload_offset));
+  n.Add("stored_size", Node::Num(e.stored_size));
+  n.Add("file_size", Node::Num(e.file_size));
+  n.Add("checksum", Node::HexNum(e.checksum));
+  n.Add("method", Node::Str(""));
+  if (e.has_version) {
+    char v[64];
+    std::snprintf(v, sizeof v, "%u.%u.%u.%u", e.version_ms >> 16, e.version_ms & 0xFFFF,
+                  e.version_ls >> 16, e.version_ls & 0xFFFF);
+    n.Add("version", Node::Str(v));
+    n.Add("language", Node::HexNum(e.language));
+  }
+  static const char* kItemNames[] = {"name", "groups", "group_shortcut", "group_shortcut_args",
+                                     "group_shortcut_icon", "desktop_shortcut",
+                                     "desktop_shortcut_args", "desktop_shortcut_icon", "run_args"};
+  for (uint32_t i = 1; i < ft::kItemCount; ++i)
+    if (e.items[i] && *e.items[i]) n.Add(kItemNames[i], Node::Str(e.items[i]));
+  return n;
+}
+
+Node FileTableNode(const RecordView& r, PayloadReader* payload) {
+  Node list = Node::Array();
+  const auto& b = r.body;
+  if (b.size() < 4) {
+    list.items.push_back(Node::Str("(FileTable shorter than its count)"));
+    return list;
+  }
+  uint32_t count = LoadU32(b.data());
+  size_t at = 4;
+  for (uint32_t i = 0; i < count; ++i) {
+    ft::FileEntry e;
+    if (!ft::ParseEntry(b.data(), b.size(), at, &e)) {
+      list.items.push_back(Node::Str("(entry " + std::to_string(i) + " runs outside the record)"));
+      break;
+    }
+    Node n = EntryNode(e);
+    for (auto& [key, value] : n.fields) {
+      if (key != "method") continue;
+      bool has_data = e.stored_size > 0 && !(e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy));
+      std::string method = "none";
+      if (has_data) {
+        try {
+          auto first = payload->Read(e.payload_offset, 1);
+          method = first[0] == 1 ? "zlib" : first[0] == 2 ? "bzip2" : "unknown (" + std::to_string(first[0]) + ")";
+        } catch (const std::exception& ex) {
+          method = std::string("unreadable: ") + ex.what();
+        }
+      }
+      value = Node::Str(method);
+    }
+    list.items.push_back(std::move(n));
+    at += e.size;
+  }
+  return list;
+}
+
+}  // namespace
+
+void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
+  PayloadReader payload(p);
+  Node root;
+  root.Add("file", Node::Str(p.path.string()));
+  root.Add("file_size", Node::Num(p.file_size));
+  root.Add("marker_offset", Node::Num(p.marker_offset));
+  root.Add("payload_start", Node::Num(p.payload_start));
+  root.Add("payload_size", Node::Num(p.payload_size));
+  root.Add("records", Records(p));
+  if (p.setup_header) root.Add("setup_header", SetupHeaderNode(*p.setup_header));
+  for (const RecordView& r : p.records) {
+    if (r.type != format::kTitleText) continue;
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(r.body.data(), 0, r.body.size()));
+    root.Add("title_text", Node::Str(std::string(r.body.data(), nul ? nul : r.body.data() + r.body.size())));
+  }
+  Node variants = Node::Array();
+  for (const VariantView& v : p.variants) {
+    Node n = VariantNode(*v.table);
+    n.Add("uninstall_extras_size", Node::Num(v.extras ? v.extras->decoded_size : 0));
+    n.Add("files", v.files ? FileTableNode(*v.files, &payload) : Node::Array());
+    variants.items.push_back(std::move(n));
+  }
+  root.Add("variants", std::move(variants));
+  if (json) {
+    PrintJson(root, out, 0);
+    out << "\n";
+  } else {
+    PrintText(root, out, 0);
+  }
+}
+
+}  // namespace ferry::builder

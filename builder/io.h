@@ -1,0 +1,22 @@
+// Whole-file reads and writes, and the times of a source file, for the builder.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "builder/model.h"
+
+namespace ferry::builder {
+
+// Throw std::runtime_error naming the path.
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
+void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// FILETIMEs from the file's last modification: reading a file changes its access time
+// and Linux keeps no creation time, so all three come from the one stable time.
+FileTimes FileTimesOf(const std::filesystem::path& path);
+
+// FILETIME (100 ns since 1601) of a Unix time.
+uint64_t FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds);
+
+}  // namespace ferry::builder

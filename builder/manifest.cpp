@@ -1,0 +1,519 @@
+#include "builder/manifest.h"
+
+#include <toml++/toml.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "builder/dir_source.h"
+#include "builder/io.h"
+#include "builder/model_check.h"
+#include "builder/names.h"
+#include "format/file_table.h"
+#include "format/setup_header.h"
+
+namespace ferry::builder {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ft = format::file_table;
+
+class Context {
+ public:
+  Context(std::string file, fs::path base, Locations* where)
+      : file_(std::move(file)), base_(std::move(base)), where_(where) {}
+
+  std::string Where(const toml::node& node, const std::string& key) const {
+    return file_ + ":" + std::to_string(node.source().begin.line) + ": " + key;
+  }
+  [[noreturn]] void Fail(const toml::node& node, const std::string& key, const std::string& why) const {
+    throw ManifestError(Where(node, key) + ": " + why);
+  }
+  void Note(const toml::node& node, const std::string& key) { where_->at[key] = Where(node, key); }
+  fs::path Resolve(const std::string& p) const { return fs::path(p).is_absolute() ? fs::path(p) : base_ / p; }
+
+ private:
+  std::string file_;
+  fs::path base_;
+  Locations* where_;
+};
+
+// A table of the manifest: hands out its keys and refuses the ones nobody asked for.
+class Table {
+ public:
+  Table(Context& c, const toml::table& t, std::string path) : c_(c), t_(t), path_(std::move(path)) {}
+
+  std::string Key(const std::string& name) const { return path_.empty() ? name : path_ + "." + name; }
+  const toml::node* Get(const std::string& name) {
+    used_.insert(name);
+    const toml::node* n = t_.get(name);
+    if (n) c_.Note(*n, Key(name));
+    return n;
+  }
+  std::optional<std::string> Str(const std::string& name) {
+    const toml::node* n = Get(name);
+    if (!n) return std::nullopt;
+    if (!n->is_string()) c_.Fail(*n, Key(name), "expected a string");
+    return n->as_string()->get();
+  }
+  std::optional<int64_t> Int(const std::string& name, int64_t lo, int64_t hi) {
+    const toml::node* n = Get(name);
+    if (!n) return std::nullopt;
+    if (!n->is_integer()) c_.Fail(*n, Key(name), "expected an integer");
+    int64_t v = n->as_integer()->get();
+    if (v < lo || v > hi)
+      c_.Fail(*n, Key(name), std::to_string(v) + " is out of range " + std::to_string(lo) + " to " + std::to_string(hi));
+    return v;
+  }
+  std::optional<bool> Bool(const std::string& name) {
+    const toml::node* n = Get(name);
+    if (!n) return std::nullopt;
+    if (!n->is_boolean()) c_.Fail(*n, Key(name), "expected true or false");
+    return n->as_boolean()->get();
+  }
+  std::optional<std::vector<std::string>> Strings(const std::string& name) {
+    const toml::node* n = Get(name);
+    if (!n) return std::nullopt;
+    if (!n->is_array()) c_.Fail(*n, Key(name), "expected an array of strings");
+    std::vector<std::string> out;
+    for (const toml::node& item : *n->as_array()) {
+      if (!item.is_string()) c_.Fail(item, Key(name), "expected an array of strings");
+      out.push_back(item.as_string()->get());
+    }
+    return out;
+  }
+  std::optional<Table> Sub(const std::string& name) {
+    const toml::node* n = Get(name);
+    if (!n) return std::nullopt;
+    if (!n->is_table()) c_.Fail(*n, Key(name), "expected a table");
+    return Table(c_, *n->as_table(), Key(name));
+  }
+  std::vector<Table> Tables(const std::string& name) {
+    std::vector<Table> out;
+    const toml::node* n = Get(name);
+    if (!n) return out;
+    if (!n->is_array_of_tables() && !(n->is_array() && n->as_array()->empty()))
+      c_.Fail(*n, Key(name), "expected an array of tables ([[" + Key(name) + "]])");
+    size_t i = 0;
+    for (const toml::node& item : *n->as_array()) {
+      std::string key = Key(name) + "[" + std::to_string(i++) + "]";
+      c_.Note(item, key);
+      out.emplace_back(c_, *item.as_table(), key);
+    }
+    return out;
+  }
+  // Every key must have been asked for: a misspelt key is an error, not a default.
+  void Done() const {
+    for (auto&& [k, v] : t_)
+      if (!used_.count(std::string(k.str()))) c_.Fail(v, Key(std::string(k.str())), "unknown key");
+  }
+  // Fails at `name` (or at the table when the key is absent).
+  [[noreturn]] void Fail(const std::string& name, const std::string& why) const {
+    const toml::node* n = t_.get(name);
+    c_.Fail(n ? *n : static_cast<const toml::node&>(t_), n ? Key(name) : path_, why);
+  }
+  std::vector<std::string> KeysOf() const {
+    std::vector<std::string> keys;
+    for (auto&& [k, v] : t_) keys.push_back(std::string(k.str()));
+    return keys;
+  }
+  Context& context() { return c_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  Context& c_;
+  const toml::table& t_;
+  std::string path_;
+  std::set<std::string> used_;
+};
+
+uint32_t Bits(Table& t, const std::string& name, std::span<const Named> names, uint32_t def) {
+  auto list = t.Strings(name);
+  if (!list) return def;
+  uint32_t bits = 0;
+  for (const std::string& s : *list) {
+    auto v = Lookup(names, s);
+    if (!v) t.Fail(name, "unknown name '" + s + "' (known: " + NameList(names) + ")");
+    bits |= *v;
+  }
+  return bits;
+}
+
+std::optional<uint32_t> Color(Table& t, const std::string& name) {
+  const toml::node* n = t.Get(name);
+  if (!n) return std::nullopt;
+  if (n->is_integer()) {
+    int64_t v = n->as_integer()->get();
+    if (v < -1 || v > 0xFFFFFFFFll) t.Fail(name, "not a COLORREF value");
+    return uint32_t(v);
+  }
+  if (n->is_string()) {
+    std::string s = n->as_string()->get();
+    if (s == "system") return 0xFFFFFFFFu;
+    if (s.size() == 7 && s[0] == '#' && s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+      uint32_t rgb = uint32_t(std::stoul(s.substr(1), nullptr, 16));
+      return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    }
+  }
+  t.Fail(name, "expected a colour: \"#RRGGBB\", \"system\" or a COLORREF number");
+}
+
+uint32_t RootCode(Table& t, const std::string& name, uint32_t def) {
+  auto s = t.Str(name);
+  if (!s) return def;
+  auto v = Lookup(RootNames(), *s);
+  if (!v) t.Fail(name, "unknown registry root '" + *s + "' (known: HKCR, HKCU, HKLM, HKU)");
+  return *v;
+}
+
+void ReadFont(Table t, Font& f) {
+  if (auto v = t.Str("face")) f.face = *v;
+  if (auto v = t.Int("height", INT32_MIN, INT32_MAX)) f.height = int32_t(*v);
+  if (auto v = t.Int("width", INT32_MIN, INT32_MAX)) f.width = int32_t(*v);
+  if (auto v = t.Int("escapement", INT32_MIN, INT32_MAX)) f.escapement = int32_t(*v);
+  if (auto v = t.Int("orientation", INT32_MIN, INT32_MAX)) f.orientation = int32_t(*v);
+  if (auto v = t.Int("weight", 0, 1000)) f.weight = int32_t(*v);
+  if (auto v = t.Bool("italic")) f.italic = *v;
+  if (auto v = t.Bool("underline")) f.underline = *v;
+  if (auto v = t.Bool("strike-out")) f.strike_out = *v;
+  if (auto v = t.Int("charset", 0, 255)) f.charset = uint8_t(*v);
+  if (auto v = t.Int("out-precision", 0, 255)) f.out_precision = uint8_t(*v);
+  if (auto v = t.Int("clip-precision", 0, 255)) f.clip_precision = uint8_t(*v);
+  if (auto v = t.Int("quality", 0, 255)) f.quality = uint8_t(*v);
+  if (auto v = t.Int("pitch-and-family", 0, 255)) f.pitch_and_family = uint8_t(*v);
+  t.Done();
+}
+
+std::vector<uint8_t> Pages(Table& t, const std::string& name) {
+  std::vector<uint8_t> kinds;
+  std::vector<std::string> names = *t.Strings(name);
+  for (const std::string& s : names) {
+    auto v = Lookup(PageNames(), s);
+    if (!v) t.Fail(name, "unknown page '" + s + "' (known: " + NameList(PageNames()) + ")");
+    kinds.push_back(uint8_t(*v));
+  }
+  return kinds;
+}
+
+void ReadSetup(Table t, Model& m) {
+  Setup& s = m.setup;
+  s.flags = Bits(t, "flags", SetupFlagNames(), s.flags);
+  if (auto v = t.Bool("silent")) s.flags = *v ? s.flags | format::setup_header::kSilent
+                                             : s.flags & ~format::setup_header::kSilent;
+  if (auto v = Color(t, "back-color-top")) s.back_color_top = *v;
+  if (auto v = Color(t, "back-color-bottom")) s.back_color_bottom = *v;
+  if (auto v = t.Int("frame-width", 1, 10000)) s.frame_width = int32_t(*v);
+  if (auto v = t.Int("frame-height", 1, 10000)) s.frame_height = int32_t(*v);
+  s.options = Bits(t, "options", SetupOptionNames(), s.options);
+  if (auto f = t.Sub("font")) ReadFont(*f, s.font);
+  if (auto v = Color(t, "button-bar-color")) s.button_bar_color = *v;
+  if (auto v = t.Int("button-bar-height", 0, 10000)) s.button_bar_height = int32_t(*v);
+  if (auto k = t.Sub("installed-key")) {
+    s.installed_key_root = 0x80000000u + RootCode(*k, "root", 2);
+    if (auto p = k->Str("path")) s.installed_key_path = *p;
+    else k->Fail("path", "the installed-product key needs a path");
+    k->Done();
+  }
+  if (auto v = t.Str("required-file")) s.required_file = *v;
+  if (auto v = t.Str("download-location")) s.download_location = *v;
+  if (t.Get("page-layouts")) s.layout_kinds = Pages(t, "page-layouts");
+  if (auto v = t.Int("side-picture", 0, 1000)) s.side_picture = uint32_t(*v);
+  if (auto v = t.Int("banner-picture", 0, 1000)) s.banner_picture = uint32_t(*v);
+  t.Done();
+}
+
+void ReadTitleStyle(Table t, TitleStyle& s) {
+  if (auto v = Color(t, "shadow-color")) s.shadow_color = *v;
+  if (auto v = Color(t, "text-color")) s.text_color = *v;
+  if (auto v = t.Str("align")) {
+    if (*v != "left" && *v != "right") t.Fail("align", "expected \"left\" or \"right\"");
+    s.alignment = *v == "right" ? 1 : 0;
+  }
+  if (auto f = t.Sub("font")) ReadFont(*f, s.font);
+  t.Done();
+}
+
+uint64_t FileTime(Table& t, const std::string& name) {
+  const toml::node* n = t.Get(name);
+  if (!n->is_date_time()) t.Fail(name, "expected a date and time such as 2024-05-01T12:00:00Z");
+  toml::date_time dt = n->as_date_time()->get();
+  // Days from civil (proleptic Gregorian), then seconds since 1970, UTC.
+  int y = dt.date.year, mo = dt.date.month, d = dt.date.day;
+  y -= mo <= 2;
+  int era = (y >= 0 ? y : y - 399) / 400;
+  unsigned yoe = unsigned(y - era * 400);
+  unsigned doy = (153 * unsigned(mo + (mo > 2 ? -3 : 9)) + 2) / 5 + unsigned(d) - 1;
+  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  int64_t days = int64_t(era) * 146097 + int64_t(doe) - 719468;
+  int64_t secs = days * 86400 + dt.time.hour * 3600 + dt.time.minute * 60 + dt.time.second;
+  if (dt.offset) secs -= int64_t(dt.offset->minutes) * 60;
+  return FileTimeFromUnix(secs, dt.time.nanosecond);
+}
+
+void ReadEntryCommon(Table& t, FileItem& f) {
+  if (auto v = t.Str("destination")) {
+    auto code = Lookup(DestinationNames(), *v);
+    if (!code) t.Fail("destination", "unknown destination '" + *v + "' (known: " + NameList(DestinationNames()) + ")");
+    f.destination = *code;
+  }
+  if (auto v = t.Str("folder")) {
+    f.custom_folder = *v;
+    if (!t.Get("destination")) f.destination = ft::kDestCustom;
+    else if (f.destination != ft::kDestCustom) t.Fail("folder", "a folder needs destination = \"custom\"");
+  }
+  uint32_t flags = Bits(t, "flags", EntryFlagNames(), 0);
+  uint32_t systems = Bits(t, "systems", SystemNames(), ft::kSystemMask);
+  f.flags = (f.flags & ~ft::kSystemMask) | flags | systems;
+  if (auto v = t.Int("event", 0, 4)) f.flags |= uint32_t(*v) << ft::kEventShift;
+  if (auto v = t.Int("icon-index", 0, 0xFFFF)) f.icon_index = uint16_t(*v);
+  static const char* kItems[] = {"groups", "group-shortcut", "group-shortcut-args",
+                                 "group-shortcut-icon", "desktop-shortcut",
+                                 "desktop-shortcut-args", "desktop-shortcut-icon", "run-args"};
+  for (size_t i = 0; i < 8; ++i)
+    if (auto v = t.Str(kItems[i])) f.shortcut_items[i] = *v;
+}
+
+void ReadTimesAndVersion(Table& t, FileItem& f) {
+  if (auto v = t.Bool("keep-times")) f.keep_times = *v;
+  if (t.Get("time")) {
+    uint64_t ft_value = FileTime(t, "time");
+    f.times = FileTimes{ft_value, ft_value, ft_value};
+  }
+  if (f.keep_times || f.times) f.flags |= ft::kHasFileTimes;
+  if (auto v = t.Str("version")) {
+    unsigned a, b, c, d;
+    char extra;
+    if (std::sscanf(v->c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4 || a > 0xFFFF ||
+        b > 0xFFFF || c > 0xFFFF || d > 0xFFFF)
+      t.Fail("version", "expected four numbers such as \"1.2.0.0\"");
+    f.version_ms = (a << 16) | b;
+    f.version_ls = (c << 16) | d;
+    if (!(f.flags & (ft::kCheckVersion | ft::kCheckLanguage))) f.flags |= ft::kCheckVersion;
+  }
+  if (auto v = t.Int("language", 0, 0xFFFF)) f.language = uint32_t(*v);
+}
+
+FileItem ReadFile(Table t, Context& c) {
+  FileItem f;
+  f.key = t.path();
+  ReadEntryCommon(t, f);
+  auto source = t.Str("source");
+  auto name = t.Str("name");
+  bool no_data = f.flags & (ft::kExternal | ft::kSourceCopy);
+  if (f.flags & ft::kFolderEntry) t.Fail("flags", "folders are listed under [[variant.folders]]");
+  if (source) {
+    f.source = c.Resolve(*source);
+    std::error_code ec;
+    if (!fs::is_regular_file(f.source, ec)) t.Fail("source", "no such file '" + *source + "'");
+  } else if (!no_data) {
+    t.Fail("source", "a file needs a source (or the flag source-copy or external)");
+  }
+  if (name) f.name = *name;
+  else if (source) f.name = f.source.filename().string();
+  else t.Fail("name", "a file without a source needs a name");
+  if (auto m = t.Str("method")) {
+    f.method = ParseMethod(*m);
+    if (!f.method)
+      t.Fail("method", "expected zlib, bzip2 or auto");
+  }
+  ReadTimesAndVersion(t, f);
+  if ((f.flags & (ft::kCheckVersion | ft::kCheckLanguage)) && !f.version_ms && f.source.empty())
+    t.Fail("flags", "the version test needs a source file or a version");
+  if (f.source.empty()) f.flags &= ~ft::kHasFileTimes;
+  t.Done();
+  return f;
+}
+
+FileItem ReadFolder(Table t) {
+  FileItem f;
+  f.key = t.path();
+  ReadEntryCommon(t, f);
+  f.flags |= ft::kFolderEntry;
+  auto name = t.Str("name");
+  if (!name || name->empty()) t.Fail("name", "a folder entry needs a name");
+  f.name = *name;
+  if (f.name.back() != '\\') f.name += '\\';
+  t.Done();
+  return f;
+}
+
+// [[variant.trees]]: every file below a folder, under `target` in the install folder.
+void ReadTree(Table t, Context& c, Variant& v, Model& m) {
+  auto source = t.Str("source");
+  if (!source) t.Fail("source", "a tree needs a source folder");
+  fs::path dir = c.Resolve(*source);
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) t.Fail("source", "no such folder '" + *source + "'");
+  std::string target = t.Str("target").value_or("");
+  while (!target.empty() && target.back() == '\\') target.pop_back();
+  FileItem common;
+  ReadEntryCommon(t, common);
+  std::optional<Method> method;
+  if (auto s = t.Str("method")) {
+    method = ParseMethod(*s);
+    if (!method) t.Fail("method", "expected zlib, bzip2 or auto");
+  }
+  if (auto keep = t.Bool("keep-times")) common.keep_times = *keep;
+  if (common.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy | ft::kCheckVersion | ft::kCheckLanguage))
+    t.Fail("flags", "a tree takes no folder-entry, external, source-copy or version flags");
+  t.Done();
+  for (const fs::path& rel : ListFiles(dir)) {
+    FileItem f = common;
+    f.source = dir / rel;
+    f.name = target.empty() ? WindowsName(rel) : target + "\\" + WindowsName(rel);
+    f.method = method;
+    if (f.keep_times) f.flags |= ft::kHasFileTimes;
+    f.key = t.path() + "/" + rel.generic_string();
+    m.where.at[f.key + ".name"] = m.where.Of(t.path() + ".source") + " (" + rel.generic_string() + ")";
+    m.where.at[f.key + ".source"] = m.where.at[f.key + ".name"];
+    m.where.at[f.key] = m.where.at[f.key + ".name"];
+    v.files.push_back(std::move(f));
+  }
+}
+
+void ReadMessages(Table t, Variant& v) {
+  // Keys are MessageIds: "7.31" = "..." quoted, or unquoted 7.31 = "...", which TOML
+  // reads as the table 7 holding the key 31.
+  for (const std::string& group : t.KeysOf()) {
+    const toml::node* n = t.Get(group);
+    if (!n->is_table()) continue;
+    Table sub = *t.Sub(group);
+    for (const std::string& index : sub.KeysOf()) {
+      int g = -1, i = -1;
+      char extra;
+      if (std::sscanf((group + "." + index).c_str(), "%d.%d%c", &g, &i, &extra) != 2 || g < 0 ||
+          g > 12 || i < 0 || i > 0xFFFF)
+        sub.Fail(index, "a message key is a MessageId such as \"7.31\" (groups 0 to 12)");
+      auto text = sub.Str(index);
+      v.messages[{g, i}] = *text;
+    }
+  }
+  for (const std::string& id : t.KeysOf()) {
+    if (t.Get(id)->is_table()) continue;
+    int g = -1, i = -1;
+    char extra;
+    if (std::sscanf(id.c_str(), "%d.%d%c", &g, &i, &extra) != 2 || g < 0 || g > 12 || i < 0 || i > 0xFFFF)
+      t.Fail(id, "a message key is a MessageId such as \"7.31\" (groups 0 to 12)");
+    auto text = t.Str(id);
+    if (!text) t.Fail(id, "expected a string");
+    v.messages[{g, i}] = *text;
+  }
+}
+
+Variant ReadVariant(Table t, Context& c, Model& m, size_t index) {
+  Variant v;
+  v.product_name = m.product;
+  v.default_folder = "#Program Files#\\" + m.product;
+  if (auto s = t.Str("name")) v.variant_name = *s;
+  if (auto s = t.Str("product-name")) v.product_name = *s;
+  v.flags = Bits(t, "flags", VariantFlagNames(), v.flags);
+  v.flags2 = Bits(t, "flags2", VariantFlag2Names(), v.flags2);
+  if (auto s = t.Str("folder")) v.default_folder = *s;
+  if (auto r = t.Sub("folder-registry")) {
+    v.folder_key_root = RootCode(*r, "root", 2);
+    v.folder_key_path = r->Str("key").value_or("");
+    v.folder_value_name = r->Str("value").value_or("");
+    if (v.folder_key_path.empty()) r->Fail("key", "the remembered-folder registry location needs a key");
+    r->Done();
+  }
+  if (auto r = t.Sub("folder-ini")) {
+    v.folder_ini_file = r->Str("file").value_or("");
+    v.folder_ini_section = r->Str("section").value_or("");
+    v.folder_ini_key = r->Str("key").value_or("");
+    if (v.folder_ini_file.empty() || v.folder_ini_section.empty() || v.folder_ini_key.empty())
+      r->Fail("file", "the remembered-folder INI location needs file, section and key");
+    r->Done();
+  }
+  if (t.Get("pages")) v.pages = Pages(t, "pages");
+  if (auto msgs = t.Sub("messages")) ReadMessages(*msgs, v);
+  if (auto u = t.Sub("uninstaller")) {
+    UninstallerSpec spec;
+    auto image = u->Str("image");
+    if (!image) u->Fail("image", "an uninstaller needs an image (an executable)");
+    spec.image = c.Resolve(*image);
+    std::error_code ec;
+    if (!fs::is_regular_file(spec.image, ec)) u->Fail("image", "no such file '" + *image + "'");
+    if (auto n = u->Str("name")) spec.name = *n;
+    if (auto e = u->Strings("extensions")) spec.extensions = *e;
+    u->Done();
+    v.uninstaller = spec;
+  }
+  for (Table& f : t.Tables("files")) v.files.push_back(ReadFile(f, c));
+  for (Table& f : t.Tables("folders")) v.files.push_back(ReadFolder(f));
+  for (Table& f : t.Tables("trees")) ReadTree(f, c, v, m);
+  (void)index;
+  t.Done();
+  return v;
+}
+
+}  // namespace
+
+std::optional<Method> ParseMethod(const std::string& name) {
+  if (name == "zlib") return Method::kZlib;
+  if (name == "bzip2") return Method::kBzip2;
+  if (name == "auto") return Method::kAuto;
+  return std::nullopt;
+}
+
+Model ParseManifest(const std::string& text, const std::string& name, const fs::path& base_dir) {
+  toml::table doc;
+  try {
+    doc = toml::parse(text, name);
+  } catch (const toml::parse_error& e) {
+    throw ManifestError(name + ":" + std::to_string(e.source().begin.line) + ": " +
+                        std::string(e.description()));
+  }
+  Model m;
+  Context c(name, base_dir, &m.where);
+  Table root(c, doc, "");
+  auto product = root.Sub("product");
+  if (!product) throw ManifestError(name + ":1: product: the manifest needs a [product] table");
+  auto product_name = product->Str("name");
+  if (!product_name || product_name->empty()) product->Fail("name", "the product needs a name");
+  m.product = *product_name;
+  m.title = product->Str("title").value_or(m.product);
+  product->Done();
+  if (auto pkg = root.Sub("package")) {
+    if (auto v = pkg->Int("volume-size", 0, 0xFFFFFFFFll)) m.volume_size = uint64_t(*v);
+    if (auto v = pkg->Strings("side-bitmaps"))
+      for (const std::string& p : *v) {
+        fs::path path = c.Resolve(p);
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) < 54)
+          pkg->Fail("side-bitmaps", "'" + p + "' is not a BMP file");
+        m.side_bitmaps.push_back(path);
+      }
+    if (auto v = pkg->Str("method")) {
+      auto method = ParseMethod(*v);
+      if (!method) pkg->Fail("method", "expected zlib, bzip2 or auto");
+      m.default_method = method;
+    }
+    pkg->Done();
+  }
+  if (auto setup = root.Sub("setup")) ReadSetup(*setup, m);
+  if (auto style = root.Sub("title-style")) ReadTitleStyle(*style, m.title_style);
+  auto variants = root.Tables("variant");
+  if (variants.empty()) throw ManifestError(name + ":1: variant: the manifest needs at least one [[variant]]");
+  for (size_t i = 0; i < variants.size(); ++i) {
+    if (i == 16) variants[i].Fail("name", "a Package holds at most 16 variants");
+    m.variants.push_back(ReadVariant(variants[i], c, m, i));
+  }
+  root.Done();
+  try {
+    FinishModel(m);
+  } catch (const ModelError& e) {
+    throw ManifestError(e.what());
+  }
+  return m;
+}
+
+Model ReadManifest(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ManifestError(path.string() + ": cannot read the manifest");
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseManifest(text.str(), path.string(), path.parent_path());
+}
+
+}  // namespace ferry::builder

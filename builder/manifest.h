@@ -1,0 +1,27 @@
+// Reads a TOML manifest into a Model. Errors name the manifest file, the line and the
+// key at fault: "ferry.toml:12: variant[1].files[3].source: no such file 'bin/x.dll'".
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "builder/model.h"
+
+namespace ferry::builder {
+
+class ManifestError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Relative paths in the manifest count from the manifest's folder. `name` is how the
+// manifest is called in messages (the path as given on the command line).
+Model ReadManifest(const std::filesystem::path& path);
+Model ParseManifest(const std::string& text, const std::string& name,
+                    const std::filesystem::path& base_dir);
+
+// The manifest's [package] method, when it names one.
+std::optional<Method> ParseMethod(const std::string& name);
+
+}  // namespace ferry::builder

@@ -1,0 +1,129 @@
+// What a Package holds, before it is laid out in bytes. The manifest reader and the
+// --dir scanner fill it; the package writer turns it into records and payload.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ferry::builder {
+
+enum class Method { kZlib, kBzip2, kAuto };
+
+// A LOGFONTA, field by field.
+struct Font {
+  int32_t height = -11;
+  int32_t width = 0;
+  int32_t escapement = 0;
+  int32_t orientation = 0;
+  int32_t weight = 400;
+  uint8_t italic = 0;
+  uint8_t underline = 0;
+  uint8_t strike_out = 0;
+  uint8_t charset = 0;
+  uint8_t out_precision = 0;
+  uint8_t clip_precision = 0;
+  uint8_t quality = 0;
+  uint8_t pitch_and_family = 0;
+  std::string face = "Arial";  // at most 31 characters
+};
+
+struct Setup {
+  uint32_t flags = 0x56;  // FullScreen, Gradient, OverlappedWindow, TilePicture
+  uint32_t back_color_top = 0x00FF0000;
+  uint32_t back_color_bottom = 0x00000000;
+  int32_t frame_width = 490;
+  int32_t frame_height = 348;
+  uint32_t options = 3;  // ButtonBarSeparator, KeepVisualStyles
+  Font font;
+  uint32_t button_bar_color = 0xFFFFFFFF;
+  int32_t button_bar_height = 48;
+  uint32_t installed_key_root = 0;  // a predefined root handle value, 0 = none
+  std::string installed_key_path;
+  std::string required_file;
+  std::string download_location;
+  // Page kinds that get a layout; empty means every kind named by a page sequence.
+  std::vector<uint8_t> layout_kinds;
+  uint32_t side_picture = 0;    // SideBitmaps index shown on the Welcome and End pages
+  uint32_t banner_picture = 0;  // SideBitmaps index shown in the other pages' banner
+};
+
+// BackgroundStyle: the title drawn on the background window.
+struct TitleStyle {
+  uint32_t shadow_color = 0x00000000;
+  uint32_t text_color = 0x00FFFFFF;
+  uint32_t alignment = 0;  // 0 left, other values right
+  Font font{50, 0, 0, 0, 900, 1, 0, 0, 1, 0, 0, 2, 0, "Arial"};
+};
+
+struct FileTimes {
+  uint64_t creation = 0, last_access = 0, last_write = 0;  // FILETIME values
+};
+
+struct FileItem {
+  std::filesystem::path source;  // empty for folder entries and external files
+  std::string name;              // item 0, Windows separators
+  uint32_t destination = 0;
+  std::string custom_folder;     // item 9, destination code 8 only
+  uint32_t flags = 0;
+  uint16_t kind = 0;
+  uint16_t icon_index = 0;
+  std::array<std::string, 8> shortcut_items;  // items 1 to 8
+  std::optional<Method> method;  // else the build's method
+  bool keep_times = true;
+  std::optional<FileTimes> times;  // explicit times override the source file's
+  // The version block (flags CheckVersion or CheckLanguage); read from the file's
+  // VERSIONINFO resource unless the manifest gives it.
+  std::optional<uint32_t> version_ms, version_ls, language;
+  // Filled by the writer for entries that carry data.
+  std::vector<uint8_t> inline_data;  // data that is not read from `source` (the uninstaller)
+  std::string key;                   // its key path, "variant[0].files[3]"
+};
+
+struct UninstallerSpec {
+  std::filesystem::path image;  // an executable; becomes the UninstallerImage record
+  std::string name = "Uninstall.exe";
+  std::vector<std::string> extensions;  // record 4665
+};
+
+struct Variant {
+  uint32_t flags = 0xE2;         // FolderChangeable, RegisterUninstall, ShowViewButton, ShowLaunchOption
+  uint32_t flags2 = 0x20000000;  // PageNameInTitle
+  std::string product_name;
+  std::string variant_name = "Default";
+  std::string default_folder;
+  uint32_t folder_key_root = 2;
+  std::string folder_key_path, folder_value_name;
+  std::string folder_ini_file, folder_ini_section, folder_ini_key;
+  std::vector<uint8_t> pages{0, 3, 4, 5, 6};
+  std::map<std::pair<int, int>, std::string> messages;  // overrides by MessageId
+  std::optional<UninstallerSpec> uninstaller;
+  std::vector<FileItem> files;
+};
+
+// Where each setting came from, for messages: "ferry.toml:12: variant[0].pages" by the
+// key path "variant[0].pages". A key without an entry is named by its path alone.
+struct Locations {
+  std::map<std::string, std::string> at;
+  std::string Of(const std::string& key) const {
+    auto it = at.find(key);
+    return it != at.end() ? it->second : key;
+  }
+};
+
+struct Model {
+  std::string product;  // the name put into the default texts
+  std::string title;    // TitleText
+  Setup setup;
+  TitleStyle title_style;
+  std::vector<std::filesystem::path> side_bitmaps;  // BMP files, SideBitmaps 1..N
+  std::vector<Variant> variants;
+  uint64_t volume_size = 0;  // 0: the whole payload stays in the installer
+  std::optional<Method> default_method;  // the manifest's [package] method
+  Locations where;
+};
+
+}  // namespace ferry::builder

@@ -1,0 +1,153 @@
+#include "builder/model_check.h"
+
+#include <algorithm>
+
+#include "builder/layouts.h"
+#include "builder/names.h"
+#include "builder/records.h"
+#include "builder/texts.h"
+#include "format/file_table.h"
+#include "format/variant_table.h"
+
+namespace ferry::builder {
+namespace {
+
+namespace ft = format::file_table;
+
+[[noreturn]] void Refuse(const Locations& where, const std::string& key, const std::string& why) {
+  throw ModelError(where.Of(key) + ": " + why);
+}
+
+void CheckLength(const Locations& where, const std::string& key, const std::string& text,
+                 size_t limit) {
+  if (text.size() > limit)
+    Refuse(where, key, "text of " + std::to_string(text.size()) + " characters; at most " +
+                           std::to_string(limit) + " fit");
+}
+
+void CheckSetup(const Model& m) {
+  const Locations& w = m.where;
+  const Setup& s = m.setup;
+  CheckLength(w, "setup.installed-key.path", s.installed_key_path, 255);
+  CheckLength(w, "setup.required-file", s.required_file, kMaxPath);
+  CheckLength(w, "setup.download-location", s.download_location, kMaxPath);
+  CheckLength(w, "setup.font.face", s.font.face, 31);
+  CheckLength(w, "title-style.font.face", m.title_style.font.face, 31);
+  if (s.installed_key_root != 0 && (s.installed_key_root < 0x80000000u || s.installed_key_root > 0x80000006u))
+    Refuse(w, "setup.installed-key.root", "not a predefined registry root");
+  if (s.installed_key_root != 0 && s.installed_key_path.empty())
+    Refuse(w, "setup.installed-key.path", "a root needs a key path");
+  if (s.frame_width <= 0 || s.frame_height <= 0 || s.button_bar_height < 0 ||
+      s.button_bar_height > s.frame_height)
+    Refuse(w, "setup", "the frame must be larger than its button bar");
+  for (uint8_t k : s.layout_kinds)
+    if (!IsPageKind(k)) Refuse(w, "setup.page-layouts", "kind " + std::to_string(k) + " has no page");
+  uint32_t pictures = uint32_t(m.side_bitmaps.size());
+  if (s.side_picture > pictures) Refuse(w, "setup.side-picture", "no such side bitmap");
+  if (s.banner_picture > pictures) Refuse(w, "setup.banner-picture", "no such side bitmap");
+}
+
+void CheckPages(const Model& m, const Variant& v, const std::string& key) {
+  const Locations& w = m.where;
+  if (v.pages.empty()) Refuse(w, key + ".pages", "a variant needs at least one page");
+  if (v.pages.size() > kMaxPages)
+    Refuse(w, key + ".pages", std::to_string(v.pages.size()) + " pages; at most 14 fit");
+  const auto& layouts = m.setup.layout_kinds;
+  for (uint8_t kind : v.pages) {
+    if (!IsPageKind(kind)) Refuse(w, key + ".pages", "kind " + std::to_string(kind) + " has no page");
+    if (!layouts.empty() && std::find(layouts.begin(), layouts.end(), kind) == layouts.end())
+      Refuse(w, key + ".pages", "page '" + ValueName(PageNames(), kind) +
+                                    "' has no layout (setup.page-layouts)");
+  }
+}
+
+void CheckMessages(const Model& m, const Variant& v, const std::string& key) {
+  for (const auto& [id, text] : v.messages) {
+    std::string name = std::to_string(id.first) + "." + std::to_string(id.second);
+    if (id.first < 0 || id.first >= kMessageGroupCount || id.second < 0 || id.second > 0xFFFF)
+      Refuse(m.where, key + ".messages." + name, "no such MessageId (groups 0 to 12)");
+    size_t limit = MessageLimit(id.first, id.second);
+    if (limit) CheckLength(m.where, key + ".messages." + name, text, limit);
+  }
+}
+
+void CheckFile(const Model& m, const FileItem& f) {
+  const Locations& w = m.where;
+  if (f.name.empty()) Refuse(w, f.key + ".name", "an entry needs a name");
+  CheckLength(w, f.key + ".name", f.name, kMaxPath);
+  if (!(f.flags & ft::kFolderEntry) && !f.name.empty() && f.name.back() == '\\')
+    Refuse(w, f.key + ".name", "a file name may not end with a backslash");
+  if (f.destination == ft::kDestInstallFolder && !IsSafeRelativeName(f.name))
+    Refuse(w, f.key + ".name", "'" + f.name + "' must stay below the install folder");
+  if (f.destination > ft::kDestMax) Refuse(w, f.key + ".destination", "no such destination");
+  if (f.destination == ft::kDestCustom) {
+    if (f.custom_folder.empty()) Refuse(w, f.key + ".folder", "a custom destination needs a folder");
+    CheckLength(w, f.key + ".folder", f.custom_folder, kMaxPath);
+  }
+  try {
+    FileEntryBytes(f, Placement{});
+  } catch (const std::length_error& e) {
+    Refuse(w, f.key, std::string("the entry does not fit in 65535 bytes (") + e.what() + ")");
+  }
+}
+
+void CheckVariant(const Model& m, const Variant& v, size_t index) {
+  const Locations& w = m.where;
+  std::string key = "variant[" + std::to_string(index) + "]";
+  CheckPages(m, v, key);
+  CheckMessages(m, v, key);
+  CheckLength(w, key + ".product-name", v.product_name, 200);
+  CheckLength(w, key + ".name", v.variant_name, 255);
+  CheckLength(w, key + ".folder", v.default_folder, kMaxPath);
+  CheckLength(w, key + ".folder-registry.key", v.folder_key_path, 255);
+  CheckLength(w, key + ".folder-registry.value", v.folder_value_name, kMaxPath);
+  CheckLength(w, key + ".folder-ini.file", v.folder_ini_file, kMaxPath);
+  CheckLength(w, key + ".folder-ini.section", v.folder_ini_section, kMaxPath);
+  CheckLength(w, key + ".folder-ini.key", v.folder_ini_key, kMaxPath);
+  if (v.folder_key_root > 3) Refuse(w, key + ".folder-registry.root", "not a root key code (0 to 3)");
+  for (const FileItem& f : v.files) CheckFile(m, f);
+}
+
+}  // namespace
+
+bool IsSafeRelativeName(const std::string& name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+  if (name.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+void FinishModel(Model& m) {
+  if (m.variants.empty()) throw ModelError(m.where.Of("variant") + ": a Package needs a variant");
+  if (m.variants.size() > format::variant_table::kMaxVariants)
+    Refuse(m.where, "variant[16]", "a Package holds at most 16 variants");
+  const std::filesystem::path* image = nullptr;
+  for (size_t i = 0; i < m.variants.size(); ++i) {
+    Variant& v = m.variants[i];
+    if (!v.uninstaller) continue;
+    std::string key = "variant[" + std::to_string(i) + "].uninstaller";
+    if (image && *image != v.uninstaller->image)
+      Refuse(m.where, key + ".image", "every variant must name the same uninstaller image");
+    image = &v.uninstaller->image;
+    FileItem entry;
+    entry.kind = ft::kKindUninstaller;
+    entry.name = v.uninstaller->name;
+    entry.flags = ft::kSystemMask;
+    entry.inline_data = UninstallerEntryData(v);
+    entry.key = key;
+    m.where.at.try_emplace(key + ".name", m.where.Of(key));
+    if (v.files.empty() || !(v.files.front().kind & ft::kKindUninstaller))
+      v.files.insert(v.files.begin(), std::move(entry));
+  }
+  CheckSetup(m);
+  for (size_t i = 0; i < m.variants.size(); ++i) CheckVariant(m, m.variants[i], i);
+}
+
+}  // namespace ferry::builder

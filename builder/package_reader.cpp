@@ -1,0 +1,175 @@
+#include "builder/package_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "builder/compress.h"
+#include "builder/io.h"
+#include "builder/package_writer.h"
+#include "format/byte_reader.h"
+#include "format/records.h"
+#include "format/variant_table.h"
+
+namespace ferry::builder {
+namespace {
+
+using format::LoadU32;
+
+[[noreturn]] void Damaged(const std::filesystem::path& name, const std::string& why) {
+  throw std::runtime_error(name.string() + ": " + why);
+}
+
+std::string Hex(uint64_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+uint64_t FindMarker(const std::vector<uint8_t>& bytes, const std::filesystem::path& name) {
+  size_t window = std::min<size_t>(bytes.size(), format::kSearchWindowEnd);
+  if (window > format::kMarkerMinOffset) {
+    auto begin = bytes.begin() + format::kMarkerMinOffset, end = bytes.begin() + window;
+    auto it = std::search(begin, end, std::begin(format::kMarker), std::end(format::kMarker));
+    if (it != end) return uint64_t(it - bytes.begin());
+  }
+  Damaged(name, "no Package: the marker \"wwgT)H\" is not in the first 200,000 bytes");
+}
+
+void DecodeBody(RecordView& r, const uint8_t* body, const std::filesystem::path& name) {
+  std::string at = "record " + Hex(r.type) + " at offset " + std::to_string(r.offset);
+  if (!(r.flags & format::kRecordCompressed)) {
+    r.decoded_size = r.size;
+    r.body.assign(body, body + r.size);
+    return;
+  }
+  if (r.size < 5) Damaged(name, at + ": a compressed body needs at least 5 bytes");
+  r.decoded_size = LoadU32(body);
+  if (r.decoded_size > kMaxRecordSize)
+    Damaged(name, at + ": announces " + std::to_string(r.decoded_size) + " decoded bytes");
+  r.method = body[4];
+  std::string why = DecodeStored(body + 4, r.size - 4, r.decoded_size, &r.body);
+  if (!why.empty()) Damaged(name, at + ": does not decode: " + why);
+}
+
+void SortVariants(PackageView& p) {
+  for (const RecordView& r : p.records) {
+    std::string at = "record " + Hex(r.type) + " at offset " + std::to_string(r.offset);
+    switch (r.type) {
+      case format::kSetupHeader: p.setup_header = &r; break;
+      case format::kUninstallerImage: p.uninstaller_image = &r; break;
+      case format::kVariantTable:
+        if (p.variants.size() == format::variant_table::kMaxVariants)
+          Damaged(p.path, at + ": more than 16 VariantTables");
+        p.variants.push_back(VariantView{&r});
+        break;
+      case format::kFileTable:
+      case format::kUninstallExtras:
+      case format::kIniList:
+      case format::kRegValues:
+      case format::kFilePatches:
+        if (p.variants.empty()) Damaged(p.path, at + ": a per-Variant record before the first VariantTable");
+        if (r.type == format::kFileTable) p.variants.back().files = &r;
+        if (r.type == format::kUninstallExtras) p.variants.back().extras = &r;
+        break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+PackageView ParsePackage(const std::vector<uint8_t>& bytes, const std::filesystem::path& name) {
+  PackageView p;
+  p.path = name;
+  p.file_size = bytes.size();
+  p.marker_offset = FindMarker(bytes, name);
+  uint64_t at = p.marker_offset + format::kMarkerSize;
+  for (;;) {
+    if (!format::RangeInside(bytes.size(), at, format::kRecordHeaderSize))
+      Damaged(name, "the file ends at " + std::to_string(bytes.size()) +
+                        " before the EndRecord (a record header at " + std::to_string(at) + ")");
+    format::RecordHeader h = format::ParseRecordHeader(bytes.data() + at);
+    RecordView r{h.type, h.flags, at, h.size};
+    uint64_t body = at + format::kRecordHeaderSize;
+    if (h.type == format::kEndRecord) {
+      if (!format::RangeInside(bytes.size(), body, 4))
+        Damaged(name, "the file ends inside the EndRecord at " + std::to_string(at));
+      p.payload_size = LoadU32(bytes.data() + body);
+      p.payload_start = body + 4;
+      r.decoded_size = r.size;
+      p.records.push_back(std::move(r));
+      break;
+    }
+    if (!format::RangeInside(bytes.size(), body, h.size))
+      Damaged(name, "record " + Hex(h.type) + " at offset " + std::to_string(at) + " announces " +
+                        std::to_string(h.size) + " bytes; the file ends first");
+    if (h.size != 0) DecodeBody(r, bytes.data() + body, name);
+    p.records.push_back(std::move(r));
+    at = body + h.size;
+  }
+  if (p.file_size < p.payload_start + p.payload_size)
+    Damaged(name, "truncated: the EndRecord announces " + std::to_string(p.payload_size) +
+                      " payload bytes, the file holds " +
+                      std::to_string(p.file_size - std::min(p.file_size, p.payload_start)));
+  SortVariants(p);
+  if (p.variants.empty()) Damaged(name, "the Package has no VariantTable");
+  return p;
+}
+
+PackageView ReadPackage(const std::filesystem::path& installer) {
+  return ParsePackage(ReadWholeFile(installer), installer);
+}
+
+PayloadReader::PayloadReader(const PackageView& package) : package_(package) {
+  parts_.push_back(Part{package.path, 0, package.payload_size, package.payload_start});
+}
+
+PayloadReader::~PayloadReader() = default;
+
+bool PayloadReader::OpenNextPart() {
+  int k = int(parts_.size());
+  if (k > 99) return false;
+  std::filesystem::path path = VolumePath(package_.path, k);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("volume '" + path.string() + "' is missing");
+  uint8_t head[4];
+  if (!in.read(reinterpret_cast<char*>(head), 4))
+    throw std::runtime_error("volume '" + path.string() + "' is shorter than its 4-byte size");
+  uint64_t size = LoadU32(head);
+  in.seekg(0, std::ios::end);
+  uint64_t file_size = uint64_t(in.tellg());
+  if (file_size < 4 + size)
+    throw std::runtime_error("volume '" + path.string() + "' announces " + std::to_string(size) +
+                             " payload bytes and holds " + std::to_string(file_size - 4));
+  const Part& last = parts_.back();
+  parts_.push_back(Part{path, last.first + last.size, size, 4});
+  return true;
+}
+
+std::vector<uint8_t> PayloadReader::Read(uint64_t offset, uint32_t size) {
+  std::vector<uint8_t> out;
+  out.reserve(size);
+  uint64_t at = offset, left = size;
+  size_t index = 0;
+  while (left > 0) {
+    while (index < parts_.size() && at >= parts_[index].first + parts_[index].size) ++index;
+    if (index == parts_.size()) {
+      if (!OpenNextPart()) throw std::runtime_error("the payload ends before offset " + std::to_string(at));
+      continue;
+    }
+    const Part& part = parts_[index];
+    uint64_t n = std::min(left, part.first + part.size - at);
+    std::ifstream in(part.path, std::ios::binary);
+    in.seekg(std::streamoff(part.file_offset + (at - part.first)));
+    size_t old = out.size();
+    out.resize(old + n);
+    if (!in.read(reinterpret_cast<char*>(out.data() + old), std::streamsize(n)))
+      throw std::runtime_error("cannot read '" + part.path.string() + "'");
+    at += n;
+    left -= n;
+  }
+  return out;
+}
+
+}  // namespace ferry::builder

@@ -1,0 +1,303 @@
+#include "builder/package_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "builder/compress.h"
+#include "builder/io.h"
+#include "builder/pe_version.h"
+#include "builder/records.h"
+#include "format/byte_writer.h"
+#include "format/file_table.h"
+#include "format/records.h"
+
+namespace ferry::builder {
+namespace {
+
+namespace ft = format::file_table;
+using format::ByteWriter;
+
+// One entry whose data goes into the payload (or whose source is measured).
+struct Job {
+  const FileItem* file = nullptr;
+  bool in_payload = true;
+  // Results.
+  std::vector<uint8_t> stored;
+  uint32_t size = 0;
+  uint32_t checksum = 0;
+  std::optional<PeVersion> version;
+  std::optional<FileTimes> times;
+  std::string error;
+};
+
+bool CarriesData(const FileItem& f) {
+  return (f.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy)) == 0;
+}
+
+bool WantsVersion(const FileItem& f) {
+  return (f.flags & (ft::kCheckVersion | ft::kCheckLanguage)) && !f.version_ms;
+}
+
+void RunJob(Job& job, Method default_method) {
+  const FileItem& f = *job.file;
+  std::vector<uint8_t> data;
+  if (f.kind & ft::kKindUninstaller) {
+    data = f.inline_data;
+  } else if (!f.source.empty()) {
+    data = ReadWholeFile(f.source);
+    if (f.keep_times && !f.times) job.times = FileTimesOf(f.source);
+  }
+  if (data.size() > 0xFFFFFFFFu) throw std::runtime_error("larger than 4 GiB");
+  job.size = uint32_t(data.size());
+  if (WantsVersion(f)) {
+    PeVersion v;
+    std::string why;
+    if (!ReadPeVersion(data, &v, &why))
+      throw std::runtime_error("cannot read its version for the version test: " + why);
+    job.version = v;
+  }
+  if (!job.in_payload) return;
+  if (!(f.kind & ft::kKindUninstaller))
+    job.checksum = format::PayloadChecksum(data.data(), data.size(), 0);
+  job.stored = EncodeStored(data.data(), data.size(), f.method.value_or(default_method));
+}
+
+class Progress {
+ public:
+  Progress(bool enabled, size_t files, uint64_t bytes)
+      : enabled_(enabled && isatty(2)), files_(files), bytes_(bytes) {}
+  void Show(size_t done, uint64_t bytes_done, bool last) {
+    auto now = std::chrono::steady_clock::now();
+    if (!enabled_ || (!last && now - shown_ < std::chrono::milliseconds(200))) return;
+    shown_ = now;
+    std::fprintf(stderr, "\rcompressing: %zu/%zu files, %.1f/%.1f MB", done, files_,
+                 bytes_done / 1e6, bytes_ / 1e6);
+    if (last) std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  bool enabled_;
+  size_t files_;
+  uint64_t bytes_;
+  std::chrono::steady_clock::time_point shown_{};
+};
+
+uint64_t SourceSize(const FileItem& f) {
+  if (f.source.empty()) return f.inline_data.size();
+  struct stat st {};
+  return ::stat(f.source.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+// Compresses every job on `threads` threads. Each job's result depends only on its
+// input, so the output does not depend on the thread count or the finishing order.
+void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Locations& where) {
+  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min<unsigned>(threads, std::max<size_t>(1, jobs.size()));
+  uint64_t total = 0;
+  for (const Job& j : jobs) total += SourceSize(*j.file);
+  Progress progress(options.progress, jobs.size(), total);
+  std::atomic<size_t> next{0}, done{0};
+  std::atomic<uint64_t> bytes_done{0};
+  auto worker = [&] {
+    for (size_t i; (i = next++) < jobs.size();) {
+      try {
+        RunJob(jobs[i], options.method);
+      } catch (const std::exception& e) {
+        jobs[i].error = e.what();
+      }
+      bytes_done += jobs[i].size;
+      ++done;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+  std::thread own(worker);
+  while (done < jobs.size()) {
+    progress.Show(done, bytes_done, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  own.join();
+  for (auto& t : pool) t.join();
+  progress.Show(done, bytes_done, true);
+  for (const Job& j : jobs) {
+    if (j.error.empty()) continue;
+    std::string what = where.Of(j.file->key + ".source");
+    throw std::runtime_error(what + ": " + j.error);
+  }
+}
+
+// A record: the body compressed when that is smaller.
+void AppendRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& body, Method method) {
+  std::vector<uint8_t> stored = EncodeStored(body.data(), body.size(), method);
+  if (!body.empty() && stored.size() + 4 < body.size()) {
+    out.U16(type);
+    out.U16(format::kRecordCompressed);
+    out.U32(uint32_t(stored.size() + 4));
+    out.U32(uint32_t(body.size()));
+    out.Bytes(stored);
+  } else {
+    out.U16(type);
+    out.U16(0);
+    out.U32(uint32_t(body.size()));
+    out.Bytes(body);
+  }
+}
+
+std::vector<uint8_t> LayoutKinds(const Model& m) {
+  std::vector<uint8_t> kinds = m.setup.layout_kinds;
+  if (kinds.empty())
+    for (const Variant& v : m.variants) kinds.insert(kinds.end(), v.pages.begin(), v.pages.end());
+  std::sort(kinds.begin(), kinds.end());
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  return kinds;
+}
+
+}  // namespace
+
+void CheckStub(const std::vector<uint8_t>& stub) {
+  if (stub.size() >= format::kStubSizeCeiling)
+    throw std::runtime_error("the stub has " + std::to_string(stub.size()) +
+                             " bytes; it must stay below " +
+                             std::to_string(format::kStubSizeCeiling) +
+                             " so that the marker ends inside the first 200,000 bytes");
+  auto end = stub.end();
+  auto found = std::search(stub.begin() + std::min<size_t>(stub.size(), format::kMarkerMinOffset),
+                           end, std::begin(format::kMarker), std::end(format::kMarker));
+  if (found != end)
+    throw std::runtime_error("the stub holds the marker bytes at offset " +
+                             std::to_string(found - stub.begin()) +
+                             "; the installer would find its Package there");
+}
+
+BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
+  CheckStub(options.stub);
+  // Per variant: the entries, with the placement of each entry's data.
+  std::vector<Job> jobs;
+  std::vector<std::vector<size_t>> job_of(model.variants.size());
+  for (size_t v = 0; v < model.variants.size(); ++v) {
+    for (const FileItem& f : model.variants[v].files) {
+      bool in_payload = CarriesData(f);
+      bool measured = !in_payload && !f.source.empty() && (f.flags & ft::kSourceCopy);
+      if (!in_payload && !measured) {
+        job_of[v].push_back(SIZE_MAX);
+        continue;
+      }
+      job_of[v].push_back(jobs.size());
+      Job job;
+      job.file = &f;
+      job.in_payload = in_payload;
+      jobs.push_back(std::move(job));
+    }
+  }
+  RunJobs(jobs, options, model.where);
+
+  BuildResult result;
+  ByteWriter records;
+  const Method record_method = options.method;
+  AppendRecord(records, format::kSetupHeader,
+               SetupHeaderBody(model.setup, LayoutKinds(model), int(model.variants.size())),
+               record_method);
+  if (!model.side_bitmaps.empty()) {
+    std::vector<std::vector<uint8_t>> bmps;
+    for (const auto& p : model.side_bitmaps) bmps.push_back(ReadWholeFile(p));
+    AppendRecord(records, format::kSideBitmaps, SideBitmapsBody(bmps), record_method);
+  }
+  AppendRecord(records, format::kTitleText, TitleTextBody(model.title), record_method);
+  AppendRecord(records, format::kBackgroundStyle, BackgroundStyleBody(model.title_style),
+               record_method);
+  for (const Variant& v : model.variants) {
+    if (!v.uninstaller) continue;
+    AppendRecord(records, format::kUninstallerImage, ReadWholeFile(v.uninstaller->image),
+                 record_method);
+    break;  // one image serves every Variant
+  }
+
+  uint64_t payload = 0;
+  std::vector<uint8_t> payload_bytes;
+  for (size_t v = 0; v < model.variants.size(); ++v) {
+    const Variant& variant = model.variants[v];
+    std::vector<FileItem> files = variant.files;
+    std::vector<Placement> placements(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+      size_t j = job_of[v][i];
+      if (j == SIZE_MAX) continue;
+      Job& job = jobs[j];
+      FileItem& f = files[i];
+      if (job.times && (f.flags & ft::kHasFileTimes) && !f.times) f.times = job.times;
+      if (job.version) {
+        f.version_ms = job.version->version_ms;
+        f.version_ls = job.version->version_ls;
+        if (!f.language) f.language = job.version->language;
+      }
+      placements[i].file_size = job.size;
+      if (!job.in_payload) continue;
+      if (payload + job.stored.size() > 0xFFFFFFFFu)
+        throw std::runtime_error("the payload would exceed 4 GiB");
+      placements[i].payload_offset = uint32_t(payload);
+      placements[i].stored_size = uint32_t(job.stored.size());
+      placements[i].checksum = job.checksum;
+      payload += job.stored.size();
+      payload_bytes.insert(payload_bytes.end(), job.stored.begin(), job.stored.end());
+      std::vector<uint8_t>().swap(job.stored);
+    }
+    AppendRecord(records, format::kVariantTable, VariantTableBody(variant, model.product),
+                 record_method);
+    if (variant.uninstaller)
+      AppendRecord(records, format::kUninstallExtras, UninstallExtrasBody(variant), record_method);
+    AppendRecord(records, format::kFileTable, FileTableBody(files, placements), record_method);
+    result.file_count += files.size();
+  }
+
+  // The installer holds the first `volume_size` payload bytes, each volume the next.
+  uint64_t first = model.volume_size ? std::min<uint64_t>(payload, model.volume_size) : payload;
+  ByteWriter out;
+  out.Bytes(options.stub);
+  if (out.size() < format::kMarkerMinOffset) out.Zeros(format::kMarkerMinOffset - out.size());
+  out.Bytes(format::kMarker, format::kMarkerSize);
+  out.Bytes(records.bytes());
+  out.U16(format::kEndRecord);
+  out.U16(0);
+  out.U32(uint32_t(first));
+  out.U32(uint32_t(first));
+  out.Bytes(payload_bytes.data(), size_t(first));
+  result.installer = out.Take();
+  for (uint64_t at = first; at < payload; at += model.volume_size) {
+    uint64_t n = std::min<uint64_t>(model.volume_size, payload - at);
+    ByteWriter vol;
+    vol.U32(uint32_t(n));
+    vol.Bytes(payload_bytes.data() + at, size_t(n));
+    result.volumes.push_back(vol.Take());
+  }
+  result.payload_size = payload;
+  return result;
+}
+
+std::filesystem::path VolumePath(const std::filesystem::path& installer, int k) {
+  char ext[16];
+  std::snprintf(ext, sizeof ext, ".D%02d", k);
+  std::filesystem::path p = installer;
+  return p.replace_extension(ext);
+}
+
+void WriteBuild(const BuildResult& result, const std::filesystem::path& output) {
+  WriteWholeFile(output, result.installer);
+  int k = 1;
+  for (const auto& vol : result.volumes) WriteWholeFile(VolumePath(output, k++), vol);
+  for (;; ++k) {
+    std::error_code ec;
+    if (!std::filesystem::remove(VolumePath(output, k), ec)) break;
+  }
+}
+
+}  // namespace ferry::builder

@@ -1,0 +1,40 @@
+// Lays a Model out as setup.exe: the stub, the marker, the records, the EndRecord and
+// the payload, and the volume files when the payload is split.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/model.h"
+
+namespace ferry::builder {
+
+struct BuildOptions {
+  std::vector<uint8_t> stub;  // the installer program
+  Method method = Method::kAuto;
+  unsigned threads = 0;        // 0: one per core
+  bool progress = true;        // a progress line on stderr while compressing
+};
+
+struct BuildResult {
+  std::vector<uint8_t> installer;                 // stub + Package + first payload part
+  std::vector<std::vector<uint8_t>> volumes;      // setup.D01, setup.D02, ... (u32 size + bytes)
+  uint64_t payload_size = 0;
+  size_t file_count = 0;
+};
+
+// Throws std::runtime_error naming the file at fault.
+BuildResult BuildPackage(const Model& model, const BuildOptions& options);
+
+// Writes the installer to `output` and its volumes beside it (output's extension
+// replaced by .D01, .D02, ...); removes stale volumes of an earlier build.
+void WriteBuild(const BuildResult& result, const std::filesystem::path& output);
+
+// The name of volume k (1, 2, ...) of `installer`.
+std::filesystem::path VolumePath(const std::filesystem::path& installer, int k);
+
+// Checks the stub: below the size ceiling and without a marker of its own.
+void CheckStub(const std::vector<uint8_t>& stub);
+
+}  // namespace ferry::builder

@@ -1,0 +1,135 @@
+#include "builder/pe_version.h"
+
+#include <optional>
+
+#include "format/byte_reader.h"
+
+namespace ferry::builder {
+namespace {
+
+using format::LoadU16;
+using format::LoadU32;
+using format::RangeInside;
+
+constexpr uint32_t kResourceDirectory = 2;
+constexpr uint32_t kRtVersion = 16;
+constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
+
+struct Image {
+  const std::vector<uint8_t>& bytes;
+  size_t sections = 0;  // file offset of the section table
+  uint16_t section_count = 0;
+
+  std::optional<uint32_t> U32(uint64_t at) const {
+    if (!RangeInside(bytes.size(), at, 4)) return std::nullopt;
+    return LoadU32(bytes.data() + at);
+  }
+  std::optional<uint16_t> U16(uint64_t at) const {
+    if (!RangeInside(bytes.size(), at, 2)) return std::nullopt;
+    return LoadU16(bytes.data() + at);
+  }
+  // The file offset of `length` bytes at `rva`, when they lie inside one section's raw data.
+  std::optional<size_t> Offset(uint32_t rva, uint32_t length) const {
+    for (uint16_t i = 0; i < section_count; ++i) {
+      size_t s = sections + 40u * i;
+      auto virtual_address = U32(s + 12), raw_size = U32(s + 16), raw_at = U32(s + 20);
+      if (!virtual_address || !raw_size || !raw_at) return std::nullopt;
+      if (rva < *virtual_address) continue;
+      uint64_t delta = uint64_t(rva) - *virtual_address;
+      if (!RangeInside(*raw_size, delta, length)) continue;
+      uint64_t at = uint64_t(*raw_at) + delta;
+      if (!RangeInside(bytes.size(), at, length)) return std::nullopt;
+      return size_t(at);
+    }
+    return std::nullopt;
+  }
+};
+
+// The entry of `directory` (a file offset inside the resource section starting at
+// `base`) whose id is `id`, or the first entry when id is 0. Returns its OffsetToData.
+std::optional<uint32_t> FindEntry(const Image& img, size_t directory, uint32_t id) {
+  auto named = img.U16(directory + 12), ids = img.U16(directory + 14);
+  if (!named || !ids) return std::nullopt;
+  uint32_t count = uint32_t(*named) + *ids;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto name = img.U32(directory + 16 + 8ull * i), data = img.U32(directory + 20 + 8ull * i);
+    if (!name || !data) return std::nullopt;
+    if (id == 0 || (!(*name & 0x80000000u) && *name == id)) return *data;
+  }
+  return std::nullopt;
+}
+
+// The language of the first Translation in the VarFileInfo block, if there is one.
+std::optional<uint32_t> TranslationLanguage(const uint8_t* v, size_t size) {
+  static const char16_t kKey[] = u"Translation";
+  for (size_t at = 0; at + sizeof kKey + 4 <= size; at += 2) {
+    bool match = true;
+    for (size_t k = 0; k < sizeof kKey / 2 && match; ++k)
+      match = LoadU16(v + at + 2 * k) == uint16_t(kKey[k]);
+    if (!match) continue;
+    size_t value = (at + sizeof kKey + 3) & ~size_t(3);
+    if (value + 4 > size) return std::nullopt;
+    return LoadU16(v + value);
+  }
+  return std::nullopt;
+}
+
+bool Fail(std::string* error, const char* why) {
+  *error = why;
+  return false;
+}
+
+}  // namespace
+
+bool ReadPeVersion(const std::vector<uint8_t>& file, PeVersion* out, std::string* error) {
+  Image img{file};
+  auto pe = img.U32(0x3C);
+  if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z' || !pe) return Fail(error, "not a Windows executable");
+  auto signature = img.U32(*pe);
+  if (!signature || *signature != 0x00004550) return Fail(error, "not a PE image");
+  uint64_t coff = uint64_t(*pe) + 4;
+  auto section_count = img.U16(coff + 2), optional_size = img.U16(coff + 16);
+  uint64_t optional = coff + 20;
+  auto magic = img.U16(optional);
+  if (!section_count || !optional_size || !magic) return Fail(error, "truncated PE header");
+  bool pe32plus = *magic == 0x20B;
+  if (*magic != 0x10B && !pe32plus) return Fail(error, "unknown PE optional header");
+  auto dir_count = img.U32(optional + (pe32plus ? 108 : 92));
+  if (!dir_count || *dir_count <= kResourceDirectory) return Fail(error, "no resources");
+  uint64_t dir = optional + (pe32plus ? 112 : 96) + 8 * kResourceDirectory;
+  if (dir + 8 > optional + *optional_size) return Fail(error, "no resources");
+  auto rsrc_rva = img.U32(dir), rsrc_size = img.U32(dir + 4);
+  img.sections = size_t(optional + *optional_size);
+  img.section_count = *section_count;
+  if (!rsrc_rva || !rsrc_size || *rsrc_rva == 0) return Fail(error, "no resources");
+  auto base = img.Offset(*rsrc_rva, 16);
+  if (!base) return Fail(error, "resource directory outside the file");
+
+  // Three levels: type, name, language. Each OffsetToData counts from the section start.
+  auto type = FindEntry(img, *base, kRtVersion);
+  if (!type || !(*type & 0x80000000u)) return Fail(error, "no VERSIONINFO resource");
+  auto name = FindEntry(img, *base + (*type & 0x7FFFFFFFu), 0);
+  if (!name || !(*name & 0x80000000u)) return Fail(error, "damaged VERSIONINFO resource");
+  size_t lang_dir = *base + (*name & 0x7FFFFFFFu);
+  auto lang = FindEntry(img, lang_dir, 0);
+  auto lang_id = img.U32(lang_dir + 16);
+  if (!lang || (*lang & 0x80000000u) || !lang_id) return Fail(error, "damaged VERSIONINFO resource");
+  uint64_t entry = *base + uint64_t(*lang);
+  auto data_rva = img.U32(entry), data_size = img.U32(entry + 4);
+  if (!data_rva || !data_size) return Fail(error, "damaged VERSIONINFO resource");
+  auto data = img.Offset(*data_rva, *data_size);
+  if (!data) return Fail(error, "VERSIONINFO data outside the file");
+
+  const uint8_t* v = file.data() + *data;
+  for (size_t at = 0; at + 52 <= *data_size; at += 4) {
+    if (LoadU32(v + at) != kFixedFileInfoSignature) continue;
+    out->version_ms = LoadU32(v + at + 8);
+    out->version_ls = LoadU32(v + at + 12);
+    out->language = TranslationLanguage(v + at + 52, *data_size - at - 52)
+                        .value_or(*lang_id & 0xFFFF);
+    return true;
+  }
+  return Fail(error, "VERSIONINFO without fixed file information");
+}
+
+}  // namespace ferry::builder

@@ -1,0 +1,244 @@
+#include "builder/records.h"
+
+#include <stdexcept>
+
+#include "builder/layouts.h"
+#include "builder/texts.h"
+#include "format/byte_writer.h"
+#include "format/file_table.h"
+#include "format/page_layout.h"
+#include "format/records.h"
+#include "format/setup_header.h"
+#include "format/variant_table.h"
+
+namespace ferry::builder {
+namespace {
+
+using format::ByteWriter;
+namespace sh = format::setup_header;
+namespace vt = format::variant_table;
+namespace ft = format::file_table;
+
+constexpr uint32_t kLogFontSize = 60;
+
+void WriteFont(ByteWriter& w, const Font& f) {
+  size_t start = w.size();
+  w.I32(f.height);
+  w.I32(f.width);
+  w.I32(f.escapement);
+  w.I32(f.orientation);
+  w.I32(f.weight);
+  for (uint8_t b : {f.italic, f.underline, f.strike_out, f.charset, f.out_precision,
+                    f.clip_precision, f.quality, f.pitch_and_family})
+    w.U8(b);
+  std::string face = f.face.substr(0, 31);
+  w.Bytes(face.data(), face.size());
+  w.Zeros(kLogFontSize - (w.size() - start));
+}
+
+// Appends `text` to the data area and patches its offset into `field`; an empty text
+// stays absent (offset 0).
+void PutText(ByteWriter& w, uint32_t field, const std::string& text) {
+  if (text.empty()) return;
+  w.PatchU32(field, uint32_t(w.size()));
+  w.CString(text);
+}
+
+}  // namespace
+
+std::vector<uint8_t> SetupHeaderBody(const Setup& s, const std::vector<uint8_t>& layout_kinds,
+                                     int variant_count) {
+  ByteWriter w;
+  w.U32(s.flags);
+  w.U32(s.back_color_top);
+  w.U32(s.back_color_bottom);
+  w.I32(s.frame_width);
+  w.I32(s.frame_height);
+  w.U32(s.options);
+  WriteFont(w, s.font);
+  w.U32(s.button_bar_color);
+  w.I32(s.button_bar_height);
+  auto buttons = ButtonBarControls(s);
+  w.U32(uint32_t(buttons.size()));
+  w.U32(0);  // ButtonBarControls, patched below
+  w.U32(s.installed_key_root);
+  w.Zeros(12);  // InstalledKeyPath, RequiredFile, DownloadLocation
+  w.Zeros(10);  // reserved
+  w.Zeros(4 * sh::kPageKindCount);
+  static_assert(sh::kMinSize == 178);
+  w.PatchU32(sh::kButtonBarControls, uint32_t(w.size()));
+  for (const auto& c : buttons) format::page_layout::WriteControlRecord(w, c);
+  PutText(w, sh::kInstalledKeyPath, s.installed_key_path);
+  PutText(w, sh::kRequiredFile, s.required_file);
+  PutText(w, sh::kDownloadLocation, s.download_location);
+  for (uint8_t kind : layout_kinds) {
+    while (w.size() % 4 != 0) w.U8(0);
+    w.PatchU32(sh::kPageLayouts + 4 * kind, uint32_t(w.size()));
+    w.Bytes(DefaultPageLayout(kind, s, variant_count));
+  }
+  return w.Take();
+}
+
+std::vector<uint8_t> TitleTextBody(const std::string& title) {
+  ByteWriter w;
+  w.CString(title);
+  return w.Take();
+}
+
+std::vector<uint8_t> BackgroundStyleBody(const TitleStyle& style) {
+  ByteWriter w;
+  w.U32(style.shadow_color);
+  w.U32(style.text_color);
+  w.U32(style.alignment);
+  WriteFont(w, style.font);
+  if (w.size() != format::kBackgroundStyleSize) throw std::logic_error("BackgroundStyle size");
+  return w.Take();
+}
+
+std::vector<uint8_t> SideBitmapsBody(const std::vector<std::vector<uint8_t>>& bmp_files) {
+  constexpr size_t kFileHeader = 14;
+  ByteWriter w;
+  w.U32(uint32_t(bmp_files.size()));
+  size_t table = w.size();
+  w.Zeros(4 * bmp_files.size());
+  for (size_t i = 0; i < bmp_files.size(); ++i) {
+    w.PatchU32(table + 4 * i, uint32_t(w.size()));
+    w.Bytes(bmp_files[i].data() + kFileHeader, bmp_files[i].size() - kFileHeader);
+  }
+  return w.Take();
+}
+
+std::vector<std::string> VariantMessages(const Variant& v, int group, const std::string& product) {
+  std::vector<std::string> texts = DefaultMessages(group, product);
+  for (const auto& [id, text] : v.messages) {
+    if (id.first != group) continue;
+    if (size_t(id.second) >= texts.size()) texts.resize(size_t(id.second) + 1);
+    texts[size_t(id.second)] = text;
+  }
+  return texts;
+}
+
+std::vector<uint8_t> VariantTableBody(const Variant& v, const std::string& product) {
+  ByteWriter w;
+  w.U32(v.flags);
+  w.U32(v.flags2);
+  w.Zeros(vt::kFolderKeyRoot - 8);
+  w.U32(v.folder_key_root);
+  w.Zeros(vt::kPageSequence - vt::kFolderKeyPath);
+  for (size_t i = 0; i < vt::kPageSequenceSize; ++i)
+    w.U8(i < v.pages.size() ? v.pages[i] : vt::kPageSequenceEnd);
+  w.Zeros(3);
+  w.Zeros(4 * vt::kGroupCount);
+  static_assert(vt::kMinSize == 138);
+  PutText(w, vt::kProductName, v.product_name);
+  PutText(w, vt::kVariantName, v.variant_name);
+  PutText(w, vt::kDefaultFolder, v.default_folder);
+  PutText(w, vt::kFolderKeyPath, v.folder_key_path);
+  PutText(w, vt::kFolderValueName, v.folder_value_name);
+  PutText(w, vt::kFolderIniFile, v.folder_ini_file);
+  PutText(w, vt::kFolderIniSection, v.folder_ini_section);
+  PutText(w, vt::kFolderIniKey, v.folder_ini_key);
+  for (int g = 0; g < kMessageGroupCount; ++g) {
+    auto texts = VariantMessages(v, g, product);
+    w.PatchU32(vt::kMessageGroups + 4 * g, uint32_t(w.size()));
+    w.U16(uint16_t(texts.size()));
+    for (const auto& t : texts) w.CString(t);
+  }
+  return w.Take();
+}
+
+std::vector<uint8_t> FileEntryBytes(const FileItem& f, const Placement& p) {
+  ByteWriter w;
+  w.U16(0);  // size, patched below
+  w.U16(f.kind);
+  w.U16(f.icon_index);
+  w.U32(p.payload_offset);
+  w.U32(p.stored_size);
+  w.U32(p.file_size);
+  w.U32(p.checksum);
+  w.U32(f.flags);
+  w.U32(f.destination);
+  w.U16(0);  // base Variant: patch entries only
+  w.I32(0);  // base entry
+  if (f.flags & (ft::kCheckVersion | ft::kCheckLanguage)) {
+    w.U32(f.version_ms.value_or(0));
+    w.U32(f.version_ls.value_or(0));
+    w.Zeros(8);
+    w.U32(f.language.value_or(0));
+  }
+  if (f.flags & ft::kHasFileTimes) {
+    FileTimes t = f.times.value_or(FileTimes{});
+    for (uint64_t v : {t.creation, t.last_access, t.last_write}) {
+      w.U32(uint32_t(v));
+      w.U32(uint32_t(v >> 32));
+    }
+  }
+  w.CString(f.name);
+  for (const auto& item : f.shortcut_items) w.CString(item);
+  if (f.destination == ft::kDestCustom) w.CString(f.custom_folder);
+  if (w.size() > 0xFFFF) throw std::length_error("entry of " + std::to_string(w.size()) + " bytes");
+  w.PatchU16(ft::kSize, uint16_t(w.size()));
+  return w.Take();
+}
+
+std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
+                                   const std::vector<Placement>& placements) {
+  ByteWriter w;
+  w.U32(uint32_t(files.size()));
+  for (size_t i = 0; i < files.size(); ++i) w.Bytes(FileEntryBytes(files[i], placements[i]));
+  return w.Take();
+}
+
+namespace {
+
+constexpr uint16_t kLogUninstallerTexts = 0x1234;
+constexpr uint16_t kLogUninstallKeys = 0x1237;
+constexpr uint16_t kLogExtensions = 0x1239;
+constexpr uint32_t kHkeyLocalMachine = 0x80000002;
+
+void LogRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& body) {
+  out.U16(type);
+  out.U16(0);
+  out.U32(uint32_t(body.size()));
+  out.Bytes(body);
+}
+
+void CountedString(ByteWriter& w, const std::string& s) {
+  w.U16(uint16_t(s.size()));
+  w.Bytes(s.data(), s.size());
+}
+
+}  // namespace
+
+std::vector<uint8_t> UninstallExtrasBody(const Variant& v) {
+  ByteWriter out;
+  if (!v.product_name.empty()) {
+    ByteWriter keys;
+    keys.U32(1);
+    keys.U32(kHkeyLocalMachine);
+    CountedString(keys, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + v.product_name);
+    LogRecord(out, kLogUninstallKeys, keys.bytes());
+  }
+  if (v.uninstaller && !v.uninstaller->extensions.empty()) {
+    ByteWriter ext;
+    for (const auto& e : v.uninstaller->extensions) ext.CString(e);
+    ext.CString("");
+    LogRecord(out, kLogExtensions, ext.bytes());
+  }
+  return out.Take();
+}
+
+std::vector<uint8_t> UninstallerEntryData(const Variant& v) {
+  // Texts for the uninstaller's own dialogs: its title and the product it removes.
+  ByteWriter texts;
+  texts.CString(v.product_name + " Uninstall");
+  texts.CString(v.product_name);
+  ByteWriter out;
+  LogRecord(out, kLogUninstallerTexts, texts.bytes());
+  out.U16(format::kEndRecord);
+  out.U16(0);
+  out.U32(0);
+  return out.Take();
+}
+
+}  // namespace ferry::builder

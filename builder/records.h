@@ -1,0 +1,41 @@
+// Record bodies, field by field: SetupHeader, TitleText, BackgroundStyle, SideBitmaps,
+// VariantTable, FileTable and UninstallExtras.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder/model.h"
+
+namespace ferry::builder {
+
+// Where one entry's stored item lies in the payload, and what it decodes to.
+struct Placement {
+  uint32_t payload_offset = 0;
+  uint32_t stored_size = 0;
+  uint32_t file_size = 0;
+  uint32_t checksum = 0;
+};
+
+// Layouts for `layout_kinds` (the page kinds that get one).
+std::vector<uint8_t> SetupHeaderBody(const Setup& setup, const std::vector<uint8_t>& layout_kinds,
+                                     int variant_count);
+std::vector<uint8_t> TitleTextBody(const std::string& title);
+std::vector<uint8_t> BackgroundStyleBody(const TitleStyle& style);
+// SideBitmaps from BMP file images (their 14-byte file headers are dropped).
+std::vector<uint8_t> SideBitmapsBody(const std::vector<std::vector<uint8_t>>& bmp_files);
+std::vector<uint8_t> VariantTableBody(const Variant& variant, const std::string& product);
+std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
+                                   const std::vector<Placement>& placements);
+// One FileTable entry; throws when it does not fit its u16 size field.
+std::vector<uint8_t> FileEntryBytes(const FileItem& file, const Placement& placement);
+// Records 4663 (the product's "Uninstall" key) and 4665 (extensions), headers included.
+std::vector<uint8_t> UninstallExtrasBody(const Variant& variant);
+// The uninstaller entry's own data: record 4660 and an open end record header.
+std::vector<uint8_t> UninstallerEntryData(const Variant& variant);
+
+// Texts of message group `group` for `variant`: defaults, then its overrides.
+std::vector<std::string> VariantMessages(const Variant& variant, int group,
+                                         const std::string& product);
+
+}  // namespace ferry::builder

@@ -1,0 +1,129 @@
+#include "builder/texts.h"
+
+#include <string_view>
+
+namespace ferry::builder {
+namespace {
+
+// "@" stands for the product name.
+const std::vector<std::vector<std::string_view>> kDefaults = {
+    // 0 Welcome
+    {"Welcome", "Welcome to the @ Install program.",
+     "<b><fontsize=12>Welcome to the @ Install program</font></b>.",
+     "This program allows you to install @ on your hard drive.",
+     "It is strongly recommended that before proceeding, you ensure that no other Windows "
+     "programs are running.",
+     "If you do not wish to install @, click 'Exit' now, otherwise <b><fontsize=10>click "
+     "'Next' to continue</font></b>."},
+    // 1 Information: 1.2 is the information text itself; a non-empty 1.3 becomes the
+    // Next button's caption.
+    {"Information", "Please read the information below.", "", ""},
+    // 2 License: 2.3 is the licence text itself.
+    {"License", "Please read the license agreement below.",
+     "Please read the following license agreement carefully.", "",
+     "I agree with the above terms and conditions", "I do not agree"},
+    // 3 Directory, with its disk-space labels 3.6 to 3.8.
+    {"Directory", "Choose the directory where @ will be installed.",
+     "", "@ will be installed into the following directory.",
+     "To install into another directory, type its name or click '...' to choose it.",
+     "<b><fontsize=10>Click 'Next' to continue.</font></b>", "Disk space needed :",
+     "Available disk space :", "%d Mb"},
+    // 4 Confirmation: 4.3 is formatted with the install folder.
+    {"Confirmation", "You are now ready to install @.",
+     "The Install program now has enough information to install @.",
+     "This program will install @ into %s.",
+     "If you want to review or change any settings, click 'Back'.",
+     "<b><fontsize=10>Click 'Start' to install @.</font></b>"},
+    // 5 Installing
+    {"Installing", "Installation in progress, please wait.", "File :",
+     "Please wait while the files of @ are installed.", "Downloading files, please wait.",
+     "Please wait while the parts of @ are downloaded."},
+    // 6 End: 6.5 is formatted with the reason of a failure; 6.9 left empty asks for no
+    // restart after a successful installation.
+    {"End", "Installation completed.",
+     "<b><fontsize=12>@ has been successfully installed.</font></b>",
+     "Click 'View' to read the notes about @.", "Check the box below to start @ now.",
+     "@ has not been totally installed because of the following reason:\n\n%s\n\n"
+     "Please correct the problem and run the Install program again.",
+     "View", "Launch @",
+     "You need to restart Windows so that all installed options can take effect. Click "
+     "'Restart' if you want to restart Windows immediately.",
+     ""},
+    // 7 General messages
+    {"@ Install Program",
+     "Please select a directory",
+     "Directory name:",
+     "Drives",
+     "Checking...",
+     "Invalid directory.",
+     "The destination directory doesn't exist. Do you want it to be created?",
+     "One or more files are write-protected. Do you want to overwrite them anyway?",
+     "This program cannot install @ because of the following reason:",
+     "The access to the following file is denied:\n%s",
+     "Cannot install the following file because it's in use:\n\n%s.",
+     "There is not enough disk space in the target directory. Do you want to try anyway?",
+     "Out of memory!",
+     "You are currently in the process of installing components.\nIf you exit now, these "
+     "components will not be installed correctly.\n\nAre you sure you want to cancel?",
+     "Install has not completed. Are you sure you want to exit?",
+     "The Install wizard did not complete the installation successfully.",
+     "Cannot open the following file:\n%s",
+     "Cannot create the following file:\n%s",
+     "File corrupt or unreadable:\n%s",
+     "Cannot write to the following file:\n%s",
+     "Disk full!",
+     "CRC error - cannot install the following file:\n%s",
+     "The access to the following file is denied:\n%s",
+     "successfully updated",
+     "successfully removed",
+     "successfully installed",
+     "cannot remove, denied access",
+     "error - cannot replace, denied access",
+     "Please insert disk number %d.",
+     "%s\n\nThis file exists and is a more recent version than the file to install.\n\n"
+     "Do you want to overwrite the installed version anyway?",
+     "%s\n\nThis file exists and is a different language than the file to install.\n\n"
+     "Do yo want to overwrite the installed version anyway?",
+     "This file contains invalid data.",
+     "Data error in the following file:\n%s\n\nDo you want to continue anyway?",
+     "Do you want to run %s?",
+     "Do you want to view %s?",
+     "Cannot install this program, a required file is missing."},
+    // 8 Button captions
+    {"< &Back", "&Next >", "E&xit", "&Start", "OK", "&Cancel", "&Restart"},
+    // 9 not read
+    {},
+    // 10 Version
+    {"Version", "Choose the version to install.", "Please select the version to install :",
+     "Click 'Next' to continue."},
+    // 11, 12 not read
+    {},
+    {},
+};
+
+std::string PutProduct(std::string_view text, const std::string& product) {
+  std::string out;
+  for (char c : text) {
+    if (c == '@') out += product;
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> DefaultMessages(int group, const std::string& product) {
+  std::vector<std::string> texts;
+  if (group < 0 || group >= kMessageGroupCount) return texts;
+  for (std::string_view text : kDefaults[group]) texts.push_back(PutProduct(text, product));
+  return texts;
+}
+
+size_t MessageLimit(int group, int index) {
+  // The program title and page names are joined into one 1024-byte window title.
+  if (index == 0 && (group == 7 || group <= 6 || group == 10)) return 500;
+  if (group == 7 || (group == 4 && index == 3) || (group == 6 && index == 5)) return 1023;
+  return 0;
+}
+
+}  // namespace ferry::builder

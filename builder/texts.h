@@ -1,0 +1,18 @@
+// The default English texts of a Variant's 13 message groups.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ferry::builder {
+
+inline constexpr int kMessageGroupCount = 13;
+
+// The texts of group `group` (0 to 12) with `product` put in place of the product name.
+// Groups 9, 11 and 12 are empty.
+std::vector<std::string> DefaultMessages(int group, const std::string& product);
+
+// The longest text (in characters, without the NUL) that a MessageId may hold, or 0
+// when it has no fixed limit: texts that the installer formats into 1024-byte buffers.
+size_t MessageLimit(int group, int index);
+
+}  // namespace ferry::builder

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace ferry::builder {
+const char* Version();
+}  // namespace ferry::builder
