@@ -87,6 +87,8 @@ ExtractSummary ExtractVariant(const PackageView& p, size_t variant, const fs::pa
     }
     fs::create_directories(target.parent_path());
     WriteWholeFile(target, data);
+    if (e.has_times) SetLastWriteTime(target, format::LoadU32(e.bytes + e.times_offset + 16) |
+                                                  uint64_t(format::LoadU32(e.bytes + e.times_offset + 20)) << 32);
     ++summary.files;
     summary.bytes += data.size();
   }

@@ -290,6 +290,7 @@ Node EntryNode(const ft::FileEntry& e) {
   n.Add("name", Node::Str(e.items[0] ? e.items[0] : ""));
   n.Add("kind", Node::Str(e.kind & ft::kKindUninstaller ? "uninstaller"
                           : e.kind & ft::kKindPatch     ? "patch"
+                          : e.flags & ft::kFolderEntry  ? "folder"
                                                         : "file"));
   n.Add("destination", Node::Str(ValueName(DestinationNames(), e.destination)));
   if (e.items[ft::kItemCustomFolder]) n.Add("folder", Node::Str(e.items[ft::kItemCustomFolder]));

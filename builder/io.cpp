@@ -1,5 +1,6 @@
 #include "builder/io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -43,6 +44,21 @@ FileTimes FileTimesOf(const std::filesystem::path& path) {
     throw std::runtime_error("cannot read the times of '" + path.string() + "'");
   uint64_t t = FileTimeFromUnix(st.st_mtim.tv_sec, uint32_t(st.st_mtim.tv_nsec));
   return {t, t, t};
+}
+
+}  // namespace ferry::builder
+
+namespace ferry::builder {
+
+void SetLastWriteTime(const std::filesystem::path& path, uint64_t filetime) {
+  constexpr uint64_t kEpochDelta = 116444736000000000ull;  // 1601 to 1970 in 100 ns
+  if (filetime < kEpochDelta) return;
+  uint64_t since = filetime - kEpochDelta;
+  struct timespec times[2];
+  times[0].tv_sec = time_t(since / 10000000);
+  times[0].tv_nsec = long(since % 10000000) * 100;
+  times[1] = times[0];
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 }  // namespace ferry::builder

@@ -16,6 +16,9 @@ void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t
 // and Linux keeps no creation time, so all three come from the one stable time.
 FileTimes FileTimesOf(const std::filesystem::path& path);
 
+// Sets a file's modification time from a FILETIME; failures are ignored.
+void SetLastWriteTime(const std::filesystem::path& path, uint64_t filetime);
+
 // FILETIME (100 ns since 1601) of a Unix time.
 uint64_t FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds);
 

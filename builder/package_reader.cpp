@@ -90,7 +90,11 @@ PackageView ParsePackage(const std::vector<uint8_t>& bytes, const std::filesyste
       Damaged(name, "the file ends at " + std::to_string(bytes.size()) +
                         " before the EndRecord (a record header at " + std::to_string(at) + ")");
     format::RecordHeader h = format::ParseRecordHeader(bytes.data() + at);
-    RecordView r{h.type, h.flags, at, h.size};
+    RecordView r;
+    r.type = h.type;
+    r.flags = h.flags;
+    r.offset = at;
+    r.size = h.size;
     uint64_t body = at + format::kRecordHeaderSize;
     if (h.type == format::kEndRecord) {
       if (!format::RangeInside(bytes.size(), body, 4))
