@@ -184,6 +184,20 @@ int WalkRecords(Walk& walk) {
   }
 }
 
+// The marker as the program holds it: masked, and unmasked at run time through a
+// volatile read the compiler cannot fold, so that the program file itself never
+// contains the marker (the search would find the program's own copy first).
+constexpr uint8_t kMarkerMask = 0xA5;
+constexpr uint8_t kMaskedMarker[fmt::kMarkerSize] = {
+    0x77 ^ kMarkerMask, 0x77 ^ kMarkerMask, 0x67 ^ kMarkerMask,
+    0x54 ^ kMarkerMask, 0x29 ^ kMarkerMask, 0x48 ^ kMarkerMask};
+volatile uint8_t g_marker_mask = kMarkerMask;
+
+void UnmaskMarker(uint8_t out[fmt::kMarkerSize]) {
+  uint8_t mask = g_marker_mask;
+  for (uint32_t i = 0; i < fmt::kMarkerSize; ++i) out[i] = kMaskedMarker[i] ^ mask;
+}
+
 }  // namespace
 
 bool Locate(ByteSource& source, uint32_t* first_record) {
@@ -199,9 +213,11 @@ bool Locate(ByteSource& source, uint32_t* first_record) {
   std::memset(buffer, 0, fmt::kSearchBytes + 8);
   if (!source.Seek(fmt::kSearchStart)) return false;
   source.Read(buffer, wanted);  // a short read is no error: the rest stays zero
+  uint8_t marker[fmt::kMarkerSize];
+  UnmaskMarker(marker);
   const uint32_t first = fmt::kMarkerMinOffset - fmt::kSearchStart;
   for (uint32_t at = first; at + fmt::kMarkerSize <= wanted; ++at) {
-    if (std::memcmp(buffer + at, fmt::kMarker, fmt::kMarkerSize) == 0) {
+    if (std::memcmp(buffer + at, marker, fmt::kMarkerSize) == 0) {
       *first_record = fmt::kSearchStart + at + fmt::kMarkerSize;
       return true;
     }

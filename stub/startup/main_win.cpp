@@ -1,3 +1,194 @@
-// Placeholder entry until the start-up code lands.
+// The installer's entry: start-up, switches, the Package, one run mode, the restart
+// prompt, the programs at the end, and teardown, in that order. Every path ends in
+// Finish, which frees the Package and tears down exactly once.
 #include <windows.h>
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return -1; }
+
+#include "engine/destination.h"
+#include "engine/file_writer.h"
+#include "engine/install.h"
+#include "engine/paths.h"
+#include "format/file_table.h"
+#include "format/setup_header.h"
+#include "package/package.h"
+#include "package/setup_header.h"
+#include "package/variants.h"
+#include "startup/relaunch.h"
+#include "startup/startup.h"
+#include "startup/startup_win.h"
+#include "system/programs.h"
+#include "wizard/wizard.h"
+
+namespace ferry::stub {
+namespace {
+
+namespace ft = format::file_table;
+
+const Switches& Switch() { return g_startup.switches; }
+
+// Post-restart mode: the Variant's programs of events 1 to 3, and 4 with the launch
+// choice, as a post-restart run.
+int RunAfterRestart() {
+  int index = Switch().post_restart_variant - 1;
+  if (index >= g_package.variant_count) return -1;  // the Package has no such Variant
+  SelectVariant(index);
+  RunProgramEntries(kEventAfterInstall, false, true);
+  RunProgramEntries(kEventEndPage, false, true);
+  RunProgramEntries(kEventAfterWizard, false, true);
+  if (Switch().launch_choice) RunProgramEntries(kEventLaunch, true, true);
+  return 0;
+}
+
+// A program started from a removable disk or CD-ROM runs from a temporary copy.
+bool StartedFromRemovableMedia() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  path[MAX_PATH - 1] = '\0';
+  bool drive_letter = path[0] != '\0' && path[1] == ':' && !(path[0] == '\\' && path[1] == '\\');
+  if (drive_letter) path[3] = '\0';  // "X:\"
+  UINT type = GetDriveTypeA(path);
+  return type == DRIVE_REMOVABLE || type == DRIVE_CDROM;
+}
+
+// Wizard mode; false when the windows cannot be created.
+bool RunWizard() {
+  using SetThemeAppPropertiesFn = void(WINAPI*)(DWORD);
+  if (!SetupOption(format::setup_header::kKeepVisualStyles) &&
+      g_startup.set_theme_app_properties) {
+    // Non-client area only: controls draw without visual styles.
+    reinterpret_cast<SetThemeAppPropertiesFn>(g_startup.set_theme_app_properties)(1);
+  }
+  if (!CreateWizardWindows()) return false;
+  RunPageSequence();
+  return true;
+}
+
+bool EntryByIndex(int index, ft::FileEntry* entry) {
+  if (g_current.index < 0 || index < 0) return false;
+  const Record& table = g_package.slots[g_current.index].file_table;
+  if (!table.present() || table.size < 4) return false;
+  size_t offset = 4;
+  for (int i = 0; i <= index; ++i) {
+    if (!ft::ParseEntry(table.bytes, table.size, offset, entry)) return false;
+    offset += entry->size;
+  }
+  return true;
+}
+
+void InstallScreenSaver() {
+  if (g_package.preview_mode || g_install.error_code != kInstallOk) return;
+  ft::FileEntry entry;
+  if (!EntryByIndex(g_install.screen_saver_entry, &entry)) return;
+  if (ResolveDestination(entry) != kDestinationOk) return;
+  char command[kDestinationPath + 64];
+  wsprintfA(command, "rundll32 desk.cpl,InstallScreenSaver %s", g_paths.destination);
+  WinExec(command, SW_SHOWNORMAL);
+}
+
+// False when the token cannot be opened on NT: the restart is then skipped.
+bool RestartWindows() {
+  if (g_startup.nt) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                          &token)) {
+      return false;
+    }
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid);
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+  }
+  ExitWindowsEx(EWX_REBOOT, 0);
+  return true;
+}
+
+// True when Windows is being restarted (nothing more runs then).
+bool OfferRestart() {
+  if (!g_install.restart_needed || g_install.error_code != kInstallOk) return false;
+  bool preview = g_package.preview_mode;
+  if (!preview && !WizardAborted()) {
+    const Record& table = g_package.slots[g_current.index].file_table;
+    if (AfterRestartProgramsWanted(table.bytes, table.size))
+      ScheduleAfterRestart(g_startup.show_command);
+  }
+  int answer = ShowRestartPrompt(g_message_owners.frame_dialog);
+  if (answer != IDOK || preview) return false;
+  return RestartWindows();
+}
+
+// Destroys the background window and pumps until the quit message its destruction posts.
+void CloseWizardWindows() {
+  HWND background = static_cast<HWND>(g_message_owners.background_window);
+  if (!background) return;
+  DestroyWindow(background);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  g_message_owners.background_window = nullptr;
+  g_message_owners.frame_dialog = nullptr;
+}
+
+int RunModes() {
+  if (Switch().delete_self) {
+    char own[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, own, MAX_PATH);
+    own[MAX_PATH - 1] = '\0';
+    ReplaceAtRestart(nullptr, own);
+  }
+  bool post_restart = Switch().post_restart_variant >= 1;
+  if (post_restart || Switch().skip_if_installed) {
+    if (!LoadPackage()) return -1;
+    if (post_restart) return RunAfterRestart();
+  }
+  if (!RegisterMainClass()) return -1;
+  if (Switch().skip_if_installed && InstalledKeyExists()) return 0;
+  if (!Switch().delete_self && StartedFromRemovableMedia() &&
+      RelaunchFromTemp(g_startup.show_command)) {
+    return 0;
+  }
+  if (!g_package.loaded && !LoadPackage()) return -1;
+  if (g_package.silent_mode) {
+    RunSilentInstall();
+  } else if (!RunWizard()) {
+    return -1;
+  }
+  InstallScreenSaver();
+  if (g_message_owners.background_window)
+    ShowWindow(static_cast<HWND>(g_message_owners.background_window), SW_HIDE);
+  if (OfferRestart()) return 0;
+  CloseWizardWindows();
+  if (!g_package.preview_mode && !g_install.restart_needed && !WizardAborted() &&
+      g_install.error_code == kInstallOk) {
+    RunProgramEntries(kEventAfterWizard, false, false);
+    if (Switch().launch_choice) RunProgramEntries(kEventLaunch, true, false);
+  }
+  return 0;
+}
+
+int Finish(int result) {
+  FreePackage();
+  Teardown();
+  if (result == 0) result = g_install.error_code;
+  if (g_install.restart_needed) result = -2;
+  return result;
+}
+
+}  // namespace
+
+int RunInstaller(HINSTANCE instance, const char* command_line, int show_command) {
+  if (!StartupInitialise(instance)) return 0;
+  g_startup.show_command = show_command;
+  g_startup.screen_width = GetSystemMetrics(SM_CXSCREEN);
+  g_startup.screen_height = GetSystemMetrics(SM_CYSCREEN);
+  ParseCommandLine(command_line, &g_startup.switches);
+  return Finish(RunModes());
+}
+
+}  // namespace ferry::stub
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command) {
+  return ferry::stub::RunInstaller(instance, command_line, show_command);
+}

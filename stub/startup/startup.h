@@ -23,9 +23,21 @@ struct StartupState {
   int screen_width = 0;
   int screen_height = 0;
   void* instance = nullptr;         // HINSTANCE
+  int show_command = 0;             // nCmdShow of the entry
+  bool rich_edit2 = false;          // "RICHED20.DLL" loaded: the version 2 class is used
+  void* rich_edit_module = nullptr; // HMODULE: RICHED20.DLL, else RICHED32.DLL, else none
+  void* theme_module = nullptr;     // HMODULE of "uxtheme.dll" when it loaded
+  void* set_theme_app_properties = nullptr;  // its SetThemeAppProperties, or none
+  bool com_initialised = false;
+  bool torn_down = false;
 };
 
 extern StartupState g_startup;
+
+// True when a FileTable wants programs run after the restart: an entry whose event code
+// (bits 24 to 26) is 3 or more, or 1 or 2 with the after-restart bit (bit 31). `table`
+// is the whole decoded FileTable record (u32 count, then the entries).
+bool AfterRestartProgramsWanted(const uint8_t* table, uint32_t size);
 
 // OsClass from GetVersionExA's platform id (1 Windows, 2 NT, anything else), major and
 // minor version; `call_ok` false when the call failed.

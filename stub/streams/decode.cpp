@@ -3,8 +3,19 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <cstdlib>
+
 #include "common/memory.h"
 #include "format/records.h"
+
+// libbz2 built without stdio support calls this when one of its own consistency checks
+// fails. Its state cannot be trusted after that, so the program ends at once with the
+// exit code of a broken Package. (Defined beside the decoder so that the static link
+// always pulls it in.)
+extern "C" void bz_internal_error(int error_code) {
+  (void)error_code;
+  std::_Exit(-1);
+}
 
 namespace ferry::stub {
 namespace {

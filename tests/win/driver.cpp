@@ -1,0 +1,203 @@
+// Test driver for the installer under Wine: starts a program, watches the windows it
+// shows, reads and presses message boxes, and prints the full signed exit code (the
+// shell only sees it modulo 256). Output, one line each:
+//   WINDOW <class>|<title>     a visible top-level window of the program, once each
+//   BOX <caption>|<text>       a dialog box of the program and its static text
+//   PRESSED <button caption>   with --press: the box's first button was pressed
+//   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
+//   ICONIC <0|1>               orlen mode: whether the test window is still minimised
+//
+// Usage:
+//   driver run [--press] [--timeout S] -- PROGRAM [ARGS...]
+//   driver orlen [--timeout S] -- PROGRAM [ARGS...]
+// "orlen" first registers and shows a minimised window of class "OrlenClass" (standing
+// in for a running installer's main window) and keeps pumping its messages while the
+// program runs, so that the program can bring it forward.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+  bool orlen = false;
+  bool press = false;
+  DWORD timeout_ms = 60000;
+  std::string command_line;
+};
+
+struct Watch {
+  DWORD pid = 0;
+  bool press = false;
+  std::vector<HWND> seen;
+};
+
+std::string WindowText(HWND window) {
+  char text[1024] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+// Newlines become "\n" so that each report stays on one line.
+std::string OneLine(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+struct BoxParts {
+  std::string text;
+  HWND button = nullptr;
+};
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
+  auto* parts = reinterpret_cast<BoxParts*>(param);
+  std::string cls = ClassOf(child);
+  if (_stricmp(cls.c_str(), "Static") == 0) {
+    std::string text = WindowText(child);
+    if (!text.empty()) parts->text += (parts->text.empty() ? "" : " ") + text;
+  } else if (_stricmp(cls.c_str(), "Button") == 0 && !parts->button) {
+    parts->button = child;
+  }
+  return TRUE;
+}
+
+void ReportBox(HWND box, bool press) {
+  BoxParts parts;
+  EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&parts));
+  std::printf("BOX %s|%s\n", OneLine(WindowText(box)).c_str(), OneLine(parts.text).c_str());
+  if (press && parts.button) {
+    std::printf("PRESSED %s\n", WindowText(parts.button).c_str());
+    int id = GetDlgCtrlID(parts.button);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(parts.button));
+  }
+  std::fflush(stdout);
+}
+
+BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
+  auto* watch = reinterpret_cast<Watch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != watch->pid || !IsWindowVisible(window)) return TRUE;
+  for (HWND known : watch->seen)
+    if (known == window) return TRUE;
+  watch->seen.push_back(window);
+  std::string cls = ClassOf(window);
+  std::printf("WINDOW %s|%s\n", cls.c_str(), OneLine(WindowText(window)).c_str());
+  std::fflush(stdout);
+  if (cls == "#32770") ReportBox(window, watch->press);
+  return TRUE;
+}
+
+LRESULT CALLBACK OrlenProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+HWND ShowOrlenWindow() {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = OrlenProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "OrlenClass";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  if (!RegisterClassA(&wc)) return nullptr;
+  HWND window = CreateWindowA("OrlenClass", "Ferry test wizard", WS_OVERLAPPEDWINDOW, 10, 10,
+                              300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+  if (window) ShowWindow(window, SW_SHOWMINIMIZED);
+  return window;
+}
+
+void PumpOwnMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+bool ParseArguments(int argc, char** argv, Options* options) {
+  if (argc < 2) return false;
+  if (std::strcmp(argv[1], "orlen") == 0) options->orlen = true;
+  else if (std::strcmp(argv[1], "run") != 0) return false;
+  int i = 2;
+  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--press") == 0) options->press = true;
+    else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
+      options->timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
+    else return false;
+  }
+  if (i + 1 >= argc) return false;
+  for (++i; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool quote = arg.find(' ') != std::string::npos || arg.empty();
+    if (!options->command_line.empty()) options->command_line += ' ';
+    options->command_line += quote ? "\"" + arg + "\"" : arg;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseArguments(argc, argv, &options)) {
+    std::fprintf(stderr, "usage: driver run|orlen [--press] [--timeout S] -- PROGRAM [ARGS]\n");
+    return 2;
+  }
+  HWND orlen = options.orlen ? ShowOrlenWindow() : nullptr;
+  if (options.orlen && !orlen) {
+    std::printf("ORLEN-FAILED %lu\n", GetLastError());
+    return 2;
+  }
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::vector<char> line(options.command_line.begin(), options.command_line.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    std::printf("START-FAILED %lu\n", GetLastError());
+    return 2;
+  }
+  Watch watch;
+  watch.pid = process.dwProcessId;
+  watch.press = options.press;
+  DWORD started = GetTickCount();
+  bool ended = false;
+  while (!ended) {
+    DWORD wait = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT);
+    ended = wait == WAIT_OBJECT_0;
+    PumpOwnMessages();
+    EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
+    if (!ended && GetTickCount() - started > options.timeout_ms) {
+      std::printf("TIMEOUT\n");
+      TerminateProcess(process.hProcess, 3);
+      WaitForSingleObject(process.hProcess, 5000);
+      break;
+    }
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  if (ended) std::printf("EXIT %d\n", static_cast<int>(code));
+  if (orlen) {
+    PumpOwnMessages();
+    std::printf("ICONIC %d\n", IsIconic(orlen) ? 1 : 0);
+  }
+  std::fflush(stdout);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return ended ? 0 : 1;
+}
