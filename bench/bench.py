@@ -179,11 +179,14 @@ class Installs:
 
     def run(self, exe, *args):
         self.clean()
+        # Output goes to DEVNULL, not a pipe: Wine's services inherit the handles and
+        # would keep a pipe open long after the installer ended.
         t = time.perf_counter()
-        code, _, err = self.wine.run(exe, *args, timeout=1800)
+        proc = subprocess.run([harness.WINE64, str(exe), *args], env=self.wine.env(),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=1800)
         elapsed = time.perf_counter() - t
-        if code not in (0,):
-            raise RuntimeError(f"{exe.name} exited with {code}: {err[-300:]}")
+        if proc.returncode != 0:
+            raise RuntimeError(f"{exe.name} exited with {harness.signed_exit(proc.returncode)}")
         return elapsed
 
     def ferry(self, exe):
@@ -194,9 +197,11 @@ class Installs:
 
     def peak_memory_kib(self, exe, *args):
         self.clean()
-        proc = subprocess.run(["/usr/bin/time", "-f", "%M", harness.WINE64, str(exe), *args],
-                              env=self.wine.env(), capture_output=True, text=True)
-        return int(proc.stderr.strip().splitlines()[-1])
+        report = WORK / "time.txt"
+        subprocess.run(["/usr/bin/time", "-o", str(report), "-f", "%M", harness.WINE64, str(exe),
+                        *args], env=self.wine.env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        return int(report.read_text().split()[-1])
 
 
 # ---------------------------------------------------------------- rows
