@@ -8,6 +8,7 @@ namespace ferry::stub {
 namespace {
 
 namespace sh = format::setup_header;
+namespace pl = format::page_layout;
 
 struct SetupHeaderState {
   const uint8_t* bytes = nullptr;  // the record PrepareSetupHeader accepted
@@ -28,18 +29,18 @@ bool TextInside(const Record& header, uint32_t field) {
 
 bool ControlsInside(uint32_t size, uint64_t offset, uint64_t count) {
   if (count == 0) return true;
-  return offset != 0 && format::RangeInside(size, offset, count * kControlRecordSize);
+  return offset != 0 && format::RangeInside(size, offset, count * pl::kControlRecordSize);
 }
 
 bool LayoutInside(const Record& header, uint32_t offset) {
   if (offset == 0) return true;
-  if (!format::RangeInside(header.size, offset, kPageLayoutFixedSize)) return false;
+  if (!format::RangeInside(header.size, offset, pl::kHeaderSize)) return false;
   const uint8_t* layout = header.bytes + offset;
   uint32_t left = header.size - offset;  // the layout's bytes up to the record's end
-  return ControlsInside(left, format::LoadU32(layout + kPageControls),
-                        format::LoadU16(layout + kPageControlCount)) &&
-         ControlsInside(left, format::LoadU32(layout + kBannerControls),
-                        format::LoadU16(layout + kBannerControlCount));
+  return ControlsInside(left, format::LoadU32(layout + pl::kPageControls),
+                        format::LoadU16(layout + pl::kPageControlCount)) &&
+         ControlsInside(left, format::LoadU32(layout + pl::kBannerControls),
+                        format::LoadU16(layout + pl::kBannerControlCount));
 }
 
 bool HeaderInside(const Record& header) {

@@ -2,27 +2,19 @@
 #pragma once
 #include <cstdint>
 
+#include "format/page_layout.h"
 #include "format/setup_header.h"
 #include "package/package.h"
 
 namespace ferry::stub {
 
-// PageLayout: a fixed part of 56 bytes whose u16 counts at +44 (page controls) and +46
-// (banner controls) and u32 offsets at +48 and +52 (from the layout's start) place two
-// lists of 32-byte ControlRecords; the button bar's ControlRecords have the same size.
-inline constexpr uint32_t kPageLayoutFixedSize = 56;
-inline constexpr uint32_t kPageControlCount = 44;
-inline constexpr uint32_t kBannerControlCount = 46;
-inline constexpr uint32_t kPageControls = 48;
-inline constexpr uint32_t kBannerControls = 52;
-inline constexpr uint32_t kControlRecordSize = 32;
-
-// Checks the decoded record `header`, which must be g_package.setup_header: at least 178
-// bytes; the button bar's ControlRecords (offset and count), `InstalledKeyPath`,
-// `RequiredFile`, `DownloadLocation` and every page layout with its ControlRecord lists
-// inside the record. Then resolves the 13 page layouts and applies the Silent rule:
-// with `show_wizard` the bit is cleared in the loaded record, otherwise *silent_mode is
-// set. Returns kRecordOk or kRecordInvalid (nothing is resolved or changed then).
+// Checks the decoded record `header`, which must be g_package.setup_header: at least
+// 178 bytes; the button bar's ControlRecords (offset and count), `InstalledKeyPath`,
+// `RequiredFile`, `DownloadLocation` and every page layout (its 56-byte fixed part and
+// both ControlRecord lists, whose offsets count from the layout) inside the record.
+// Then resolves the 13 page layouts and applies the Silent rule: with `show_wizard`
+// the bit is cleared in the loaded record, otherwise *silent_mode is set.
+// Returns kRecordOk or kRecordInvalid (nothing is resolved or changed then).
 int PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode);
 
 // True once PrepareSetupHeader accepted the SetupHeader that is loaded now.
