@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "builder/manifest.h"
+#include "builder_test_util.h"
+#include "format/file_table.h"
+#include "format/setup_header.h"
+#include "format/variant_table.h"
+
+namespace ferry::builder {
+namespace {
+
+using testing::ScratchDir;
+
+// A valid manifest head: the lines below are numbered from 1 for the expectations.
+const char kHead[] =
+    "[product]\n"                // 1
+    "name = \"Quillmere\"\n"     // 2
+    "\n"                         // 3
+    "[[variant]]\n"              // 4
+    "[[variant.files]]\n"        // 5
+    "source = \"app.exe\"\n";    // 6
+
+std::string Manifest(const std::string& tail) { return std::string(kHead) + tail; }
+
+std::string LongText(size_t n) { return std::string(n, 'x'); }
+
+std::string Variants(int n) {
+  std::string out = "[product]\nname = \"Q\"\n";
+  for (int i = 0; i < n; ++i) out += "[[variant]]\nname = \"V" + std::to_string(i) + "\"\n";
+  return out;
+}
+
+struct BadManifest {
+  const char* what;
+  std::string text;
+  std::string expected;  // a part of the message, with file, line and key
+};
+
+TEST(Manifest, ErrorsNameFileLineAndKey) {
+  ScratchDir dir;
+  dir.Write("app.exe", "MZ not really a program");
+  const BadManifest cases[] = {
+      {"missing source", Manifest("[[variant.files]]\nsource = \"bin/x.dll\"\n"),
+       "ferry.toml:8: variant[0].files[1].source: no such file 'bin/x.dll'"},
+      {"misspelt key", Manifest("destinaton = \"windows\"\n"),
+       "ferry.toml:7: variant[0].files[0].destinaton: unknown key"},
+      {"unknown entry flag", Manifest("flags = [\"only-if-missing\", \"shiny\"]\n"),
+       "ferry.toml:7: variant[0].files[0].flags: unknown name 'shiny'"},
+      {"unknown destination", Manifest("destination = \"attic\"\n"),
+       "ferry.toml:7: variant[0].files[0].destination: unknown destination 'attic'"},
+      {"unknown system", Manifest("systems = [\"win31\"]\n"),
+       "ferry.toml:7: variant[0].files[0].systems: unknown name 'win31'"},
+      {"wrong type", Manifest("[setup]\nframe-width = \"wide\"\n"),
+       "ferry.toml:8: setup.frame-width: expected an integer"},
+      {"bad colour", Manifest("[setup]\nback-color-top = \"blue\"\n"),
+       "ferry.toml:8: setup.back-color-top: expected a colour"},
+      {"unknown page", "[product]\nname = \"Q\"\n[[variant]]\npages = [\"welcome\", \"shop\"]\n",
+       "ferry.toml:4: variant[0].pages: unknown page 'shop'"},
+      {"15 pages",
+       "[product]\nname = \"Q\"\n[[variant]]\npages = [" + [] {
+         std::string p;
+         for (int i = 0; i < 15; ++i) p += std::string(i ? ", " : "") + "\"welcome\"";
+         return p;
+       }() + "]\n",
+       "ferry.toml:4: variant[0].pages: 15 pages; at most 14 fit"},
+      {"page without layout",
+       "[product]\nname = \"Q\"\n[setup]\npage-layouts = [\"welcome\", \"end\"]\n"
+       "[[variant]]\npages = [\"welcome\", \"license\", \"end\"]\n",
+       "ferry.toml:6: variant[0].pages: page 'license' has no layout"},
+      {"17 variants", Variants(17), "ferry.toml:36: variant[16].name: a Package holds at most 16 variants"},
+      {"folder over 259 characters",
+       "[product]\nname = \"Q\"\n[[variant]]\nfolder = \"C:\\\\" + LongText(258) + "\"\n",
+       "ferry.toml:4: variant[0].folder: text of 261 characters; at most 259 fit"},
+      {"message id outside the groups",
+       "[product]\nname = \"Q\"\n[[variant]]\n[variant.messages]\n\"13.0\" = \"x\"\n",
+       "ferry.toml:5: variant[0].messages.13.0: a message key is a MessageId"},
+      {"general message too long",
+       "[product]\nname = \"Q\"\n[[variant]]\n[variant.messages]\n\"7.31\" = \"" + LongText(1100) + "\"\n",
+       "ferry.toml:5: variant[0].messages.7.31: text of 1100 characters; at most 1023 fit"},
+      {"name leaving the install folder",
+       Manifest("name = \"..\\\\..\\\\evil.dll\"\n"),
+       "ferry.toml:7: variant[0].files[0].name: '..\\..\\evil.dll' must stay below the install folder"},
+      {"custom folder without custom destination",
+       Manifest("destination = \"windows\"\nfolder = \"#Windows#\\\\x\"\n"),
+       "ferry.toml:8: variant[0].files[0].folder: a folder needs destination = \"custom\""},
+      {"file without a source", "[product]\nname = \"Q\"\n[[variant]]\n[[variant.files]]\nname = \"a.txt\"\n",
+       "ferry.toml:4: variant[0].files[0]: a file needs a source"},
+      {"installed key without path",
+       Manifest("[setup]\ninstalled-key = { root = \"HKLM\" }\n"),
+       "ferry.toml:8: setup.installed-key: the installed-product key needs a path"},
+      {"unknown registry root",
+       "[product]\nname = \"Q\"\n[[variant]]\nfolder-registry = { root = \"HKXX\", key = \"k\" }\n",
+       "ferry.toml:4: variant[0].folder-registry.root: unknown registry root 'HKXX'"},
+      {"no product", "[[variant]]\n", "ferry.toml:1: product: the manifest needs a [product] table"},
+      {"no variant", "[product]\nname = \"Q\"\n", "ferry.toml:1: variant: the manifest needs at least one"},
+      {"syntax error", "[product]\nname = \"Q\n", "ferry.toml:2: "},
+  };
+  for (const BadManifest& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      ParseManifest(c.text, "ferry.toml", dir.path());
+      ADD_FAILURE() << "accepted";
+    } catch (const ManifestError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Manifest, ReadsEverySetting) {
+  ScratchDir dir;
+  dir.Write("app.exe", "data");
+  dir.Write("tree/a.txt", "a");
+  dir.Write("tree/sub/b.txt", "b");
+  const std::string text = R"(
+[product]
+name = "Quillmere"
+title = "Quillmere 2"
+
+[package]
+volume-size = 1457664
+method = "bzip2"
+
+[setup]
+flags = ["full-screen", "gradient", "silent", "uninstall-other-variants"]
+back-color-top = "#112233"
+back-color-bottom = 0x00445566
+frame-width = 500
+frame-height = 360
+options = ["button-bar-separator"]
+button-bar-color = "system"
+button-bar-height = 50
+installed-key = { root = "HKCU", path = "Software\\Q" }
+required-file = "#System#\\kernel32.dll"
+download-location = "http://example.com/parts/q"
+page-layouts = ["welcome", "directory", "confirmation", "installing", "end", "version"]
+[setup.font]
+face = "Tahoma"
+height = -12
+weight = 700
+
+[[variant]]
+name = "Full"
+product-name = "Quillmere Full"
+flags = ["quick-space-check", "remember-folder-in-ini"]
+flags2 = ["install-before-end"]
+folder = "#parent#"
+folder-registry = { root = "HKCU", key = "Software\\Q", value = "Dir" }
+folder-ini = { file = "#Windows#\\q.ini", section = "Q", key = "Dir" }
+pages = ["version", "welcome", "directory", "installing", "end"]
+[variant.messages]
+"0.2" = "Hi"
+7.31 = "Damaged"
+[[variant.files]]
+source = "app.exe"
+name = "bin\\app.exe"
+destination = "custom"
+folder = "#CommonFiles#\\Q"
+flags = ["only-if-missing", "not-logged", "self-register"]
+systems = ["nt4", "win2000", "xp"]
+method = "zlib"
+keep-times = false
+desktop-shortcut = "Q"
+event = 1
+[[variant.files]]
+name = "big.cab"
+flags = ["source-copy"]
+[[variant.folders]]
+name = "logs"
+[[variant.trees]]
+source = "tree"
+target = "docs"
+
+[[variant]]
+name = "Lite"
+)";
+  Model m = ParseManifest(text, "q.toml", dir.path());
+  namespace sh = format::setup_header;
+  namespace vt = format::variant_table;
+  namespace ft = format::file_table;
+  EXPECT_EQ(m.title, "Quillmere 2");
+  EXPECT_EQ(m.volume_size, 1457664u);
+  EXPECT_EQ(m.default_method, Method::kBzip2);
+  EXPECT_EQ(m.setup.flags, sh::kFullScreen | sh::kGradient | sh::kSilent | sh::kUninstallOtherVariants);
+  EXPECT_EQ(m.setup.back_color_top, 0x00332211u);  // "#RRGGBB" becomes a COLORREF
+  EXPECT_EQ(m.setup.back_color_bottom, 0x00445566u);
+  EXPECT_EQ(m.setup.options, sh::kButtonBarSeparator);
+  EXPECT_EQ(m.setup.button_bar_color, 0xFFFFFFFFu);
+  EXPECT_EQ(m.setup.installed_key_root, 0x80000001u);
+  EXPECT_EQ(m.setup.font.face, "Tahoma");
+  EXPECT_EQ(m.setup.font.weight, 700);
+  EXPECT_EQ(m.setup.layout_kinds, (std::vector<uint8_t>{0, 3, 4, 5, 6, 10}));
+  ASSERT_EQ(m.variants.size(), 2u);
+  const Variant& v = m.variants[0];
+  EXPECT_EQ(v.product_name, "Quillmere Full");
+  EXPECT_EQ(v.flags, vt::kQuickSpaceCheck | vt::kRememberFolderInIni);
+  EXPECT_EQ(v.flags2, vt::kInstallBeforeEnd);
+  EXPECT_EQ(v.folder_key_root, 1u);
+  EXPECT_EQ(v.folder_ini_file, "#Windows#\\q.ini");
+  EXPECT_EQ(v.pages, (std::vector<uint8_t>{10, 0, 3, 5, 6}));
+  EXPECT_EQ(v.messages.at({0, 2}), "Hi");
+  EXPECT_EQ(v.messages.at({7, 31}), "Damaged");  // unquoted 7.31 reads as a dotted key
+  ASSERT_EQ(v.files.size(), 5u);
+  const FileItem& f = v.files[0];
+  EXPECT_EQ(f.name, "bin\\app.exe");
+  EXPECT_EQ(f.destination, ft::kDestCustom);
+  EXPECT_EQ(f.custom_folder, "#CommonFiles#\\Q");
+  EXPECT_EQ(f.flags, ft::kOnlyIfMissing | ft::kNotLogged | ft::kSelfRegister | 0x70000u | (1u << ft::kEventShift));
+  EXPECT_EQ(f.method, Method::kZlib);
+  EXPECT_EQ(f.shortcut_items[4], "Q");  // item 5, the desktop shortcut
+  EXPECT_EQ(v.files[1].flags & ft::kSourceCopy, ft::kSourceCopy);
+  EXPECT_EQ(v.files[2].name, "logs\\");
+  EXPECT_EQ(v.files[2].flags & ft::kFolderEntry, ft::kFolderEntry);
+  EXPECT_EQ(v.files[3].name, "docs\\a.txt");
+  EXPECT_EQ(v.files[4].name, "docs\\sub\\b.txt");
+  EXPECT_TRUE(v.files[3].flags & ft::kHasFileTimes);  // kept from the file by default
+  EXPECT_EQ(m.variants[1].default_folder, "#Program Files#\\Quillmere");
+  EXPECT_EQ(m.variants[1].pages, (std::vector<uint8_t>{0, 3, 4, 5, 6}));
+}
+
+}  // namespace
+}  // namespace ferry::builder
