@@ -132,7 +132,7 @@ class SkipIfInstalledAndSilent(SettingsTestCase):
         return setup
 
     def run_setup(self, setup, *args):
-        code, _, err = self.wine.run(setup, *args, cwd=self.tmp, timeout=120)
+        code, _, err = self.wine.run(setup, *args, cwd=self.tmp, timeout=300)
         return code, (self.install_dir / "made").is_dir()
 
     def test_installed_key_skips_the_run_and_its_absence_installs(self):
@@ -177,6 +177,22 @@ class SkipIfInstalledAndSilent(SettingsTestCase):
                 return True
             time.sleep(0.5)
         return False
+
+
+class SkipIfInstalledI686(SkipIfInstalledAndSilent):
+    """The shipped 32-bit stub reads the installed key the same way (one slow run)."""
+
+    arch = "win32"
+
+    def test_installed_key_skips_the_run(self):
+        setup = self.write_setup(SILENT, HKEY_CURRENT_USER)
+        self.wine.reg("add", self.key + r"\Installed", "/f")
+        self.assertEqual(self.run_setup(setup, "/A"), (0, False))
+
+    # The other cases run on the 64-bit twin only.
+    test_installed_key_skips_the_run_and_its_absence_installs = None
+    test_root_zero_never_skips = None
+    test_v_turns_a_silent_package_into_a_wizard_run = None
 
 
 class VariablesAndDestinations(SettingsTestCase):
