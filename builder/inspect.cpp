@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -285,6 +286,18 @@ Node VariantNode(const RecordView& r) {
   return n;
 }
 
+// A FILETIME as "2024-05-01 12:00:00 UTC".
+std::string FileTimeText(uint64_t filetime) {
+  constexpr uint64_t kEpochDelta = 116444736000000000ull;
+  if (filetime < kEpochDelta) return std::to_string(filetime);
+  time_t seconds = time_t((filetime - kEpochDelta) / 10000000);
+  struct tm utc {};
+  char text[40];
+  if (!gmtime_r(&seconds, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc))
+    return std::to_string(filetime);
+  return text;
+}
+
 Node EntryNode(const ft::FileEntry& e) {
   Node n;
   n.Add("name", Node::Str(e.items[0] ? e.items[0] : ""));
@@ -308,6 +321,11 @@ Node EntryNode(const ft::FileEntry& e) {
                   e.version_ls >> 16, e.version_ls & 0xFFFF);
     n.Add("version", Node::Str(v));
     n.Add("language", Node::HexNum(e.language));
+  }
+  if (e.has_times) {
+    uint64_t t = format::LoadU32(e.bytes + e.times_offset + 16) |
+                 uint64_t(format::LoadU32(e.bytes + e.times_offset + 20)) << 32;
+    n.Add("last_write", Node::Str(FileTimeText(t)));
   }
   static const char* kItemNames[] = {"name", "groups", "group_shortcut", "group_shortcut_args",
                                      "group_shortcut_icon", "desktop_shortcut",
