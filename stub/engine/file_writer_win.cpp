@@ -6,6 +6,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/memory.h"
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
@@ -58,13 +59,22 @@ bool SameContent(const char* installed, const char* temporary, uint32_t expected
   if (!a || FileSizeOf(a.get()) != expected_size) return false;
   UniqueFile b(OpenFileForMode(temporary, kOpenRead));
   if (!b) return false;
-  static uint8_t left[kCompareChunk], right[kCompareChunk];
+  uint8_t* buffers = nullptr;
+  if (!Allocate(2 * kCompareChunk, &buffers)) return false;  // then it is replaced at restart
+  uint8_t* left = buffers;
+  uint8_t* right = buffers + kCompareChunk;
+  bool same = false;
   for (;;) {
     DWORD n = ReadChunk(a.get(), left, kCompareChunk);
     DWORD m = ReadChunk(b.get(), right, kCompareChunk);
-    if (n != m || std::memcmp(left, right, n) != 0) return false;
-    if (n == 0) return true;
+    if (n != m || std::memcmp(left, right, n) != 0) break;
+    if (n == 0) {
+      same = true;
+      break;
+    }
   }
+  Free(&buffers);
+  return same;
 }
 
 void ScheduleForRestart(const ft::FileEntry& entry) {

@@ -1,6 +1,6 @@
 #include "engine/install_messages.h"
 
-#include <cstdio>
+#include <cstring>
 
 namespace ferry::stub {
 
@@ -55,8 +55,43 @@ size_t FormatMessageText(char* out, size_t capacity, const char* pattern, const 
 
 size_t FormatMessageNumber(char* out, size_t capacity, const char* pattern, long number) {
   char digits[24];
-  std::snprintf(digits, sizeof digits, "%ld", number);
+  char* p = digits;
+  if (number < 0) *p++ = '-';
+  unsigned long magnitude = number < 0 ? 0ul - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+  FormatDecimal(p, sizeof digits - 1, magnitude, 1);
   return Format(out, capacity, pattern, 'd', digits);
+}
+
+bool FormatDecimal(char* out, size_t capacity, unsigned long value, int min_digits) {
+  char reversed[24];
+  int n = 0;
+  do {
+    reversed[n++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && n < 20);
+  while (n < min_digits && n < 20) reversed[n++] = '0';
+  if (size_t(n) + 1 > capacity) {
+    if (capacity) out[0] = 0;
+    return false;
+  }
+  for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  out[n] = 0;
+  return true;
+}
+
+bool JoinText(char* out, size_t capacity, const char* const* parts, size_t count) {
+  size_t length = 0;
+  for (size_t i = 0; i < count; ++i) {
+    size_t n = std::strlen(parts[i]);
+    if (length + n + 1 > capacity) {
+      if (capacity) out[0] = 0;
+      return false;
+    }
+    std::memcpy(out + length, parts[i], n);
+    length += n;
+  }
+  if (capacity) out[length] = 0;
+  return true;
 }
 
 }  // namespace ferry::stub

@@ -13,4 +13,12 @@ size_t FormatMessageText(char* out, size_t capacity, const char* pattern, const 
 // The same with the first "%d" replaced by `number` in decimal.
 size_t FormatMessageNumber(char* out, size_t capacity, const char* pattern, long number);
 
+// `value` in decimal with at least `min_digits` digits (leading zeros). Returns false
+// when it does not fit in `capacity` (NUL included).
+bool FormatDecimal(char* out, size_t capacity, unsigned long value, int min_digits);
+
+// Joins `count` texts into `out`; false (out empty) when the result would not fit in
+// `capacity` (NUL included), so a path is never silently cut into another path.
+bool JoinText(char* out, size_t capacity, const char* const* parts, size_t count);
+
 }  // namespace ferry::stub

@@ -3,12 +3,12 @@
 // under ...\Uninstall has its uninstaller run with "/X".
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "engine/install.h"
+#include "engine/install_messages.h"
 #include "format/byte_reader.h"
 #include "format/variant_table.h"
 #include "package/variants.h"
@@ -39,9 +39,8 @@ bool StartsWithUninstaller(const VariantSlot& slot) {
 
 bool ReadUninstallString(const char* product, char* out) {
   char key[kUninstallStringSize];
-  int n = std::snprintf(key, sizeof key, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s",
-                        product);
-  if (n < 0 || size_t(n) >= sizeof key) return false;
+  const char* parts[] = {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", product};
+  if (!JoinText(key, sizeof key, parts, 2)) return false;
   UniqueKey opened;
   if (RegOpenKeyA(HKEY_LOCAL_MACHINE, key, opened.put()) != ERROR_SUCCESS) return false;
   DWORD size = kUninstallStringSize - 1;
@@ -53,8 +52,8 @@ bool ReadUninstallString(const char* product, char* out) {
 // Starts `program` with `arguments` and waits for it, handling window messages.
 bool RunAndWait(const char* program, const char* arguments) {
   char command[kUninstallStringSize + 16];
-  int n = std::snprintf(command, sizeof command, "\"%s\" %s", program, arguments);
-  if (n < 0 || size_t(n) >= sizeof command) return false;
+  const char* parts[] = {"\"", program, "\" ", arguments};
+  if (!JoinText(command, sizeof command, parts, 4)) return false;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};

@@ -4,10 +4,10 @@
 // a RunOnce "regsvr32 /s" value.
 #include <windows.h>
 
-#include <cstdio>
 
 #include "engine/destination.h"
 #include "engine/install.h"
+#include "engine/install_messages.h"
 #include "engine/paths.h"
 #include "system/finish.h"
 #include "system/lists.h"
@@ -22,10 +22,10 @@ namespace {
 constexpr uint32_t kEntriesStart = 4;
 constexpr size_t kCommandSize = 260;
 
-void StartTool(const char* pattern, const char* path) {
+void StartTool(const char* tool, const char* path) {
   char command[kCommandSize];
-  int n = std::snprintf(command, sizeof command, pattern, path);
-  if (n < 0 || size_t(n) >= sizeof command) return;  // too long: not cut into another path
+  const char* parts[] = {tool, " \"", path, "\""};
+  if (!JoinText(command, sizeof command, parts, 4)) return;  // too long: never cut
   WinExec(command, SW_SHOWNORMAL);
 }
 
@@ -34,9 +34,8 @@ void RegisterAtRestart(const char* path) {
   DWORD n = GetShortPathNameA(path, short_path, kPath);
   const char* name = (n > 0 && n < kPath) ? short_path : path;
   char data[kPath + 16];
-  int length = std::snprintf(data, sizeof data, "regsvr32 /s %s", name);
-  if (length < 0 || size_t(length) >= sizeof data) return;
-  AddRunOnceValue(data);
+  const char* parts[] = {"regsvr32 /s ", name};
+  if (JoinText(data, sizeof data, parts, 2)) AddRunOnceValue(data);
 }
 
 void RegisterEntry(const ft::FileEntry& entry) {
@@ -45,10 +44,10 @@ void RegisterEntry(const ft::FileEntry& entry) {
   if (!path[0]) return;
   switch (RegistrationKindOf(path)) {
     case RegistrationKind::kRegFile:
-      StartTool("regedit -s \"%s\"", path);
+      StartTool("regedit -s", path);
       return;
     case RegistrationKind::kTypeLibrary:
-      StartTool("regtlib -q \"%s\"", path);
+      StartTool("regtlib -q", path);
       return;
     case RegistrationKind::kDll:
       break;

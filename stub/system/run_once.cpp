@@ -1,6 +1,8 @@
 #include "system/run_once.h"
 
-#include <cstdio>
+#include <cstring>
+
+#include "engine/install_messages.h"
 
 namespace ferry::stub {
 
@@ -8,7 +10,10 @@ int g_run_once_counter = 0;
 
 bool NextRunOnceName(char* out, size_t capacity) {
   if (g_run_once_counter >= kRunOnceNames) return false;
-  std::snprintf(out, capacity, "%s%3.3d", "ZuLaunch", g_run_once_counter);
+  char digits[8];
+  FormatDecimal(digits, sizeof digits, unsigned(g_run_once_counter), 3);
+  const char* parts[] = {"ZuLaunch", digits};
+  if (!JoinText(out, capacity, parts, 2)) return false;
   ++g_run_once_counter;
   return true;
 }

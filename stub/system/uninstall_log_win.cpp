@@ -2,13 +2,13 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "engine/destination.h"
 #include "engine/install.h"
+#include "engine/install_messages.h"
 #include "engine/paths.h"
 #include "engine/variables.h"
 #include "format/uninstall_log.h"
@@ -137,9 +137,8 @@ void WriteUninstallEntry() {
     return;
   }
   char key_path[kPath + 64];
-  int n = std::snprintf(key_path, sizeof key_path,
-                        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s", product);
-  if (n < 0 || size_t(n) >= sizeof key_path) return;
+  const char* parts[] = {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", product};
+  if (!JoinText(key_path, sizeof key_path, parts, 2)) return;
   HKEY key = nullptr;
   if (RegCreateKeyA(HKEY_LOCAL_MACHINE, key_path, &key) != ERROR_SUCCESS) return;
   RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(product),
