@@ -3,6 +3,7 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "format/records.h"
@@ -32,46 +33,70 @@ std::vector<uint8_t> Bzip2(const uint8_t* data, size_t size) {
   return out;
 }
 
-std::string Inflate(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return "zlib: cannot start the decoder";
-  out->assign(expected + 1, 0);  // one spare byte reveals a stream that is too long
-  z.next_in = const_cast<Bytef*>(in);
-  z.avail_in = uInt(size);
-  z.next_out = out->data();
-  z.avail_out = uInt(expected + 1);
-  int rc = Z_OK;
-  while (rc == Z_OK && z.avail_in > 0 && z.avail_out > 0) rc = inflate(&z, Z_NO_FLUSH);
-  size_t produced = expected + 1 - z.avail_out;
-  inflateEnd(&z);
-  out->resize(expected);
+// The output grows as the stream produces bytes, up to one byte past `expected`, so a
+// damaged size field never makes the decoder allocate what the stream does not hold.
+class Output {
+ public:
+  explicit Output(size_t expected) : limit_(expected + 1) {}
+  // Room for the next bytes; false once the limit is reached.
+  bool Grow(std::vector<uint8_t>* out, size_t used) {
+    if (used >= limit_) return false;
+    size_t size = std::min(limit_, std::max<size_t>(used * 2, 1 << 20));
+    out->resize(size);
+    return true;
+  }
+
+ private:
+  size_t limit_;
+};
+
+std::string Finish(std::vector<uint8_t>* out, size_t produced, size_t expected, bool ended,
+                   const char* method) {
+  out->resize(std::min(produced, expected));
   if (produced > expected)
     return "the stream decodes to more than " + std::to_string(expected) + " bytes";
-  if (rc != Z_STREAM_END) return "zlib: the stream is damaged or ends early";
+  if (!ended) return std::string(method) + ": the stream is damaged or ends early";
   if (produced != expected)
     return "decoded " + std::to_string(produced) + " bytes, expected " + std::to_string(expected);
   return "";
 }
 
+std::string Inflate(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return "zlib: cannot start the decoder";
+  Output room(expected);
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = uInt(size);
+  size_t produced = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK && room.Grow(out, produced)) {
+    z.next_out = out->data() + produced;
+    z.avail_out = uInt(out->size() - produced);
+    rc = inflate(&z, Z_NO_FLUSH);
+    produced = out->size() - z.avail_out;
+    if (rc == Z_OK && z.avail_out > 0 && z.avail_in == 0) break;  // input ran out
+  }
+  inflateEnd(&z);
+  return Finish(out, produced, expected, rc == Z_STREAM_END, "zlib");
+}
+
 std::string Bunzip2(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
   bz_stream s{};
   if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) return "bzip2: cannot start the decoder";
-  out->assign(expected + 1, 0);  // one spare byte reveals a stream that is too long
+  Output room(expected);
   s.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
   s.avail_in = unsigned(size);
-  s.next_out = reinterpret_cast<char*>(out->data());
-  s.avail_out = unsigned(expected + 1);
+  size_t produced = 0;
   int rc = BZ_OK;
-  while (rc == BZ_OK && s.avail_in > 0 && s.avail_out > 0) rc = BZ2_bzDecompress(&s);
-  size_t produced = expected + 1 - s.avail_out;
+  while (rc == BZ_OK && room.Grow(out, produced)) {
+    s.next_out = reinterpret_cast<char*>(out->data() + produced);
+    s.avail_out = unsigned(out->size() - produced);
+    rc = BZ2_bzDecompress(&s);
+    produced = out->size() - s.avail_out;
+    if (rc == BZ_OK && s.avail_out > 0 && s.avail_in == 0) break;  // input ran out
+  }
   BZ2_bzDecompressEnd(&s);
-  out->resize(expected);
-  if (produced > expected)
-    return "the stream decodes to more than " + std::to_string(expected) + " bytes";
-  if (rc != BZ_STREAM_END) return "bzip2: the stream is damaged or ends early";
-  if (produced != expected)
-    return "decoded " + std::to_string(produced) + " bytes, expected " + std::to_string(expected);
-  return "";
+  return Finish(out, produced, expected, rc == BZ_STREAM_END, "bzip2");
 }
 
 }  // namespace

@@ -152,8 +152,7 @@ bool PayloadReader::OpenNextPart() {
 }
 
 std::vector<uint8_t> PayloadReader::Read(uint64_t offset, uint32_t size) {
-  std::vector<uint8_t> out;
-  out.reserve(size);
+  std::vector<uint8_t> out;  // grows as bytes arrive: a damaged size allocates nothing big
   uint64_t at = offset, left = size;
   size_t index = 0;
   while (left > 0) {

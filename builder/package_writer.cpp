@@ -210,7 +210,12 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
                record_method);
   if (!model.side_bitmaps.empty()) {
     std::vector<std::vector<uint8_t>> bmps;
-    for (const auto& p : model.side_bitmaps) bmps.push_back(ReadWholeFile(p));
+    for (const auto& p : model.side_bitmaps) {
+      bmps.push_back(ReadWholeFile(p));
+      if (bmps.back().size() < 54 || bmps.back()[0] != 'B' || bmps.back()[1] != 'M')
+        throw std::runtime_error(model.where.Of("package.side-bitmaps") + ": '" + p.string() +
+                                 "' is not a BMP file");
+    }
     AppendRecord(records, format::kSideBitmaps, SideBitmapsBody(bmps), record_method);
   }
   AppendRecord(records, format::kTitleText, TitleTextBody(model.title), record_method);

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "builder/compress.h"
+#include "builder_test_util.h"
+#include "format/records.h"
+
+namespace ferry::builder {
+namespace {
+
+using testing::SampleBytes;
+
+TEST(StoredItem, RoundTripsWithEachMethod) {
+  for (size_t size : {size_t(0), size_t(1), size_t(4096), size_t(300000)}) {
+    auto data = SampleBytes(size, unsigned(size));
+    for (Method m : {Method::kZlib, Method::kBzip2, Method::kAuto}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, method " + std::to_string(int(m)));
+      auto item = EncodeStored(data.data(), data.size(), m);
+      if (m != Method::kAuto) {
+        EXPECT_EQ(item[0], m == Method::kZlib ? format::kMethodZlib : format::kMethodBzip2);
+      }
+      if (size == 0) {
+        EXPECT_EQ(item.size(), 1u);  // the method byte alone
+      }
+      std::vector<uint8_t> out;
+      EXPECT_EQ(DecodeStored(item.data(), item.size(), size, &out), "");
+      EXPECT_EQ(out, data);
+    }
+    // auto keeps the smaller of the two.
+    auto z = EncodeStored(data.data(), data.size(), Method::kZlib);
+    auto b = EncodeStored(data.data(), data.size(), Method::kBzip2);
+    EXPECT_EQ(EncodeStored(data.data(), data.size(), Method::kAuto).size(), std::min(z.size(), b.size()));
+  }
+}
+
+TEST(StoredItem, DamagedItemsAreRefusedWithAReason) {
+  auto data = SampleBytes(50000, 9);
+  for (Method m : {Method::kZlib, Method::kBzip2}) {
+    SCOPED_TRACE(int(m));
+    auto item = EncodeStored(data.data(), data.size(), m);
+    struct Case {
+      const char* what;
+      std::vector<uint8_t> item;
+      size_t expected;
+      const char* reason;
+    };
+    auto cut = item;
+    cut.resize(item.size() / 2);
+    auto bad_method = item;
+    bad_method[0] = 3;
+    auto flipped = item;
+    flipped[item.size() / 3] ^= 0xFF;
+    const Case cases[] = {
+        {"stream cut in half", cut, data.size(), "ends early"},
+        {"unknown method", bad_method, data.size(), "unknown method byte 3"},
+        {"announced size too small", item, data.size() - 1, "decodes to more than"},
+        {"announced size too large", item, data.size() + 1, "decoded 50000 bytes, expected 50001"},
+        // A damaged size field must not make the decoder allocate 4 GiB first.
+        {"absurd announced size", item, 0xFFFFFFF0u, "expected 4294967280"},
+        {"damaged bytes", flipped, data.size(), ""},
+        {"nothing at all", {}, 0, "no method byte"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<uint8_t> out;
+      std::string why = DecodeStored(c.item.data(), c.item.size(), c.expected, &out);
+      EXPECT_NE(why, "");
+      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+      EXPECT_LE(out.size(), c.expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ferry::builder
