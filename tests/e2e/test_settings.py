@@ -86,6 +86,11 @@ def package(stub_bytes, header, table, entries):
     return stub_bytes + MARKER + records
 
 
+def toml_text(text):
+    """`text` inside a TOML basic string."""
+    return text.replace("\\", "\\\\")
+
+
 def parse(output):
     return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
 
@@ -282,6 +287,102 @@ class DefaultInstallFolders(SettingsTestCase):
         self.assertEqual(r["select1"], r"C:\Second")
         self.assertEqual(r["back0"], r"C:\Program Files\First")
         self.assertEqual(r["back1"], r"C:\Changed By User")
+
+
+class BuiltPackage(SettingsTestCase):
+    """A two-Variant Package from `ferry build`, loaded by the stub's own loader."""
+
+    def setUp(self):
+        super().setUp()
+        if not harness.FERRY.exists():
+            self.skipTest("the builder is not built")
+        self.root = f"ferry-settings-{uuid.uuid4().hex[:8]}"
+        base = self.wine.drive_c / self.root
+        (base / "Old").mkdir(parents=True)
+        (base / "Ini Place" / "Deep").mkdir(parents=True)
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(base)]))
+        self.key = self.registry_key()
+        self.key_path = self.key.split("\\", 1)[1]
+        self.ini = self.tmp / "remember.ini"
+        self.ini.write_text(f"[Probe]\r\nDir=C:\\{self.root}\\Ini Place\\Deep\r\n")
+        (self.tmp / "a.txt").write_text("a")
+        key_path = toml_text(self.key_path)
+        ini_path = toml_text(harness.Wine.windows_path(self.ini))
+        manifest = self.tmp / "ferry.toml"
+        manifest.write_text(f"""
+[product]
+name = "Settingsprobe"
+
+[setup]
+silent = true
+frame-width = 500
+frame-height = 360
+installed-key = {{ root = "HKCU", path = "{key_path}\\\\Installed" }}
+required-file = "#System#\\\\kernel32.dll"
+download-location = "http://example.invalid/part"
+
+[setup.font]
+face = "Tahoma"
+
+[[variant]]
+name = "Full"
+folder = "#Program Files#\\\\Probe"
+folder-registry = {{ root = "HKCU", key = "{key_path}", value = "Dir" }}
+pages = ["welcome", "directory", "confirmation", "installing", "end"]
+
+[variant.messages]
+"7.31" = "Broken."
+
+[[variant.files]]
+source = "a.txt"
+
+[[variant]]
+name = "Viewer"
+folder = "#parent#"
+folder-ini = {{ file = "{ini_path}", section = "Probe", key = "Dir" }}
+pages = ["version", "welcome", "installing", "end"]
+""")
+        self.setup = self.tmp / "setup.exe"
+        harness.ferry("build", manifest, "-o", self.setup, "--stub", self.stub_path())
+
+    def stub_path(self):
+        return harness.stub(self.arch)
+
+    def test_every_field_and_text_is_in_place(self):
+        self.wine.reg("add", self.key, "/v", "Dir", "/d", rf"c:\{self.root}\OLD\app.exe", "/f")
+        r = self.probe("load", harness.Wine.windows_path(self.setup))
+        self.assertEqual(r["loaded"], "1")
+        self.assertEqual(r["silent"], "1")
+        self.assertEqual(int(r["flags"], 16) & SILENT, SILENT)
+        self.assertEqual(r["frame"], "500x360")
+        self.assertEqual(r["font"], "Tahoma")
+        self.assertEqual(r["installed_key"], f"0x80000001 {self.key_path}\\Installed")
+        self.assertEqual(r["required_file"], r"#System#\kernel32.dll")
+        self.assertEqual(r["download"], "http://example.invalid/part")
+        self.assertEqual(set(r["layouts"].strip(",").split(",")), {"0", "3", "4", "5", "6", "10"})
+        self.assertEqual((r["variants"], r["current"]), ("2", "0"))
+        self.assertEqual((r["v0.name"], r["v1.name"]), ("Full", "Viewer"))
+        self.assertEqual(r["v0.product"], "Settingsprobe")
+        self.assertEqual(r["v0.pages"], "0,3,4,5,6")
+        self.assertEqual(r["v1.pages"], "10,0,5,6")
+        self.assertEqual(r["v0.files"], "1")
+        # Remembered folders: a registry value naming a file (case from the disk after
+        # the drive), and "#parent#" of an INI entry.
+        self.assertEqual(r["v0.folder"], rf"c:\{self.root}\Old")
+        self.assertEqual(r["v1.folder"], rf"C:\{self.root}\Ini Place")
+        self.assertIn("Settingsprobe", r["v0.msg7.0"])
+        self.assertEqual(r["v0.msg7.31"], "Broken.")
+        self.assertEqual(r["v1.msg7.31"], "This file contains invalid data.")
+        for empty in ("msg7.36", "msg13.0", "msg9.0"):
+            self.assertEqual(r[f"v0.{empty}"], "", empty)
+        self.assertEqual(r["v0.msg8.1"], "&Next >")
+
+    def test_v_clears_silent_in_the_loaded_header(self):
+        r = self.probe("load", harness.Wine.windows_path(self.setup), "/V")
+        self.assertEqual(r["silent"], "0")
+        self.assertEqual(int(r["flags"], 16) & SILENT, 0)
+        # Without a remembered folder the defaults stand, expanded.
+        self.assertEqual(r["v0.folder"], r"C:\Program Files\Probe")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@
 //                                              ikey; before = the folder already current)
 //   settings_probe variants                    per-Variant install folders across selections
 //   settings_probe find-window CLASS           whether a top-level window of CLASS exists
+//   settings_probe load SETUP [/V]             loads SETUP's Package as the stub does and
+//                                              prints its SetupHeader and every Variant
 #include <windows.h>
 #include <shlobj.h>
 
@@ -173,6 +175,51 @@ int Variants() {
   return 0;
 }
 
+void PrintVariant(int index) {
+  stub::SelectVariant(index);
+  std::printf("v%d.name=%s\nv%d.product=%s\nv%d.folder=%s\nv%d.flags=0x%x\nv%d.flags2=0x%x\n",
+              index, stub::VariantText(vt::kVariantName), index, stub::VariantText(vt::kProductName),
+              index, stub::g_current.install_folder, index, stub::VariantU32(vt::kVariantFlags),
+              index, stub::VariantU32(vt::kVariantFlags2));
+  std::printf("v%d.pages=", index);
+  const uint8_t* bytes = stub::g_current.variant_table->bytes;
+  for (uint32_t i = 0; i < vt::kPageSequenceSize && bytes[vt::kPageSequence + i] != 255; ++i) {
+    std::printf("%s%u", i ? "," : "", bytes[vt::kPageSequence + i]);
+  }
+  std::printf("\nv%d.files=%u\n", index, stub::g_current.file_entry_count);
+  const std::pair<int, int> ids[] = {{0, 0}, {2, 3}, {4, 3}, {7, 0}, {7, 31}, {7, 35}, {7, 36},
+                                     {8, 1}, {9, 0}, {13, 0}};
+  for (auto [group, text] : ids) {
+    std::printf("v%d.msg%d.%d=%s\n", index, group, text, stub::MessageText(group, text));
+  }
+}
+
+int Load(int argc, char** argv) {
+  stub::CopyText(stub::g_startup.switches.source_path, stub::kPath, argv[2]);
+  stub::g_startup.switches.show_wizard = argc > 3 && std::strcmp(argv[3], "/V") == 0;
+  bool loaded = stub::LoadPackage();
+  std::printf("loaded=%d\n", loaded ? 1 : 0);
+  if (!loaded) return 0;
+  namespace sh = ferry::format::setup_header;
+  std::printf("silent=%d\nflags=0x%x\nframe=%ux%u\noptions=0x%x\nbutton_bar=%u controls\n",
+              stub::g_package.silent_mode ? 1 : 0, stub::SetupU32(sh::kFlags),
+              stub::SetupU32(sh::kFrameWidth), stub::SetupU32(sh::kFrameHeight),
+              stub::SetupU32(sh::kOptions), stub::SetupU32(sh::kButtonBarControlCount));
+  const char* font = reinterpret_cast<const char*>(stub::SetupRecordBytes() + sh::kFont + 28);
+  std::printf("font=%.32s\n", font);
+  std::printf("installed_key=0x%x %s\nrequired_file=%s\ndownload=%s\nlayouts=", 
+              stub::SetupU32(sh::kInstalledKeyRoot), stub::SetupText(sh::kInstalledKeyPath),
+              stub::SetupText(sh::kRequiredFile) ? stub::SetupText(sh::kRequiredFile) : "(none)",
+              stub::SetupText(sh::kDownloadLocation) ? stub::SetupText(sh::kDownloadLocation) : "(none)");
+  for (uint32_t kind = 0; kind < sh::kPageKindCount; ++kind) {
+    if (stub::PageLayoutOfKind(kind) != nullptr) std::printf("%u,", kind);
+  }
+  std::printf("\nvariants=%d\ncurrent=%d\n", stub::g_package.variant_count, stub::g_current.index);
+  for (int i = 0; i < stub::g_package.variant_count; ++i) PrintVariant(i);
+  stub::FreePackage();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +231,7 @@ int main(int argc, char** argv) {
   if (command == "destinations" && argc == 3) return Destinations(argv[2]);
   if (command == "default-folder") return DefaultFolder(argc, argv);
   if (command == "variants") return Variants();
+  if (command == "load" && argc >= 3) return Load(argc, argv);
   if (command == "find-window" && argc == 3) {
     std::printf("found=%d\n", FindWindowA(argv[2], nullptr) != nullptr ? 1 : 0);
     return 0;
