@@ -118,7 +118,7 @@ class SettingsTestCase(harness.WineTestCase):
         return key
 
 
-class SkipIfInstalledAndSilent(SettingsTestCase):
+class SilentPackageCase(SettingsTestCase):
     """The real stub with a silent Package that makes one folder when it installs."""
 
     def setUp(self):
@@ -140,6 +140,8 @@ class SkipIfInstalledAndSilent(SettingsTestCase):
         code, _, err = self.wine.run(setup, *args, cwd=self.tmp, timeout=300)
         return code, (self.install_dir / "made").is_dir()
 
+
+class SkipIfInstalledAndSilent(SilentPackageCase):
     def test_installed_key_skips_the_run_and_its_absence_installs(self):
         setup = self.write_setup(SILENT, HKEY_CURRENT_USER)
         self.wine.reg("add", self.key + r"\Installed", "/f")
@@ -184,7 +186,34 @@ class SkipIfInstalledAndSilent(SettingsTestCase):
         return False
 
 
-class SkipIfInstalledI686(SkipIfInstalledAndSilent):
+class MalformedSettings(SilentPackageCase):
+    """Settings the stub refuses: the run ends with -1 before anything is installed."""
+
+    def test_each_malformed_record_is_invalid_data(self):
+        good_header = setup_header(SILENT)
+        table = variant_table(harness.Wine.windows_path(self.install_dir))
+        cut_header = bytearray(good_header)
+        struct.pack_into("<I", cut_header, 126, len(cut_header) - 20)  # layout past the end
+        wild_path = bytearray(good_header)
+        struct.pack_into("<I", wild_path, 104, 0x7FFFFFF0)
+        wild_group = bytearray(table)
+        struct.pack_into("<I", wild_group, 86 + 4 * 7, 0xFFFFFF00)
+        cases = {
+            "short SetupHeader": (good_header[:177], table),
+            "page layout past the end": (bytes(cut_header), table),
+            "key path outside": (bytes(wild_path), table),
+            "message group outside": (good_header, bytes(wild_group)),
+            "page without a layout": (good_header, variant_table("C:\\x", pages=(0, 2))),
+            "kind without a page": (good_header, variant_table("C:\\x", pages=(8,))),
+        }
+        stub_bytes = self.stub().read_bytes()
+        for what, (header, variant) in cases.items():
+            setup = self.tmp / "setup.exe"
+            setup.write_bytes(package(stub_bytes, header, variant, [folder_entry("made\\")]))
+            self.assertEqual(self.run_setup(setup), (-1, False), what)
+
+
+class SkipIfInstalledI686(SilentPackageCase):
     """The shipped 32-bit stub reads the installed key the same way (one slow run)."""
 
     arch = "win32"
@@ -193,11 +222,6 @@ class SkipIfInstalledI686(SkipIfInstalledAndSilent):
         setup = self.write_setup(SILENT, HKEY_CURRENT_USER)
         self.wine.reg("add", self.key + r"\Installed", "/f")
         self.assertEqual(self.run_setup(setup, "/A"), (0, False))
-
-    # The other cases run on the 64-bit twin only.
-    test_installed_key_skips_the_run_and_its_absence_installs = None
-    test_root_zero_never_skips = None
-    test_v_turns_a_silent_package_into_a_wizard_run = None
 
 
 class VariablesAndDestinations(SettingsTestCase):
