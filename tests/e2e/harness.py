@@ -68,7 +68,10 @@ class Wine:
                 self.wait_server()
                 (self.prefix / ".ferry-ready").touch()
         # A persistent server keeps later starts at a fraction of a second.
-        subprocess.run(["wineserver", "-p"], env=self.env(), check=False)
+        # It stays in the background: it must not hold the caller's output pipes open.
+        subprocess.run(["wineserver", "-p"], env=self.env(), check=False,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         return self
 
     def loader(self, exe):
@@ -90,6 +93,11 @@ class Wine:
 
     def wait_server(self):
         subprocess.run(["wineserver", "-w"], env=self.env(), check=False, timeout=300)
+
+    def debug_env(self, **extra):
+        """The environment plus Wine's debug-string channel: what programs write with
+        OutputDebugStringA appears on standard error."""
+        return self.env(WINEDEBUG="-all,+debugstr", **extra)
 
     def reg(self, *args):
         """`wine reg ...`; returns (exit code, output)."""
@@ -135,6 +143,51 @@ class Xvfb:
     def __exit__(self, *exc):
         self.proc.terminate()
         self.proc.wait(timeout=10)
+
+
+class Drive:
+    """What tests/win/driver.exe saw of one program run (see its header comment)."""
+
+    def __init__(self, stdout, stderr):
+        self.stdout, self.stderr = stdout, stderr
+        self.windows, self.boxes, self.pressed = [], [], []
+        self.exit_code = None
+        self.iconic = None
+        self.timed_out = False
+        for line in stdout.splitlines():
+            word, _, rest = line.partition(" ")
+            if word == "WINDOW":
+                self.windows.append(tuple(rest.split("|", 1)))
+            elif word == "BOX":
+                caption, _, text = rest.partition("|")
+                self.boxes.append((caption, text.replace("\\n", "\n")))
+            elif word == "PRESSED":
+                self.pressed.append(rest)
+            elif word == "EXIT":
+                self.exit_code = int(rest)
+            elif word == "ICONIC":
+                self.iconic = rest == "1"
+            elif word == "TIMEOUT":
+                self.timed_out = True
+
+    def said(self, text):
+        """True when the program wrote `text` with OutputDebugStringA (needs debug_env)."""
+        return text in self.stderr
+
+
+def drive(wine, program, *args, mode="run", press=False, timeout=60, env=None, arch="win64"):
+    """Runs `program` (a Linux path) under tests/win/driver.exe; returns a Drive.
+
+    mode "run" watches the program's windows and, with `press`, presses the first
+    button of each message box; mode "orlen" first shows a minimised "OrlenClass"
+    window that the program may bring forward."""
+    options = ["--press"] if press else []
+    target = program if str(program).lower().endswith(".exe") and ":" in str(program) \
+        else Wine.windows_path(program)
+    _, out, err = wine.run(test_program("driver", arch), mode, *options, "--timeout",
+                           str(timeout), "--", target, *args, env=env,
+                           timeout=timeout + 60)
+    return Drive(out, err)
 
 
 def ferry(*args, check=True):
