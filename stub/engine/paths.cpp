@@ -79,9 +79,10 @@ int CreateFolderPath(const char* path) {
     StripTrailingBackslash(copy);
     return MakeLevel(system, copy) ? 0 : 1;
   }
+  // Each level ends with its backslash, so a path rooted at "\" starts with the root.
   char level[kPathSize];
   for (; separator != nullptr; separator = std::strchr(separator + 1, '\\')) {
-    size_t length = size_t(separator - copy);
+    size_t length = size_t(separator - copy) + 1;
     std::memcpy(level, copy, length);
     level[length] = '\0';
     if (!MakeLevel(system, level)) return 1;

@@ -41,6 +41,9 @@ TEST(CreateFolderPath, BareNamesRootsAndFailures) {
   EXPECT_EQ(platform.system.current_folder, "C:\\");
   EXPECT_EQ(CreateFolderPath("rel\\sub\\f"), 0);
   EXPECT_EQ(platform.system.created, (Strings{"newdir", "rel", "rel\\sub"}));
+  platform.system.folders.insert("\\");  // the root of the current drive
+  EXPECT_EQ(CreateFolderPath("\\rooted\\f"), 0);
+  EXPECT_EQ(platform.system.created.back(), "\\rooted");
 
   platform.system.created.clear();
   platform.system.uncreatable = {"C:\\Locked"};
