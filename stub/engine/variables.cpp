@@ -1,6 +1,5 @@
 #include "engine/variables.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "common/memory.h"
@@ -8,6 +7,18 @@
 
 namespace ferry::stub {
 namespace {
+
+// "%lu" without the C library's printf, which would add tens of kilobytes to the stub.
+void FormatDecimal(uint32_t number, char* out) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = char('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) *out++ = digits[--count];
+  *out = '\0';
+}
 
 VariableProvider* g_provider_override = nullptr;
 
@@ -69,7 +80,7 @@ bool ReadValue(Variable variable, char* value) {
       break;
     }
     case Variable::kDate:
-      std::snprintf(value, kValueSize, "%lu", static_cast<unsigned long>(provider.LocalDate()));
+      FormatDecimal(provider.LocalDate(), value);
       break;
   }
   value[kValueSize - 1] = '\0';
