@@ -39,11 +39,19 @@ def stored_item(data, method=ZLIB):
     return bytes([method]) + stream
 
 
-def setup_header(flags=0):
-    """The smallest valid SetupHeader: 178 bytes, no page layouts, no button bar."""
+HKEY_CURRENT_USER = 0x80000001
+
+
+def setup_header(flags=0, installed_key=None):
+    """The smallest valid SetupHeader: 178 bytes, no page layouts, no button bar;
+    `installed_key` = (root handle value, key path) marks the product as installed."""
     body = bytearray(178)
     struct.pack_into("<I", body, 0, flags)
     struct.pack_into("<iiI", body, 12, 490, 348, 0)  # frame size, Options
+    if installed_key:
+        root, path = installed_key
+        struct.pack_into("<II", body, 100, root, len(body))
+        body += path.encode() + b"\0"
     return bytes(body)
 
 
@@ -115,9 +123,9 @@ class Package:
         self.parts.append(struct.pack("<HHII", END_RECORD, 0, size, size) + payload)
         return self
 
-    def standard(self, flags=0, method=ZLIB, **variant):
+    def standard(self, flags=0, method=ZLIB, installed_key=None, **variant):
         """SetupHeader, TitleText, one VariantTable and an empty FileTable."""
-        self.record(SETUP_HEADER, setup_header(flags), method=method)
+        self.record(SETUP_HEADER, setup_header(flags, installed_key), method=method)
         self.record(TITLE_TEXT, b"Loader Test\0")
         self.record(VARIANT_TABLE, variant_table(**variant), method=method)
         self.record(FILE_TABLE, file_table(), method=method)
