@@ -109,9 +109,16 @@ void SetFileTimes(HANDLE file, const ft::FileEntry& entry) {
   SetFileTime(file, &times[0], &times[1], &times[2]);
 }
 
+// A stream that runs into a volume that is not there is reported as the missing volume
+// (error 18 with its path), not as invalid data: the Package is fine, a disk is not.
 bool DecodeFailed(int status) {
   if (status == kDecodeOk) return false;
-  if (!g_install.cancelled) SetInstallError(kInstallInvalidData, nullptr);
+  if (g_install.cancelled) return true;
+  if (g_reading.volume_missing) {
+    SetInstallError(kInstallCorrupt, g_package.package_path);
+  } else {
+    SetInstallError(kInstallInvalidData, nullptr);
+  }
   return true;
 }
 

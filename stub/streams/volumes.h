@@ -13,6 +13,7 @@ struct ReadingState {
   int32_t pump_countdown = 0;         // see PumpCountdownExpired
   int volume_number = 0;              // 0 while reading the source file, then k
   uint32_t current_volume_size = 0;   // payload bytes of the current volume
+  bool volume_missing = false;        // the next volume could not be opened
 };
 
 extern ReadingState g_reading;

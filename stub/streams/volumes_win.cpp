@@ -76,6 +76,7 @@ bool OpenPayloadSource() {
   g_reading.volume_number = 0;
   g_reading.current_volume_size = g_package.payload_size;
   g_reading.bytes_left_in_volume = g_package.payload_size;
+  g_reading.volume_missing = false;
   g_package.earlier_volume_bytes = 0;
   return true;
 }
@@ -96,7 +97,11 @@ bool OpenNextVolume(void** source) {
       *source = file;
       return true;
     }
-    if (!InRelaunchMode() || !AskForDisk()) return false;
+    if (!InRelaunchMode()) {
+      g_reading.volume_missing = true;
+      return false;
+    }
+    if (!AskForDisk()) return false;
   }
 }
 
