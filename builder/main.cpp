@@ -18,6 +18,7 @@
 #include "builder/package_reader.h"
 #include "builder/package_writer.h"
 #include "builder/version.h"
+#include "format/setup_header.h"
 
 namespace fs = std::filesystem;
 using namespace ferry::builder;
@@ -46,7 +47,7 @@ const char kBuildHelp[] = R"(ferry build - writes an installer: the stub with a 
 
 Usage:
   ferry build MANIFEST -o OUTPUT [options]
-  ferry build --dir DIR --name NAME [--silent] -o OUTPUT [options]
+  ferry build --dir DIR --name NAME -o OUTPUT [options]
 
 Options:
   -o, --output PATH      the installer to write (required). With a volume size the
@@ -55,8 +56,9 @@ Options:
   --dir DIR              no manifest: one variant with every file below DIR (with its
                          subfolders), installed below "#Program Files#\NAME"
   --name NAME            the product name for --dir (required with --dir)
-  --silent               with --dir: install without wizard pages (the Silent flag;
-                         the installer's /V switch shows the wizard anyway)
+  --silent               install without wizard pages (sets the Silent flag, with
+                         --dir or a manifest; the installer's /V switch shows the
+                         wizard anyway)
   --method M             zlib, bzip2 or auto (default auto: the smaller of the two for
                          each file). Overrides the manifest's [package] method; a
                          file's own method wins over both
@@ -178,7 +180,7 @@ int Build(Args& args) {
   if (manifest && dir) throw std::runtime_error("build: give a manifest or --dir, not both");
   if (!manifest && !dir) throw std::runtime_error("build: give a manifest or --dir DIR (see ferry build --help)");
   if (dir && !name) throw std::runtime_error("build: --dir needs --name NAME");
-  if (!dir && (name || silent)) throw std::runtime_error("build: --name and --silent go with --dir");
+  if (!dir && name) throw std::runtime_error("build: --name goes with --dir");
 
   Model model;
   if (manifest) {
@@ -188,6 +190,7 @@ int Build(Args& args) {
     FinishModel(model);
   }
   if (volume_size) model.volume_size = *volume_size;
+  if (silent) model.setup.flags |= ferry::format::setup_header::kSilent;
   if (model.volume_size != 0 && model.volume_size < 1)
     throw std::runtime_error("--volume-size must be at least 1");
 

@@ -15,32 +15,34 @@ for need in "$ferry" "$stub" "$root/build/win32/examples/hello/hello.exe"; do
   [[ -f "$need" ]] || { echo "demo: $need is missing; run make first" >&2; exit 1; }
 done
 
-echo "demo: building $out/hello-setup.exe from examples/hello/ferry.toml"
-"$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup.exe" --stub "$stub"
-"$ferry" inspect "$out/hello-setup.exe" | grep -E '^(file_size|payload_size):|^    (name|file_size|method):' || true
+echo "demo: building $out/hello-setup.exe (the wizard) and $out/hello-setup-silent.exe"
+"$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup.exe" --stub "$stub" -q
+"$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup-silent.exe" --stub "$stub" --silent
+"$ferry" inspect "$out/hello-setup-silent.exe" | grep -E '^(file_size|payload_size):|^    (name|file_size|method):' || true
 
 if [[ ! -f "$prefix/.ferry-ready" ]]; then
   echo "demo: creating the Wine prefix $prefix (a few minutes, once)"
-  (cd "$root/tests/e2e" && python3 -c 'import harness; harness.Wine().ensure()')
+  (cd "$root/tests/e2e" && FERRY_WINE_PREFIX="$prefix" python3 -c 'import harness; harness.Wine().ensure()')
 fi
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb_pid=""
-if [[ -z "${DISPLAY:-}" ]]; then
-  export DISPLAY=":$((90 + $$ % 100))"
-  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap '[[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null' EXIT
-  sleep 1
-fi
+installed="$prefix/drive_c/Program Files (x86)/Hello"
+[[ -d "$prefix/drive_c/Program Files (x86)" ]] || installed="$prefix/drive_c/Program Files/Hello"
+rm -rf "$installed"
 
-echo "demo: running the installer under Wine (the i686 stub: about a minute)"
+echo "demo: installing Hello silently under Wine (the i686 stub: about a minute)"
 set +e
-timeout 600 /usr/lib/wine/wine "$out/hello-setup.exe"
+timeout 600 /usr/lib/wine/wine "$out/hello-setup-silent.exe"
 code=$?
 set -e
 (( code >= 128 && code < 256 )) && code=$((code - 256))
 echo "demo: the installer exited with $code"
-echo "demo: this stub loads the Package and exits; the wizard and the install loop come"
-echo "      with their issues, after which this demo installs Hello into the prefix."
+if cmp -s "$installed/hello.exe" "$root/build/win32/examples/hello/hello.exe"; then
+  echo "demo: Hello is installed in $installed:"
+  ls -l "$installed"
+else
+  echo "demo: Hello was not installed in $installed"
+fi
+echo "demo: the wizard build is $out/hello-setup.exe; until the wizard pages exist in the"
+echo "      stub it loads its Package and stops (exit -1) instead of showing them."
 exit 0
