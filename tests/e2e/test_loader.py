@@ -114,6 +114,31 @@ class LoaderUnderWine(WineTestCase):
         self.assertEqual(result.exit_code, -1)
 
 
+class PlantedDlls(WineTestCase):
+    """A downloads folder may hold a DLL named like a system DLL; the installer loads
+    the rich-edit library from the system folder only."""
+
+    NAMES = ("RICHED20.DLL", "RICHED32.DLL")
+
+    def test_dlls_beside_the_installer_are_not_loaded(self):
+        planted = harness.test_program("driver").with_name("planted.dll")
+        for name in self.NAMES:
+            shutil.copy(planted, self.tmp / name)
+        # Native before builtin, so that Wine would take a DLL found by the search.
+        env = self.wine.debug_env(WINEDLLOVERRIDES="mscoree,mshtml=;riched20,riched32=n,b")
+        control = shutil.copy(harness.test_program("driver"), self.tmp / "control.exe")
+        for name in self.NAMES:
+            _, out, err = self.wine.run(control, "load", name, env=env)
+            self.assertIn("planted DLL loaded", err, f"control: the search would find {name}")
+        package = pkgtool.Package().standard().end(b"p")
+        setup = pkgtool.write_installer(self.stub(), package, self.tmp / "setup.exe")
+        with harness.Xvfb() as display:
+            env["DISPLAY"] = display.display
+            result = harness.drive(self.wine, setup, env=env)
+        self.assertTrue(result.said(REACHED_WIZARD), result.stderr)
+        self.assertFalse(result.said("planted DLL loaded"))
+
+
 class ShippedStub(WineTestCase):
     """The i686 build: under emulation each start costs about a minute, so one run."""
 

@@ -10,6 +10,8 @@
 // Usage:
 //   driver run [--press] [--timeout S] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
+//   driver load NAME           LoadLibraryA(NAME) the ordinary way; prints LOADED or
+//                              NOT-LOADED (a control for the planted-DLL test)
 // "orlen" first registers and shows a minimised window of class "OrlenClass" (standing
 // in for a running installer's main window) and keeps pumping its messages while the
 // program runs, so that the program can bring it forward.
@@ -152,6 +154,10 @@ bool ParseArguments(int argc, char** argv, Options* options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "load") == 0) {
+    std::printf("%s\n", LoadLibraryA(argv[2]) ? "LOADED" : "NOT-LOADED");
+    return 0;
+  }
   Options options;
   if (!ParseArguments(argc, argv, &options)) {
     std::fprintf(stderr, "usage: driver run|orlen [--press] [--timeout S] -- PROGRAM [ARGS]\n");
