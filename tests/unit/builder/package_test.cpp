@@ -247,6 +247,33 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   EXPECT_EQ(format::LoadU16(extras.data() + 8 + first_size), 0x1239);
 }
 
+TEST_F(PackageTest, VersionTestNeedsAVersionResource) {
+  // The manifest asks for the version test on a file that is no Windows program.
+  dir_.Write("ferry.toml", "[product]\nname = \"Q\"\n[[variant]]\n[[variant.files]]\n"
+                           "source = \"app/app.exe\"\nflags = [\"check-version\"]\n");
+  try {
+    Build();
+    ADD_FAILURE() << "built";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("ferry.toml:5: variant[0].files[0].source: cannot read its "
+                                         "version for the version test: not a Windows executable"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(DirSource, EveryFileBelowTheFolderInAFixedOrder) {
+  ScratchDir dir;
+  for (const char* name : {"b.txt", "a/z.txt", "a/b/c.txt", "A.txt", "a.txt"}) dir.Write(std::string("d/") + name, name);
+  Model m = ModelFromDirectory(dir.path() / "d", "Quillmere", true);
+  FinishModel(m);
+  EXPECT_EQ(m.setup.flags & sh::kSilent, sh::kSilent);
+  EXPECT_EQ(m.variants[0].default_folder, "#Program Files#\\Quillmere");
+  std::vector<std::string> names;
+  for (const FileItem& f : m.variants[0].files) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "a.txt", "a\\b\\c.txt", "a\\z.txt", "b.txt"}));
+}
+
 TEST_F(PackageTest, BuildsAreReproducible) {
   BuildResult a = Build(1), b = Build(2), c = Build(5);
   EXPECT_EQ(a.installer, b.installer);
