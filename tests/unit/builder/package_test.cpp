@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <sstream>
 
 #include "builder/compress.h"
 #include "builder/dir_source.h"
 #include "builder/extract.h"
+#include "builder/inspect.h"
 #include "builder/io.h"
 #include "builder/manifest.h"
 #include "builder/model_check.h"
@@ -409,6 +412,37 @@ TEST(PackageDamage, ClearErrorsNeverCrashes) {
     std::vector<uint8_t> cut(r.installer.begin(), r.installer.begin() + n);
     EXPECT_THROW(ParsePackage(cut, "setup.exe"), std::runtime_error);
   }
+}
+
+// Damage anywhere in the records: reading, inspecting and extracting either work or
+// throw a runtime_error; the sanitizer build checks that nothing reads out of bounds.
+TEST(PackageDamage, FlippedBytesInTheRecords) {
+  ScratchDir dir;
+  Model m = SmallModel(dir, "a.txt");
+  m.variants[0].messages[{7, 31}] = "damaged";
+  BuildOptions o;
+  o.stub = FakeStub();
+  o.progress = false;
+  o.method = Method::kBzip2;  // compressed records too
+  BuildResult r = BuildPackage(m, o);
+  PackageView good = ParsePackage(r.installer, "setup.exe");
+  std::mt19937 rng(11);
+  int read_back = 0;
+  for (int round = 0; round < 400; ++round) {
+    auto bad = r.installer;
+    size_t span = good.payload_start - good.marker_offset;
+    for (int i = 0; i < 3; ++i) bad[good.marker_offset + rng() % span] ^= uint8_t(1 + rng() % 255);
+    ScratchDir out;
+    try {
+      PackageView p = ReadPackage(out.Write("setup.exe", bad));
+      std::ostringstream text;
+      PrintInspection(p, round % 2 == 0, text);
+      ExtractVariant(p, 0, out.path() / "files");
+      ++read_back;
+    } catch (const std::runtime_error&) {
+    }
+  }
+  EXPECT_LT(read_back, 400);
 }
 
 TEST(PackageDamage, ExtractRefusesNamesThatLeaveTheFolder) {
