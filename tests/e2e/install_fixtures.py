@@ -33,9 +33,11 @@ GENERAL_MESSAGES = {
     0: "Setup",
     6: "The destination directory doesn't exist. Do you want it to be created?",
     10: "Cannot install the following file because it's in use:\n\n%s.",
+    13: "Do you really want to quit the installation?",
     11: "There is not enough disk space in the target directory. Do you want to try anyway?",
     18: "File corrupt or unreadable:\n%s",
     21: "CRC error - cannot install the following file:\n%s",
+    28: "Please insert disk number %d.",
     29: "%s\n\nThis file exists and is a more recent version than the file to install.\n\n"
         "Do you want to overwrite the installed version anyway?",
     31: "This file contains invalid data.",
@@ -94,9 +96,15 @@ class Variant:
     messages: dict = field(default_factory=lambda: dict(GENERAL_MESSAGES))
 
 
-def setup_header(flags=SILENT):
+UNINSTALL_OTHER_VARIANTS = 0x1
+
+
+def setup_header(flags=SILENT, required_file=""):
     body = bytearray(178)
     struct.pack_into("<I", body, 0, flags)
+    if required_file:
+        struct.pack_into("<I", body, 108, len(body))
+        body += required_file.encode("latin-1") + b"\0"
     return bytes(body)
 
 
@@ -159,14 +167,16 @@ def file_entry(e, payload_offset, stored_size):
     return bytes(entry)
 
 
-def build_package(stub, variants, uninstaller_image=None, volume_sizes=None, silent=True):
+def build_package(stub, variants, uninstaller_image=None, volume_sizes=None, silent=True,
+                  setup_flags=0, required_file=""):
     """Returns (installer bytes, [volume bytes, ...]).
 
     volume_sizes: payload bytes kept in the installer, then in each volume but the last
     (which takes the rest); None keeps the whole payload in the installer.
     """
     payload = bytearray()
-    records = record(SETUP_HEADER, setup_header(SILENT if silent else 0))
+    records = record(SETUP_HEADER, setup_header((SILENT if silent else 0) | setup_flags,
+                                                required_file))
     if uninstaller_image is not None:
         records += record(UNINSTALLER_IMAGE, uninstaller_image)
     for v in variants:

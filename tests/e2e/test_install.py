@@ -3,6 +3,7 @@ with both compression methods, the same installer run again, the uninstaller lai
 with its log, the registry and INI values, and the entry rules (folder entries,
 only-if-missing, other systems, version checks)."""
 import shutil
+import time
 import struct
 import unittest
 import uuid
@@ -159,6 +160,58 @@ class SilentInstall(harness.WineTestCase):
         self.assertEqual(self.install([fx.Variant(entries, product=self.product,
                                                   folder=self.folder)]), 0)
         self.assertEqual(int((self.linux_folder / "dated.txt").stat().st_mtime), 1000000000)
+
+    def test_preparation_errors_stop_before_anything_is_written(self):
+        cases = [
+            ("required file missing", dict(required_file="C:\\ferry-e2e\\no-such-*.dll"),
+             self.folder, 35),
+            ("empty install folder", {}, "", 5),
+        ]
+        for label, package, folder, code in cases:
+            with self.subTest(label):
+                variant = fx.Variant([fx.Entry("a.txt", b"a")], product=self.product,
+                                     folder=folder)
+                self.assertEqual(self.install([variant], **package), code)
+                self.assertFalse((self.linux_folder / "a.txt").exists())
+                self.assertNotEqual(self.uninstall_key()[0], 0)
+        # The required file present: the installation goes on.
+        variant = fx.Variant([fx.Entry("a.txt", b"a")], product=self.product, folder=self.folder)
+        self.assertEqual(self.install([variant], required_file="C:\\windows\\*.ini"), 0)
+
+    def test_reg_file_marked_for_registration_is_merged(self):
+        key = "Software\\FerryTest\\" + self.tag
+        self.addCleanup(self.wine.reg, "delete", "HKCU\\" + key, "/f")
+        text = f'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\{key}]\r\n"Merged"="yes"\r\n'
+        entries = [fx.Entry("settings.reg", text.encode(), flags=fx.ALL_SYSTEMS | fx.SELF_REGISTER)]
+        self.assertEqual(self.install([fx.Variant(entries, product=self.product,
+                                                  folder=self.folder)]), 0)
+        for _ in range(100):  # regedit runs on its own, not waited for
+            code, out = self.wine.reg("query", "HKCU\\" + key, "/v", "Merged")
+            if code == 0:
+                break
+            time.sleep(0.1)
+        self.assertEqual(code, 0)
+        self.assertIn("yes", out)
+
+    def test_uninstallers_of_other_variants_run_first(self):
+        other = "Ferry Other " + self.tag
+        key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + other
+        self.addCleanup(self.wine.reg, "delete", key, "/f")
+        old_folder, old_linux = fx.install_folder(self.wine, self.tag + "-old")
+        self.addCleanup(shutil.rmtree, old_linux, True)
+        old_linux.mkdir(parents=True)
+        # Any program stands in for the old uninstaller: it is run with /X, waited for,
+        # and deleted afterwards.
+        shutil.copy(harness.test_program("lockfile"), old_linux / "uninst.exe")
+        self.wine.reg("add", key, "/v", "UninstallString", "/d", old_folder + "\\uninst.exe", "/f")
+        current = fx.Variant([fx.Entry("a.txt", b"a")], product=self.product, folder=self.folder)
+        previous = fx.Variant([fx.Entry("uninst.exe", fx.uninstaller_data(),
+                                        kind=fx.KIND_UNINSTALLER)],
+                              product=other, folder=old_folder)
+        self.assertEqual(self.install([current, previous],
+                                      setup_flags=fx.UNINSTALL_OTHER_VARIANTS), 0)
+        self.assertFalse((old_linux / "uninst.exe").exists())
+        self.assertEqual((self.linux_folder / "a.txt").read_bytes(), b"a")
 
 
 if __name__ == "__main__":

@@ -63,6 +63,22 @@ class Faults(harness.WineTestCase):
             self.assertEqual((self.linux_folder / name).read_bytes(), dict(files)[name], name)
         self.assertEqual(self.temporaries(), [])
 
+    def test_missing_volume_in_relaunch_mode_asks_for_the_disk_until_given_up(self):
+        files = [(f"part{i}.bin", os.urandom(30000)) for i in range(3)]
+        entries = [fx.Entry(name, data) for name, data in files]
+        total = sum(len(e.item()) for e in entries)
+        setup = self.write(entries, volume_sizes=[total // 3, total // 3])
+        (setup.parent / "setup.D02").unlink()
+        # /DEL marks the temporary copy of a relaunch from removable media.
+        with harness.Xvfb() as display:
+            env = self.wine.env(DISPLAY=display.display)
+            code, out, err = self.wine.run(harness.test_program("answer_box"), "2,6", 60, setup,
+                                           "/DEL", env=env, timeout=180)
+        self.assertIn("BOX Please insert disk number 3.", out)
+        self.assertIn("BOX Do you really want to quit the installation?", out)
+        self.assertIn("EXIT 15", out)
+        self.assertEqual(self.temporaries(), [])
+
     def test_data_error_asks_and_no_stops_with_error_21_while_r_keeps_the_file(self):
         entries = [fx.Entry("good.txt", b"fine"),
                    fx.Entry("sized.bin", b"x" * 1000, file_size=1001),

@@ -101,6 +101,16 @@ class Replace(harness.WineTestCase):
         self.assertEqual(target.read_bytes(), b"new engine")
         self.assertEqual(self.temporaries(), [])
 
+    def test_file_that_must_not_be_in_use_stops_with_error_10(self):
+        target = self.linux_folder / "service.exe"
+        target.write_bytes(b"running service")
+        self.lock(target)
+        entries = [fx.Entry("first.txt", b"first"),
+                   fx.Entry("service.exe", b"new service", flags=fx.ALL_SYSTEMS | 0x1)]
+        self.assertEqual(self.install(entries), 10)
+        self.assertEqual(target.read_bytes(), b"running service")
+        self.assertFalse((self.linux_folder / "first.txt").exists())
+
     def test_windows_98_writes_short_names_into_wininit(self):
         self.wine.set_windows_version("win98")
         self.addCleanup(self.wine.set_windows_version, "win7")

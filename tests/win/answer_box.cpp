@@ -1,15 +1,17 @@
 // Answers the message boxes of a program with a chosen button and reports them:
 //
-//   answer_box.exe <button-id> <timeout-seconds> <program> [arguments...]
+//   answer_box.exe <button-ids> <timeout-seconds> <program> [arguments...]
 //
 // Starts the program, and whenever one of its dialog boxes (class "#32770") is visible,
-// prints "BOX <text>" (the box's static text), then clicks the button with the given
-// id (6 Yes, 7 No, 1 OK, 2 Cancel). Ends with "EXIT <code>", the program's full signed
+// prints "BOX <text>" (the box's static text), then clicks a button: the ids are
+// comma-separated (6 Yes, 7 No, 1 OK, 2 Cancel), one per box in order, the last one for
+// every later box. Ends with "EXIT <code>", the program's full signed
 // exit code, or "TIMEOUT" (the program is then terminated).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: answer_box <button-id> <timeout-seconds> <program> [args]\n");
     return 2;
   }
-  int button = std::atoi(argv[1]);
+  const char* buttons = argv[1];
   DWORD timeout_ms = DWORD(std::atoi(argv[2])) * 1000;
   std::string command = std::string("\"") + argv[3] + "\"";
   for (int i = 4; i < argc; ++i) command += std::string(" ") + argv[i];
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
     if (!search.found) continue;
     EnumChildWindows(search.found, PrintStatic, 0);
     std::fflush(stdout);
+    int button = std::atoi(buttons);
+    if (const char* comma = std::strchr(buttons, ',')) buttons = comma + 1;
     HWND target = GetDlgItem(search.found, button);
     if (target) {
       SendMessageA(target, BM_CLICK, 0, 0);
