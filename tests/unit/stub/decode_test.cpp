@@ -36,8 +36,9 @@ Bytes StoredItem(uint8_t method, const Bytes& data) {
   } else {
     unsigned size = unsigned(data.size() + data.size() / 100 + 600);
     out.resize(1 + size);
+    static char none = 0;  // bzip2 refuses a null source even for 0 bytes
     EXPECT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data() + 1), &size,
-                                       const_cast<char*>(reinterpret_cast<const char*>(data.data())),
+                                       data.empty() ? &none : const_cast<char*>(reinterpret_cast<const char*>(data.data())),
                                        unsigned(data.size()), 9, 0, 0),
               BZ_OK);
     out.resize(1 + size);
