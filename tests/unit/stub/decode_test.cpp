@@ -85,6 +85,11 @@ struct RoundTrip {
   bool random;
 };
 
+// Readable test names in ctest's listing: "zlib 12288 random", not the raw bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << (c.method == 1 ? "zlib " : "bzip2 ") << c.size << (c.random ? " random" : " text");
+}
+
 class DecodeRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(DecodeRoundTrip, FileAndMemoryGiveTheOriginalBytes) {
