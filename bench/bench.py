@@ -2,14 +2,21 @@
 """Ferry side by side with NSIS 3.08 on the same files, and the native limits.
 
 Prints one Markdown table to stdout and writes the figures as JSON to
-build/bench/results.json. Asserts nothing: it measures.
+build/bench/results.json (build/bench/results-quick.json with --quick). Asserts
+nothing: it measures.
 
 Install times are taken under wine64 with Ferry's 64-bit twin of the stub and NSIS's
 amd64-unicode stub: on machines that run 64-bit code only, 32-bit programs run under
 an emulator whose start-up cost (about a minute) would drown every other figure. Stub
-sizes are given for the shipped i686 stub against NSIS's x86 stubs.
+sizes are given for the shipped i686 stub against NSIS's x86 stubs; installer sizes are
+those of the 64-bit builds that the install rows run, with the stub-free size beside.
 
-Usage: bench/bench.py [--runs N] [--quick]
+Every timed figure is the median of --runs runs with its min and max. Ferry and NSIS
+alternate pair by pair (and which of the two goes first alternates too), and each
+Ferry/NSIS ratio is the median of the per-pair ratios, so that load from other programs
+on the machine hits both sides alike.
+
+Usage: bench/bench.py [--runs N] [--quick] [--corpus NAME ...]
 """
 import argparse
 import json
@@ -31,28 +38,36 @@ FERRY = ROOT / "build" / "native" / "ferry"
 STUB32 = ROOT / "build" / "win32" / "ferry-stub.exe"
 STUB64 = ROOT / "build" / "win64" / "ferry-stub.exe"
 NSIS_STUBS = Path("/usr/share/nsis/Stubs")
-DLL_SOURCES = [Path("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"),
-               Path("/usr/lib/i386-linux-gnu/wine/i386-windows")]
+DLL_SOURCE = Path("/usr/lib/i386-linux-gnu/wine/i386-windows")
 MiB = 1 << 20
+KiB = 1 << 10
+INSTALL_METHODS = ("zlib", "bzip2")
 
 
 # ---------------------------------------------------------------- corpora
 
 def make_dll_corpus(dest, budget):
-    """Wine's own DLLs and EXEs, about `budget` bytes, in a few subfolders."""
+    """Wine's own i386 DLLs and EXEs, about `budget` bytes, spread over the alphabet
+    (every k-th file) and kept in four subfolders by first letter."""
     if dest.exists():
         return
     tmp = dest.with_suffix(".tmp")
     shutil.rmtree(tmp, ignore_errors=True)
+    files = [f for f in sorted(DLL_SOURCE.iterdir())
+             if f.is_file() and f.suffix in (".dll", ".exe")]
+    everything = sum(f.stat().st_size for f in files)
+    stride = max(1, everything // budget)
     total = 0
-    for source in DLL_SOURCES:
-        for f in sorted(source.iterdir()):
-            if total >= budget or not f.is_file() or f.suffix not in (".dll", ".exe"):
-                continue
-            sub = tmp / source.name / f.name[0].lower()
-            sub.mkdir(parents=True, exist_ok=True)
-            shutil.copyfile(f, sub / f.name)
-            total += f.stat().st_size
+    for f in files[::stride]:
+        if total >= budget:
+            break
+        letter = f.name[0].lower()
+        group = next(g for g in ("a-e", "f-l", "m-r", "s-z", "other")
+                     if g == "other" or g[0] <= letter <= g[2])
+        sub = tmp / group
+        sub.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(f, sub / f.name)
+        total += f.stat().st_size
     tmp.rename(dest)
 
 
@@ -123,15 +138,29 @@ def timed(cmd, **kw):
 
 def stats(values):
     return {"median": statistics.median(values), "min": min(values), "max": max(values),
-            "runs": len(values)}
+            "runs": len(values), "values": values}
 
 
 def fmt(s, unit="s"):
     return f"{s['median']:.2f} {unit} ({s['min']:.2f}–{s['max']:.2f})"
 
 
-def ratio(a, b):
-    return a["median"] / b["median"] if b["median"] else float("nan")
+def fmt_ratio(s):
+    return f"{s['median']:.2f}× ({s['min']:.2f}–{s['max']:.2f})"
+
+
+def pairs(runs, ferry, nsis):
+    """Runs Ferry and NSIS `runs` times, alternating (and alternating which goes first).
+    Returns the two series and the series of per-pair ratios."""
+    fs, ns = [], []
+    for i in range(runs):
+        if i % 2 == 0:
+            fs.append(ferry())
+            ns.append(nsis())
+        else:
+            ns.append(nsis())
+            fs.append(ferry())
+    return stats(fs), stats(ns), stats([f / n for f, n in zip(fs, ns)])
 
 
 def nsis_script(corpus, out, compressor, target):
@@ -157,16 +186,17 @@ def build_nsis(corpus, out, compressor, target="amd64-unicode"):
 
 
 def build_ferry(corpus, out, method, stub):
-    return timed([str(FERRY), "build", "--dir", str(corpus), "--name", "Bench", "--silent",
+    return timed([str(FERRY), "build", "--dir", str(corpus), "--name", "Bench", "--silent", "-q",
                   "--method", method, "--stub", str(stub), "-o", str(out)])
 
 
 class Installs:
-    """Silent installs under wine64, target folders removed between runs."""
+    """Silent installs under wine64 in one private prefix, target folders removed
+    between runs (outside the timing)."""
 
     def __init__(self):
         self.wine = harness.Wine(WORK / "prefix")
-        if not (self.wine.prefix / ".ferry-ready").exists() and harness.PREFIX.exists():
+        if not (self.wine.prefix / ".ferry-ready").exists() and (harness.PREFIX / ".ferry-ready").exists():
             shutil.rmtree(self.wine.prefix, ignore_errors=True)
             shutil.copytree(harness.PREFIX, self.wine.prefix, symlinks=True)
         self.wine.ensure()
@@ -177,142 +207,195 @@ class Installs:
         shutil.rmtree(self.ferry_dir, ignore_errors=True)
         shutil.rmtree(self.nsis_dir, ignore_errors=True)
 
-    def run(self, exe, *args):
-        self.clean()
+    def start(self, exe, target, *args):
+        shutil.rmtree(target, ignore_errors=True)
         # Output goes to DEVNULL, not a pipe: Wine's services inherit the handles and
         # would keep a pipe open long after the installer ended.
+        return subprocess.Popen([harness.WINE64, str(exe), *args], env=self.wine.env(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def run(self, exe, target, *args):
+        """Seconds and peak resident memory (KiB) of one run."""
         t = time.perf_counter()
-        proc = subprocess.run([harness.WINE64, str(exe), *args], env=self.wine.env(),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=1800)
+        proc = self.start(exe, target, *args)
+        _, status, usage = os.wait4(proc.pid, 0)
         elapsed = time.perf_counter() - t
+        proc.returncode = os.waitstatus_to_exitcode(status)
         if proc.returncode != 0:
             raise RuntimeError(f"{exe.name} exited with {harness.signed_exit(proc.returncode)}")
-        return elapsed
+        return elapsed, usage.ru_maxrss
 
     def ferry(self, exe):
-        return self.run(exe)
+        return self.run(exe, self.ferry_dir)[0]
 
     def nsis(self, exe):
-        return self.run(exe, "/S", r"/D=C:\bench\nsis")
+        return self.run(exe, self.nsis_dir, "/S", r"/D=C:\bench\nsis")[0]
 
-    def peak_memory_kib(self, exe, *args):
-        self.clean()
-        report = WORK / "time.txt"
-        subprocess.run(["/usr/bin/time", "-o", str(report), "-f", "%M", harness.WINE64, str(exe),
-                        *args], env=self.wine.env(), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
-        return int(report.read_text().split()[-1])
+    def check(self, corpus):
+        """Both installers put every file of the corpus in place."""
+        for label, where in (("Ferry", self.ferry_dir), ("NSIS", self.nsis_dir)):
+            got = corpus_files(where) if where.exists() else 0
+            if got != corpus_files(corpus):
+                raise RuntimeError(f"{label} installed {got} files of {corpus_files(corpus)}")
+
+    def startup(self):
+        return timed([harness.WINE64, "cmd", "/c", "exit", "0"], env=self.wine.env())
 
 
 # ---------------------------------------------------------------- rows
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, *cells):
+        self.rows.append(cells + ("",) * (5 - len(cells)))
+
+    def print(self):
+        print("| row | Ferry | NSIS 3.08 | Ferry/NSIS | target, notes |")
+        print("|---|---|---|---|---|")
+        for row in self.rows:
+            print("| " + " | ".join(row) + " |")
+
+
+def stub_rows(table, results):
+    s = results["stub"] = {"ferry-stub.exe (i686)": STUB32.stat().st_size,
+                           "ferry-stub.exe (x86_64)": STUB64.stat().st_size}
+    for name in ("zlib-x86-unicode", "bzip2-x86-unicode", "zlib-amd64-unicode",
+                 "bzip2-amd64-unicode"):
+        s["NSIS " + name] = (NSIS_STUBS / name).stat().st_size
+    ferry = s["ferry-stub.exe (i686)"]
+    table.add("stub size (i686, both decoders)", f"{ferry:,} B ({ferry / KiB:.1f} KiB)",
+              f"zlib {s['NSIS zlib-x86-unicode']:,} B / bzip2 {s['NSIS bzip2-x86-unicode']:,} B",
+              f"{ferry / s['NSIS zlib-x86-unicode']:.2f}× (zlib stub)",
+              f"≤ 128 KiB: {'met' if ferry <= 128 * KiB else 'not met'}")
+
+
+def size_row(table, name, sizes):
+    best = min(sizes["nsis zlib"], sizes["nsis bzip2"])
+    stub64 = STUB64.stat().st_size
+    best_payload = min(sizes["nsis zlib"] - (NSIS_STUBS / "zlib-amd64-unicode").stat().st_size,
+                       sizes["nsis bzip2"] - (NSIS_STUBS / "bzip2-amd64-unicode").stat().st_size)
+    table.add(f"installer size, {name}",
+              " / ".join(f"{m} {sizes['ferry ' + m] / MiB:.2f}" for m in ("zlib", "bzip2", "auto"))
+              + " MiB",
+              f"zlib {sizes['nsis zlib'] / MiB:.2f} / bzip2 {sizes['nsis bzip2'] / MiB:.2f}"
+              f" (solid lzma {sizes['nsis solid lzma'] / MiB:.2f}) MiB",
+              f"{sizes['ferry auto'] / best:.3f}× (auto vs best)",
+              f"≤ 1.0×; without stubs {(sizes['ferry auto'] - stub64) / best_payload:.3f}×")
+
+
+def bench_corpus(name, corpus, runs, inst, table, r):
+    out = WORK / "out" / name
+    out.mkdir(parents=True, exist_ok=True)
+    # Build time, zlib against zlib, alternating; the last builds give the zlib sizes.
+    fb, nb, rb = pairs(runs, lambda: build_ferry(corpus, out / "ferry-zlib.exe", "zlib", STUB64),
+                       lambda: build_nsis(corpus, out / "nsis-zlib.exe", "zlib"))
+    r["build_seconds"] = {"ferry": fb, "makensis": nb, "ratio": rb}
+    # Sizes of the other methods (deterministic: one build each).
+    sizes = {"ferry zlib": (out / "ferry-zlib.exe").stat().st_size,
+             "nsis zlib": (out / "nsis-zlib.exe").stat().st_size}
+    r["build_seconds_once"] = {}
+    for method in ("bzip2", "auto"):
+        exe = out / f"ferry-{method}.exe"
+        r["build_seconds_once"][f"ferry {method}"] = build_ferry(corpus, exe, method, STUB64)
+        sizes[f"ferry {method}"] = exe.stat().st_size
+    for comp, label in (("bzip2", "bzip2"), ("/SOLID lzma", "solid lzma")):
+        exe = out / f"nsis-{label.replace(' ', '-')}.exe"
+        r["build_seconds_once"][f"nsis {label}"] = build_nsis(corpus, exe, comp)
+        sizes[f"nsis {label}"] = exe.stat().st_size
+    r["installer_bytes"] = sizes
+    size_row(table, name, sizes)
+    table.add(f"build time, {name} (zlib)", fmt(fb), fmt(nb), fmt_ratio(rb), "≤ 0.5×")
+    # Silent installs under wine64, same method, alternating pair by pair.
+    for method in INSTALL_METHODS:
+        fexe, nexe = out / f"ferry-{method}.exe", out / f"nsis-{method}.exe"
+        inst.ferry(fexe), inst.nsis(nexe)  # first runs warm the page cache, not timed
+        inst.check(corpus)
+        fi, ni, ri = pairs(runs, lambda: inst.ferry(fexe), lambda: inst.nsis(nexe))
+        r[f"install_seconds_{method}"] = {"ferry": fi, "nsis": ni, "ratio": ri}
+        start = r["wine_startup_seconds"]["median"]
+        net = (fi["median"] - start) / max(ni["median"] - start, 1e-9)
+        table.add(f"silent install, {name} ({method})", fmt(fi), fmt(ni), fmt_ratio(ri),
+                  f"≤ 0.8×; less Wine's start-up ({start:.2f} s): {net:.2f}×")
+    # Native limits: tar and a plain copy of the same files.
+    tgz, tbz = out / "c.tar.gz", out / "c.tar.bz2"
+    if not tgz.exists():
+        timed(["tar", "-czf", str(tgz), "-C", str(corpus), "."])
+    if not tbz.exists():
+        timed(["tar", "-cjf", str(tbz), "-C", str(corpus), "."])
+    limits = {}
+    for label, cmd in (("tar -xzf", ["tar", "-xzf", str(tgz)]),
+                       ("tar -xjf", ["tar", "-xjf", str(tbz)]),
+                       ("cp -r", ["cp", "-r", str(corpus), "copy"])):
+        values = []
+        for _ in range(runs):
+            dest = out / "limit"
+            shutil.rmtree(dest, ignore_errors=True)
+            dest.mkdir()
+            values.append(timed(cmd, cwd=dest))
+        limits[label] = stats(values)
+    shutil.rmtree(out / "limit", ignore_errors=True)
+    r["native_limits"] = limits
+    table.add(f"native limit, {name}",
+              " / ".join(f"{k} {v['median']:.2f} s" for k, v in limits.items()), "", "",
+              "no Wine, no installer: the floor for unpacking these bytes")
+    if name == "big":
+        fexe, nexe = out / "ferry-zlib.exe", out / "nsis-zlib.exe"
+        pm = r["peak_memory_kib"] = {"ferry": inst.run(fexe, inst.ferry_dir)[1],
+                                     "nsis": inst.run(nexe, inst.nsis_dir, "/S",
+                                                      r"/D=C:\bench\nsis")[1]}
+        table.add("peak memory installing big (zlib)", f"{pm['ferry'] / KiB:.1f} MiB",
+                  f"{pm['nsis'] / KiB:.1f} MiB", f"{pm['ferry'] / pm['nsis']:.2f}×",
+                  "peak resident set of the Wine process")
+
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--quick", action="store_true", help="small corpora, for trying the script")
+    ap.add_argument("--corpus", nargs="+", choices=("dlls", "text", "big"),
+                    default=["dlls", "text", "big"])
     args = ap.parse_args()
+    began = time.perf_counter()
     WORK.mkdir(parents=True, exist_ok=True)
     scale = 0.05 if args.quick else 1.0
-    corpora = {
-        "dlls": WORK / ("dlls-quick" if args.quick else "dlls"),
-        "text": WORK / ("text-quick" if args.quick else "text"),
-        "big": WORK / ("big-quick" if args.quick else "big"),
-    }
-    make_dll_corpus(corpora["dlls"], int(150 * MiB * scale))
-    make_text_corpus(corpora["text"], int(3000 * scale) or 50)
-    make_big_corpus(corpora["big"], int(64 * MiB * scale))
+    suffix = "-quick" if args.quick else ""
+    corpora = {name: WORK / (name + suffix) for name in args.corpus}
+    makers = {"dlls": lambda d: make_dll_corpus(d, int(150 * MiB * scale)),
+              "text": lambda d: make_text_corpus(d, int(3000 * scale)),
+              "big": lambda d: make_big_corpus(d, int(64 * MiB * scale))}
+    for name, path in corpora.items():
+        makers[name](path)
 
-    results = {"runs": args.runs, "corpora": {}, "stub": {}}
-    rows = []
-    # Stub sizes: the shipped i686 stub against NSIS's x86 stubs.
-    results["stub"] = {"ferry-stub.exe (i686)": STUB32.stat().st_size,
-                       "NSIS zlib-x86-unicode": (NSIS_STUBS / "zlib-x86-unicode").stat().st_size,
-                       "NSIS bzip2-x86-unicode": (NSIS_STUBS / "bzip2-x86-unicode").stat().st_size}
-    s = results["stub"]
-    rows.append(("stub size", f"{s['ferry-stub.exe (i686)']:,} B",
-                 f"zlib {s['NSIS zlib-x86-unicode']:,} B / bzip2 {s['NSIS bzip2-x86-unicode']:,} B",
-                 f"{s['ferry-stub.exe (i686)'] / s['NSIS zlib-x86-unicode']:.2f}×"))
-
+    results = {"runs": args.runs, "quick": args.quick, "cpus": os.cpu_count(),
+               "load_average_at_start": os.getloadavg(), "corpora": {}}
+    table = Table()
+    stub_rows(table, results)
     inst = Installs()
-    for name, corpus in corpora.items():
-        r = results["corpora"][name] = {"files": corpus_files(corpus), "bytes": corpus_bytes(corpus)}
-        out = WORK / "out" / name
-        out.mkdir(parents=True, exist_ok=True)
-        # Sizes (deterministic: one build each).
-        sizes = {}
-        for method in ("zlib", "bzip2", "auto"):
-            exe = out / f"ferry-{method}.exe"
-            build_ferry(corpus, exe, method, STUB64)
-            sizes[f"ferry {method}"] = exe.stat().st_size
-        for comp in ("zlib", "bzip2", "/SOLID lzma"):
-            exe = out / f"nsis-{comp.replace('/SOLID ', 'solid-')}.exe"
-            build_nsis(corpus, exe, comp)
-            sizes[f"nsis {comp.replace('/SOLID ', 'solid ')}"] = exe.stat().st_size
-        r["installer_bytes"] = sizes
-        best_nsis = min(sizes["nsis zlib"], sizes["nsis bzip2"])
-        rows.append((f"installer size, {name}",
-                     " / ".join(f"{m} {sizes['ferry ' + m] / MiB:.1f} MiB" for m in ("zlib", "bzip2", "auto")),
-                     f"zlib {sizes['nsis zlib'] / MiB:.1f} / bzip2 {sizes['nsis bzip2'] / MiB:.1f}"
-                     f" (solid lzma {sizes['nsis solid lzma'] / MiB:.1f}) MiB",
-                     f"{sizes['ferry auto'] / best_nsis:.2f}×"))
-        # Build times, zlib against zlib, alternating.
-        fb, nb = [], []
-        for i in range(args.runs):
-            fb.append(build_ferry(corpus, out / "ferry-t.exe", "zlib", STUB64))
-            nb.append(build_nsis(corpus, out / "nsis-t.exe", "zlib"))
-        r["build_seconds"] = {"ferry": stats(fb), "makensis": stats(nb)}
-        rows.append((f"build time, {name} (zlib)", fmt(stats(fb)), fmt(stats(nb)),
-                     f"{ratio(stats(fb), stats(nb)):.2f}×"))
-        # Silent installs under wine64, same method, alternating pair by pair.
-        for method in ("zlib", "bzip2"):
-            fi, ni = [], []
-            for i in range(args.runs):
-                fi.append(inst.ferry(out / f"ferry-{method}.exe"))
-                ni.append(inst.nsis(out / f"nsis-{method}.exe"))
-            r[f"install_seconds_{method}"] = {"ferry": stats(fi), "nsis": stats(ni)}
-            rows.append((f"silent install, {name} ({method})", fmt(stats(fi)), fmt(stats(ni)),
-                         f"{ratio(stats(fi), stats(ni)):.2f}×"))
-        # Native limits: tar and a plain copy of the same files.
-        tgz, tbz = out / "c.tar.gz", out / "c.tar.bz2"
-        timed(["tar", "-czf", str(tgz), "-C", str(corpus), "."])
-        timed(["tar", "-cjf", str(tbz), "-C", str(corpus), "."])
-        limits = {}
-        for label, cmd in (("tar -xzf", ["tar", "-xzf", str(tgz)]),
-                           ("tar -xjf", ["tar", "-xjf", str(tbz)]),
-                           ("cp -r", ["cp", "-r", str(corpus), "copy"])):
-            values = []
-            for _ in range(args.runs):
-                dest = out / "limit"
-                shutil.rmtree(dest, ignore_errors=True)
-                dest.mkdir()
-                values.append(timed(cmd, cwd=dest))
-            limits[label] = stats(values)
-        shutil.rmtree(out / "limit", ignore_errors=True)
-        r["native_limits"] = limits
-        rows.append((f"native limit, {name}",
-                     " / ".join(f"{k} {v['median']:.2f} s" for k, v in limits.items()), "", ""))
-        if name == "big":
-            r["peak_memory_kib"] = {"ferry": inst.peak_memory_kib(out / "ferry-zlib.exe"),
-                                    "nsis": inst.peak_memory_kib(out / "nsis-zlib.exe", "/S",
-                                                                 r"/D=C:\bench\nsis")}
-            pm = r["peak_memory_kib"]
-            rows.append(("peak memory installing big (zlib)", f"{pm['ferry'] / 1024:.1f} MiB",
-                         f"{pm['nsis'] / 1024:.1f} MiB", f"{pm['ferry'] / pm['nsis']:.2f}×"))
-    inst.clean()
+    inst.startup()  # warms the Wine server
     # Wine's bare start-up (its own cmd.exe doing nothing): every install time includes it.
-    values = [timed([harness.WINE64, "cmd", "/c", "exit", "0"], env=inst.wine.env())
-              for _ in range(args.runs)]
-    results["wine_startup_seconds"] = stats(values)
-    rows.append(("wine64 bare start-up", fmt(stats(values)), "", ""))
+    results["wine_startup_seconds"] = stats([inst.startup() for _ in range(args.runs)])
+    for name, corpus in corpora.items():
+        r = results["corpora"][name] = {"files": corpus_files(corpus), "bytes": corpus_bytes(corpus),
+                                        "wine_startup_seconds": results["wine_startup_seconds"]}
+        bench_corpus(name, corpus, args.runs, inst, table, r)
+        del r["wine_startup_seconds"]
+        print(f"bench: {name} done after {time.perf_counter() - began:.0f} s", file=sys.stderr)
+    inst.clean()
+    table.add("wine64 bare start-up (cmd /c exit 0)", fmt(results["wine_startup_seconds"]), "", "",
+              "included in every install time above")
+    results["total_seconds"] = time.perf_counter() - began
 
-    (WORK / "results.json").write_text(json.dumps(results, indent=2))
-    print(f"| row | Ferry | NSIS 3.08 | Ferry/NSIS |")
-    print("|---|---|---|---|")
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
-    for name, r in results["corpora"].items():
-        print(f"\n{name}: {r['files']} files, {r['bytes'] / MiB:.1f} MiB")
-    print(f"\nmedian (min–max) of {args.runs} runs; JSON: {WORK / 'results.json'}")
+    name = f"results{suffix}.json"
+    (WORK / name).write_text(json.dumps(results, indent=2))
+    table.print()
+    print()
+    for cname, r in results["corpora"].items():
+        print(f"- {cname}: {r['files']} files, {r['bytes'] / MiB:.1f} MiB")
+    print(f"\nmedian (min–max) of {args.runs} runs; ratios are medians of per-pair ratios; "
+          f"{os.cpu_count()} CPUs; whole run {results['total_seconds'] / 60:.1f} min; "
+          f"JSON: {WORK / name}")
 
 
 if __name__ == "__main__":
