@@ -26,7 +26,6 @@ namespace {
 
 constexpr uint32_t kGeneralGroup = 7;
 constexpr uint32_t kDataErrorQuestion = 32;
-constexpr uint32_t kDestFontsFolder = 3;
 constexpr uint32_t kCompareChunk = 8192;
 
 bool OpensForReading(const char* path, void* = nullptr) {
@@ -187,7 +186,7 @@ int WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress_
   } else if (!ProduceContent(entry)) {
     return 0;
   }
-  if (entry.destination == kDestFontsFolder && OpensForReading(g_paths.destination)) {
+  if (entry.destination == kDestFonts && OpensForReading(g_paths.destination)) {
     RemoveFont(g_paths.destination);
     if (IsFileInUse(g_paths.destination)) {
       ScheduleForRestart(entry);

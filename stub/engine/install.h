@@ -52,7 +52,7 @@ struct InstallState {
   uint32_t entry_offset = 0;   // the next entry, in bytes from the FileTable's start
   uint32_t entry_count = 0;
   bool in_progress = false;
-  bool cancelled = false;      // the page result became Exit (Cancel, or a disk prompt)
+  bool cancelled = false;      // StopInstall ran: the page result became Exit
 
   int error_code = kInstallOk;
   uint32_t system_error = 0;   // with kInstallSystemError
@@ -98,11 +98,30 @@ bool EntryRunsOnSystem(uint32_t entry_flags, uint32_t os_class);
 enum class RegistrationKind { kDll, kRegFile, kTypeLibrary };
 RegistrationKind RegistrationKindOf(const char* path);
 
+// Entries follow the FileTable's u32 count.
+inline constexpr uint32_t kFirstEntryOffset = 4;
+// Destination folder code of the Fonts folder.
+inline constexpr uint32_t kDestFonts = 3;
+
 // FileTable access for the current Variant: the entry at `offset` bytes from the
 // start of the record (mutable: the install result and run-time flags are written into
 // it). False when the entry does not lie inside the record.
 bool EntryAt(uint32_t offset, format::file_table::FileEntry* out);
 uint32_t CurrentEntryCount();  // 0 without a FileTable
+
+// Calls visit(FileEntry*) for each entry of the current FileTable in table order. False
+// when an entry does not lie inside the record (the walk stops there).
+template <class Visit>
+bool ForEachEntry(Visit visit) {
+  uint32_t offset = kFirstEntryOffset;
+  for (uint32_t i = 0, count = CurrentEntryCount(); i < count; ++i) {
+    format::file_table::FileEntry entry;
+    if (!EntryAt(offset, &entry)) return false;
+    offset += entry.size;
+    visit(&entry);
+  }
+  return true;
+}
 uint8_t* MutableEntryBytes(const format::file_table::FileEntry& entry);
 void SetEntryResult(const format::file_table::FileEntry& entry, uint16_t result);
 uint16_t EntryResult(const format::file_table::FileEntry& entry);

@@ -25,8 +25,6 @@ namespace ft = format::file_table;
 namespace {
 
 constexpr uint32_t kCreateFolderQuestion = 6;
-constexpr uint32_t kDestFontsFolder = 3;
-constexpr uint32_t kEntriesStart = 4;
 
 using FreeSpaceEx = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
@@ -53,6 +51,40 @@ bool FreeSpaceFromEx(const char* root, int32_t* result) {
   if (!query(path, &available, &total, &free)) return false;
   *result = available.HighPart >= 1024 ? -2 : int32_t(available.QuadPart / 1024);
   return true;
+}
+
+// Adds one entry to the space estimate; sets result bit 1 (with the error detail) for
+// the first refuse-in-use file found in use.
+void TallyEntry(ft::FileEntry* entry, bool quick, SpaceTally* tally, int* result) {
+  if ((entry->flags & (ft::kExternal | ft::kFolderEntry)) ||
+      !EntryRunsOnSystem(entry->flags, g_startup.os_class)) {
+    return;
+  }
+  if (quick && entry->destination != kDestFonts && !(entry->flags & ft::kRefuseInUse)) {
+    tally->Add(entry->file_size, -1);
+    return;
+  }
+  ResolveDestination(*entry);
+  if (!g_paths.destination[0]) {
+    tally->NoteLargest(entry->file_size);
+    return;
+  }
+  WIN32_FIND_DATAA found;
+  UniqueFind find(FindFirstFileA(g_paths.destination, &found));
+  if (!find) {
+    tally->Add(entry->file_size, -1);
+    return;
+  }
+  tally->Add(entry->file_size, found.nFileSizeLow);
+  if (entry->destination == kDestFonts) {
+    SetEntryFlags(entry, entry->flags | ft::kNotLogged);  // the font was there before
+  } else if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    g_install.read_only_files = true;
+  }
+  if ((entry->flags & ft::kRefuseInUse) && !(*result & 2) && IsFileInUse(g_paths.destination)) {
+    *result |= 2;
+    SetErrorDetail(g_paths.destination);
+  }
 }
 
 }  // namespace
@@ -120,41 +152,7 @@ int CheckDiskSpace() {
   int result = 0;
   bool quick = (VariantU32(format::variant_table::kVariantFlags) &
                 format::variant_table::kQuickSpaceCheck) != 0;
-  uint32_t offset = kEntriesStart;
-  for (uint32_t i = 0, count = CurrentEntryCount(); i < count; ++i) {
-    ft::FileEntry entry;
-    if (!EntryAt(offset, &entry)) break;
-    offset += entry.size;
-    if ((entry.flags & (ft::kExternal | ft::kFolderEntry)) ||
-        !EntryRunsOnSystem(entry.flags, g_startup.os_class)) {
-      continue;
-    }
-    if (quick && entry.destination != kDestFontsFolder && !(entry.flags & ft::kRefuseInUse)) {
-      tally.Add(entry.file_size, -1);
-      continue;
-    }
-    ResolveDestination(entry);
-    if (!g_paths.destination[0]) {
-      tally.NoteLargest(entry.file_size);
-      continue;
-    }
-    WIN32_FIND_DATAA found;
-    UniqueFind find(FindFirstFileA(g_paths.destination, &found));
-    if (!find) {
-      tally.Add(entry.file_size, -1);
-      continue;
-    }
-    tally.Add(entry.file_size, found.nFileSizeLow);
-    if (entry.destination == kDestFontsFolder) {
-      SetEntryFlags(&entry, entry.flags | ft::kNotLogged);
-    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-      g_install.read_only_files = true;
-    }
-    if ((entry.flags & ft::kRefuseInUse) && !(result & 2) && IsFileInUse(g_paths.destination)) {
-      result |= 2;
-      SetErrorDetail(g_paths.destination);
-    }
-  }
+  ForEachEntry([&](ft::FileEntry* entry) { TallyEntry(entry, quick, &tally, &result); });
   if (tally.NotEnough(free)) result |= 1;
   return result;
 }

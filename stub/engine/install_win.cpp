@@ -28,10 +28,8 @@ namespace ft = format::file_table;
 
 namespace {
 
-constexpr uint32_t kEntriesStart = 4;  // after the FileTable's u32 count
 constexpr uint32_t kProgressGroup = 5;
 constexpr uint32_t kProgressFileNameText = 2;
-constexpr uint32_t kDestFontsFolder = 3;
 
 bool OpensForReading(const char* path) {
   HANDLE file = OpenFileForMode(path, kOpenRead);
@@ -88,17 +86,6 @@ void DecideEntry(ft::FileEntry* entry) {
   // Parts to download are fetched by the file writer's download source.
 }
 
-bool DecideEntries() {
-  uint32_t offset = kEntriesStart;
-  for (uint32_t i = 0; i < g_install.entry_count; ++i) {
-    ft::FileEntry entry;
-    if (!EntryAt(offset, &entry)) return false;
-    offset += entry.size;
-    DecideEntry(&entry);
-  }
-  return true;
-}
-
 // The uninstaller entry: remembers its path; with AppendUninstallLog an uninstaller
 // whose log is complete stays in place (true: skip the entry) and receives the new log,
 // any other one is written fresh without a log.
@@ -139,7 +126,7 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   if (entry.destination != ft::kDestInstallFolder && (entry.flags & ft::kSharedDll)) {
     IncrementSharedDllCount(destination);
   }
-  if (entry.destination == kDestFontsFolder) InstallFont(destination);
+  if (entry.destination == kDestFonts) InstallFont(destination);
   if (entry.flags & ft::kScreenSaver) g_install.screen_saver_entry = g_install.entry_index;
   if (entry.flags & ft::kCancelDisabledAfter) g_install.cancel_disabled = true;
   return true;
@@ -195,8 +182,10 @@ void DrainMessages() {
 
 int PrepareInstall() {
   g_install.entry_index = -1;
-  g_install.entry_offset = kEntriesStart;
+  g_install.entry_offset = kFirstEntryOffset;
   g_install.cancelled = false;
+  g_install.uninstaller_path[0] = 0;
+  g_install.screen_saver_entry = -1;
   SetInstallError(kInstallOk, nullptr);
   g_reading.volume_number = 0;
   const Record* table = CurrentTable();
@@ -210,7 +199,7 @@ int PrepareInstall() {
   if (!RunFolderChecks()) return 0;
   if (SetupFlag(format::setup_header::kUninstallOtherVariants)) RunOtherUninstallers();
   g_install.downloads_pending = false;
-  if (!DecideEntries()) return Fail(kInstallInvalidData, nullptr);
+  if (!ForEachEntry(DecideEntry)) return Fail(kInstallInvalidData, nullptr);
   std::strncpy(g_package.package_path, g_startup.switches.source_path, kPath - 1);
   g_package.package_path[kPath - 1] = 0;
   if (!OpenPayloadSource()) return Fail(kInstallCannotOpen, g_package.package_path);

@@ -35,8 +35,14 @@ bool OpenNextVolume(void** source);
 // 18 (a volume is missing; the error detail is its path).
 int SeekPayload(uint32_t offset);
 
-// Closes and forgets the payload source and the download connection, and clears the
-// in-progress flag so that no further install steps are called.
+// Cancels the installation (the page result became Exit: Cancel on the Installing page,
+// or giving up at a disk prompt): closes and forgets the payload source and the download
+// connection, marks the installation cancelled (a decoding in progress then stops
+// without an error) and clears the in-progress flag so that no further install steps
+// are called.
 void StopInstall();
+
+// Closes and forgets the payload source once the loop has ended.
+void ClosePayloadSource();
 
 }  // namespace ferry::stub

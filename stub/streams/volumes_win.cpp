@@ -39,7 +39,6 @@ bool AskForDisk() {
   FormatMessageNumber(text, sizeof text, pattern, g_reading.volume_number + 1);
   if (ShowMessage(text, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) return true;
   if (!Confirm(kGiveUpQuestion, 0)) return true;
-  g_install.cancelled = true;
   SetInstallError(kInstallGaveUp, nullptr);
   StopInstall();
   return false;
@@ -127,7 +126,10 @@ int SeekPayload(uint32_t offset) {
 void StopInstall() {
   CloseSource();
   // No download connection exists until parts can be fetched.
+  g_install.cancelled = true;
   g_install.in_progress = false;
 }
+
+void ClosePayloadSource() { CloseSource(); }
 
 }  // namespace ferry::stub

@@ -62,7 +62,7 @@ void RememberInstallFolder() {
 }
 
 void FinishInstallation() {
-  StopInstall();  // closes the payload source; the loop has ended
+  ClosePayloadSource();
   if (g_install.error_code == kInstallOk) {
     if (g_install.uninstaller_path[0]) {
       AppendUninstallLog();

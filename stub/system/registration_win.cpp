@@ -19,7 +19,6 @@ namespace ft = format::file_table;
 
 namespace {
 
-constexpr uint32_t kEntriesStart = 4;
 constexpr size_t kCommandSize = 260;
 
 void StartTool(const char* tool, const char* path) {
@@ -63,13 +62,9 @@ void RegisterEntry(const ft::FileEntry& entry) {
 }  // namespace
 
 void RegisterInstalledFiles() {
-  uint32_t offset = kEntriesStart;
-  for (uint32_t i = 0, count = CurrentEntryCount(); i < count; ++i) {
-    ft::FileEntry entry;
-    if (!EntryAt(offset, &entry)) break;
-    offset += entry.size;
-    if (entry.flags & ft::kSelfRegister) RegisterEntry(entry);
-  }
+  ForEachEntry([](ft::FileEntry* entry) {
+    if (entry->flags & ft::kSelfRegister) RegisterEntry(*entry);
+  });
 }
 
 }  // namespace ferry::stub

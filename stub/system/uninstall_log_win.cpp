@@ -25,7 +25,6 @@ namespace log = format::uninstall_log;
 
 namespace {
 
-constexpr uint32_t kEntriesStart = 4;
 constexpr size_t kRecordLimit = log::MaxFileRecordSize(kDestinationPath);
 
 class LogWriter {
@@ -114,13 +113,7 @@ void WriteFileList(HANDLE file) {
   WriteU32(file, 0);
   AddTrailingBackslash(g_current.install_folder, kPath);
   LogWriter writer(file);
-  uint32_t offset = kEntriesStart;
-  for (uint32_t i = 0, count = CurrentEntryCount(); i < count; ++i) {
-    ft::FileEntry entry;
-    if (!EntryAt(offset, &entry)) break;
-    offset += entry.size;
-    LogEntry(writer, entry);
-  }
+  ForEachEntry([&](ft::FileEntry* entry) { LogEntry(writer, *entry); });
   uint32_t after = TellFile(file);
   SeekFromStart(file, header);
   WriteHeader(file, log::kUninstallFileList, 0, after - body);
