@@ -121,12 +121,18 @@ class Replace(harness.WineTestCase):
         long_name = self.linux_folder / "Long Library Name.dll"
         long_name.write_bytes(b"old library")
         self.lock(long_name)
-        self.assertEqual(self.install([fx.Entry("Long Library Name.dll", b"new library")]), -2)
+        # /DEL (the relaunched copy) also schedules the installer's own deletion.
+        self.assertEqual(self.install([fx.Entry("Long Library Name.dll", b"new library")],
+                                      "/DEL"), -2)
         found = list(windows.glob("[Ww][Ii][Nn][Ii][Nn][Ii][Tt].[Ii][Nn][Ii]"))
         self.assertEqual(len(found), 1)
         text = found[0].read_text(errors="replace")
         self.assertIn("[Rename]", text)
-        line = next(l for l in text.splitlines() if "=" in l)
+        deletions = [l for l in text.splitlines() if l.upper().startswith("NUL=")]
+        self.assertEqual(len(deletions), 1, text)
+        self.assertTrue(deletions[0].upper().endswith("\\SETUP.EXE"), deletions[0])
+        self.assertNotIn("xyz=", text)
+        line = next(l for l in text.splitlines() if "=" in l and not l.upper().startswith("NUL="))
         destination, source = line.split("=", 1)
         for path in (destination, source):
             for part in path.split("\\")[1:]:
