@@ -125,7 +125,8 @@ class BuilderInstall(harness.WineTestCase):
 
     def test_shipped_i686_stub_installs(self):
         corpus = fx.wine_corpus(512 * 1024)
-        setup, folder, linux = self.manifest_installer(corpus, 0, harness.stub("win32"))
+        setup, folder, linux = self.manifest_installer(corpus, 32 * 1024, harness.stub("win32"))
+        self.assertTrue((setup.parent / "setup.D02").exists(), "the payload spans volumes")
         code, out, err = self.wine.run(setup, timeout=900)
         self.assertEqual(code, 0, err[-2000:])
         self.assert_installed([("app\\" + n, d) for n, d in corpus], linux)
