@@ -63,7 +63,9 @@ void RememberInstallFolder() {
 
 void FinishInstallation() {
   ClosePayloadSource();
-  if (g_install.error_code == kInstallOk) {
+  // A cancelled installation is incomplete like a failed one: it gets no log, no
+  // "Uninstall" entry and no system changes, although no error code is set.
+  if (g_install.error_code == kInstallOk && !g_install.cancelled) {
     if (g_install.uninstaller_path[0]) {
       AppendUninstallLog();
     } else {

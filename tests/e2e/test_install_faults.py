@@ -79,6 +79,20 @@ class Faults(harness.WineTestCase):
         self.assertIn("EXIT 15", out)
         self.assertEqual(self.temporaries(), [])
 
+    def test_cancel_during_decoding_leaves_no_temporary_file_and_no_error(self):
+        entries = [fx.Entry(f"big{i}.bin", os.urandom(300 * 1024)) for i in range(3)]
+        entries.append(fx.Entry("uninst.exe", fx.uninstaller_data(), kind=fx.KIND_UNINSTALLER))
+        setup = self.write(entries)
+        code, out, err = self.wine.run(harness.test_program("install_probe"), "cancel", setup)
+        lines = dict(line.split("=", 1) for line in out.splitlines() if "=" in line
+                     and not line.startswith("left="))
+        self.assertEqual(lines.get("prepared"), "1", out)
+        self.assertEqual(lines.get("cancel_pressed"), "1", out)
+        self.assertEqual((lines["steps"], lines["error"], lines["cancelled"],
+                          lines["in_progress"], lines["source_open"]), ("0", "0", "1", "0", "0"))
+        self.assertEqual([l for l in out.splitlines() if l.startswith("left=")], [])
+        self.assertEqual(self.temporaries(), [])
+
     def test_data_error_asks_and_no_stops_with_error_21_while_r_keeps_the_file(self):
         entries = [fx.Entry("good.txt", b"fine"),
                    fx.Entry("sized.bin", b"x" * 1000, file_size=1001),

@@ -1,0 +1,94 @@
+// Drives the stub's own install loop the way the wizard's page driver does, for the
+// cases a silent run cannot reach, and prints the outcome as "name=value" lines:
+//
+//   install_probe cancel SETUP   loads SETUP's Package, prepares, and presses "Cancel"
+//                                (StopInstall from a window message) while the first
+//                                file is being decoded; then lists what is left in the
+//                                install folder.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/text.h"
+#include "engine/install.h"
+#include "package/package.h"
+#include "package/variants.h"
+#include "startup/startup.h"
+#include "streams/volumes.h"
+#include "system/finish.h"
+
+namespace stub = ferry::stub;
+
+namespace {
+
+LRESULT CALLBACK CancelWindow(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_APP) {
+    stub::StopInstall();  // what the Installing page's Cancel does after its question
+    std::printf("cancel_pressed=1\n");
+    return 0;
+  }
+  return DefWindowProcA(window, message, w, l);
+}
+
+HWND MakeCancelWindow() {
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = CancelWindow;
+  window_class.hInstance = GetModuleHandleA(nullptr);
+  window_class.lpszClassName = "FerryProbeCancel";
+  RegisterClassA(&window_class);
+  return CreateWindowA("FerryProbeCancel", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                       window_class.hInstance, nullptr);
+}
+
+void ListFolder(const char* folder) {
+  std::string pattern = std::string(folder) + "\\*";
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.cFileName[0] != '.') std::printf("left=%s\n", found.cFileName);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+int Cancel(const char* setup) {
+  stub::g_startup.os_class = stub::kOsXpOrLater;
+  stub::g_startup.nt = true;
+  stub::CopyText(stub::g_startup.switches.source_path, stub::kPath, setup);
+  if (!stub::LoadPackage()) {
+    std::printf("loaded=0\n");
+    return 1;
+  }
+  HWND window = MakeCancelWindow();
+  int prepared = stub::PrepareInstall();
+  std::printf("prepared=%d\n", prepared);
+  PostMessageA(window, WM_APP, 0, 0);  // handled by the decoder's first message pump
+  int steps = 0;
+  while (stub::g_install.in_progress) {
+    if (!stub::InstallStep()) {
+      stub::FinishInstallation();
+      break;
+    }
+    ++steps;
+  }
+  std::printf("steps=%d\nerror=%d\ncancelled=%d\nin_progress=%d\nsource_open=%d\n", steps,
+              stub::g_install.error_code, stub::g_install.cancelled ? 1 : 0,
+              stub::g_install.in_progress ? 1 : 0, stub::g_reading.payload_source ? 1 : 0);
+  char folder[stub::kPath];
+  stub::CopyText(folder, sizeof folder, stub::g_current.install_folder);
+  size_t n = std::strlen(folder);
+  if (n && folder[n - 1] == '\\') folder[n - 1] = 0;
+  ListFolder(folder);
+  stub::FreePackage();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "cancel") == 0) return Cancel(argv[2]);
+  std::fprintf(stderr, "usage: install_probe cancel SETUP\n");
+  return 2;
+}
