@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "common/memory.h"
+#include "common/version_api_win.h"
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install_messages.h"
@@ -34,14 +35,14 @@ class BoxQuestions final : public VersionQuestions {
 void ReadInstalledVersion(void* block, InstalledVersion* out) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (VerQueryValueA(block, "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&
+  if (VersionQueryValue(block, "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&
       length >= sizeof *fixed) {
     out->has_fixed_info = true;
     out->version_ms = fixed->dwFileVersionMS;
     out->version_ls = fixed->dwFileVersionLS;
   }
   WORD* translation = nullptr;
-  if (VerQueryValueA(block, "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+  if (VersionQueryValue(block, "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
                      &length) &&
       translation && length >= sizeof(WORD)) {
     out->has_language = true;
@@ -53,12 +54,12 @@ void ReadInstalledVersion(void* block, InstalledVersion* out) {
 
 bool CheckVersion(const format::file_table::FileEntry& entry) {
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(g_paths.destination, &ignored);
+  DWORD size = VersionInfoSize(g_paths.destination, &ignored);
   if (size == 0) return true;
   void* block = nullptr;
   if (!Allocate(size, &block)) return true;
   InstalledVersion installed;
-  bool read = GetFileVersionInfoA(g_paths.destination, 0, size, block) != 0;
+  bool read = VersionInfo(g_paths.destination, 0, size, block) != 0;
   if (read) ReadInstalledVersion(block, &installed);
   Free(&block);
   if (!read) return true;

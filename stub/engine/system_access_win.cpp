@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <winver.h>
 
+#include "common/version_api_win.h"
 #include "engine/paths.h"
 #include "engine/system_access.h"
 #include "engine/variables.h"
@@ -38,8 +39,8 @@ bool SharedFileFolder(const char* base_name, const char* install_folder, char* o
   CopyText(application, MAX_PATH, install_folder);
   StripTrailingBackslash(application);
   UINT current_size = MAX_PATH, destination_size = MAX_PATH;
-  VerFindFileA(VFFF_ISSHAREDFILE, const_cast<char*>(base_name), windows, application, current,
-               &current_size, destination, &destination_size);
+  VersionFindFile(VFFF_ISSHAREDFILE, base_name, windows, application, current, &current_size,
+                  destination, &destination_size);
   destination[MAX_PATH - 1] = '\0';
   if (destination[0] == '\0') {
     UINT length = GetSystemDirectoryA(destination, MAX_PATH);
