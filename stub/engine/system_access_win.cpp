@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <winver.h>
 
+#include "common/registry_win.h"
 #include "common/version_api_win.h"
 #include "engine/paths.h"
 #include "engine/system_access.h"
@@ -10,15 +11,6 @@
 
 namespace ferry::stub {
 namespace {
-
-HKEY RootOfCode(uint32_t code) {
-  switch (code) {
-    case 0: return HKEY_CLASSES_ROOT;
-    case 2: return HKEY_LOCAL_MACHINE;
-    case 3: return HKEY_USERS;
-    default: return HKEY_CURRENT_USER;
-  }
-}
 
 bool SpecialFolder(int csidl, char* out, size_t capacity) {
   LPITEMIDLIST list = nullptr;
@@ -77,7 +69,7 @@ class WindowsSystemAccess final : public SystemAccess {
                         size_t capacity) override {
     out[0] = '\0';
     HKEY key;
-    if (RegOpenKeyExA(RootOfCode(root_code), key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(RootKeyOfCode(root_code), key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     char text[MAX_PATH + 1] = {};
     DWORD size = MAX_PATH;
     LONG status = RegQueryValueExA(key, value, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/registry_win.h"
 #include "engine/install.h"
 #include "engine/variables.h"
 #include "format/variant_table.h"
@@ -17,15 +18,6 @@ namespace ferry::stub {
 namespace vt = format::variant_table;
 
 namespace {
-
-HKEY RootOfCode(uint32_t code) {
-  switch (code) {
-    case 0: return HKEY_CLASSES_ROOT;
-    case 2: return HKEY_LOCAL_MACHINE;
-    case 3: return HKEY_USERS;
-    default: return HKEY_CURRENT_USER;
-  }
-}
 
 void ApplySystemChanges() {
   char* folder = g_current.install_folder;
@@ -46,7 +38,7 @@ void RememberInstallFolder() {
   const char* key_path = VariantText(vt::kFolderKeyPath);
   if ((flags & vt::kRememberFolderInRegistry) && key_path[0]) {
     HKEY key = nullptr;
-    if (RegCreateKeyA(RootOfCode(VariantU32(vt::kFolderKeyRoot)), key_path, &key) == ERROR_SUCCESS) {
+    if (RegCreateKeyA(RootKeyOfCode(VariantU32(vt::kFolderKeyRoot)), key_path, &key) == ERROR_SUCCESS) {
       RegSetValueExA(key, VariantText(vt::kFolderValueName), 0, REG_SZ,
                      reinterpret_cast<const BYTE*>(folder), DWORD(std::strlen(folder) + 1));
       RegCloseKey(key);
