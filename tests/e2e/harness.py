@@ -72,6 +72,11 @@ class Wine:
         subprocess.run(["wineserver", "-p"], env=self.env(), check=False,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
+        # The first program of a session starts Wine's services, which inherit its output
+        # handles and live as long as the server: start them here, on DEVNULL.
+        subprocess.run([WINE64, "cmd", "/c", "exit", "0"], env=self.env(), check=False,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
         return self
 
     def loader(self, exe):
@@ -80,10 +85,9 @@ class Wine:
 
     def run(self, exe, *args, timeout=120, cwd=None, env=None):
         """Runs a Windows program and waits; returns (signed exit code, stdout, stderr)."""
-        proc = subprocess.run([self.loader(exe), str(exe), *map(str, args)],
-                              env=env or self.env(), cwd=cwd, timeout=timeout,
-                              capture_output=True, text=True, errors="replace")
-        return signed_exit(proc.returncode), proc.stdout, proc.stderr
+        code, out, err = run_captured([self.loader(exe), str(exe), *map(str, args)],
+                                      env=env or self.env(), cwd=cwd, timeout=timeout)
+        return signed_exit(code), out, err
 
     def start(self, exe, *args, cwd=None, env=None):
         """Starts a Windows program without waiting (a subprocess.Popen)."""
@@ -101,9 +105,8 @@ class Wine:
 
     def reg(self, *args):
         """`wine reg ...`; returns (exit code, output)."""
-        proc = subprocess.run([WINE64, "reg", *args], env=self.env(), capture_output=True,
-                              text=True, errors="replace", timeout=120)
-        return proc.returncode, proc.stdout
+        code, out, _ = run_captured([WINE64, "reg", *args], env=self.env(), timeout=120)
+        return code, out
 
     def set_windows_version(self, version):
         self.reg("add", r"HKCU\Software\Wine", "/v", "Version", "/d", version, "/f")
@@ -116,6 +119,19 @@ class Wine:
     def windows_path(path):
         """The Z: path under which Wine sees a Linux path."""
         return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def run_captured(cmd, env=None, cwd=None, timeout=None):
+    """Runs `cmd` and returns (exit code, stdout, stderr). Output goes through files, not
+    pipes: a Wine service started by the program would inherit a pipe and keep it open
+    long after the program ended, and reading it would never finish."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.run(cmd, env=env, cwd=cwd, timeout=timeout, stdin=subprocess.DEVNULL,
+                              stdout=out, stderr=err)
+        out.seek(0)
+        err.seek(0)
+        return (proc.returncode, out.read().decode(errors="replace"),
+                err.read().decode(errors="replace"))
 
 
 def _is_pe32(exe):

@@ -97,7 +97,7 @@ class Replace(harness.WineTestCase):
 
         release()
         subprocess.run([harness.WINE64, "wineboot", "-r"], env=self.wine.env(), check=True,
-                       timeout=300, capture_output=True)
+                       timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.assertEqual(target.read_bytes(), b"new engine")
         self.assertEqual(self.temporaries(), [])
 

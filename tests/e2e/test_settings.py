@@ -169,7 +169,8 @@ class SkipIfInstalledAndSilent(SilentPackageCase):
             finally:
                 if proc.poll() is None:
                     subprocess.run([harness.WINE64, "taskkill", "/F", "/IM", "setup.exe"],
-                                   env=env, capture_output=True, timeout=60)
+                                   env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=60)
                 proc.communicate(timeout=60)
         # Without /V the same Package installs silently.
         self.assertEqual(self.run_setup(setup), (0, True))
