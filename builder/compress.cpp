@@ -4,33 +4,121 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <stdexcept>
 
+#include "builder/io.h"
 #include "format/records.h"
 
 namespace ferry::builder {
 namespace {
 
+// zlib's level 9 follows hash chains up to 4096 steps; past 256 steps the matches it
+// finds on program files shrink the output by less than 0.2% and cost more than half
+// of the time, so the search stops there. The stream format is unchanged.
+constexpr int kZlibLevel = 9;
+constexpr int kZlibGoodLength = 32, kZlibMaxLazy = 258, kZlibNiceLength = 258;
+constexpr int kZlibMaxChain = 256;
+
+// One deflate state per thread, reset for each item: setting up level 9's tables for
+// every small file costs more than compressing it. deflateReset restores the state
+// of a fresh deflateInit, so each item's bytes depend on that item alone.
+class Deflater {
+ public:
+  Deflater() {
+    if (deflateInit(&z_, kZlibLevel) != Z_OK) throw std::runtime_error("zlib: cannot start the encoder");
+  }
+  ~Deflater() { deflateEnd(&z_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  std::vector<uint8_t> Encode(const uint8_t* data, size_t size) {
+    // deflateReset also restores the level's search limits, so they are set each time.
+    if (deflateReset(&z_) != Z_OK ||
+        deflateTune(&z_, kZlibGoodLength, kZlibMaxLazy, kZlibNiceLength, kZlibMaxChain) != Z_OK)
+      throw std::runtime_error("zlib: cannot reset the encoder");
+    size_t room = 1 + deflateBound(&z_, uLong(size));
+    uint8_t* out = scratch_.Reserve(room);
+    out[0] = format::kMethodZlib;
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = uInt(size);
+    z_.next_out = out + 1;
+    z_.avail_out = uInt(room - 1);
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib compression failed");
+    return std::vector<uint8_t>(out, out + (room - z_.avail_out));
+  }
+
+ private:
+  z_stream z_{};
+  ScratchBuffer scratch_;  // room for the worst case, reused; the item is copied out
+};
+
 std::vector<uint8_t> Zlib(const uint8_t* data, size_t size) {
-  uLongf bound = compressBound(uLong(size));
-  std::vector<uint8_t> out(1 + bound);
-  out[0] = format::kMethodZlib;
-  if (compress2(out.data() + 1, &bound, data, uLong(size), 9) != Z_OK)
-    throw std::runtime_error("zlib compression failed");
-  out.resize(1 + bound);
-  return out;
+  if (size > 0xFFFFFFFFu) throw std::runtime_error("zlib: larger than 4 GiB");
+  thread_local Deflater deflater;
+  return deflater.Encode(data, size);
 }
 
+// bzip2 allocates about 7.6 MB of sorting tables per item and fills them anew for each
+// block, so freed tables are kept per thread and handed out again: a build of many small
+// files then does not map and fault in fresh memory for each one.
+class TableCache {
+ public:
+  ~TableCache() {
+    for (auto& [size, block] : free_) std::free(block);
+  }
+  void* Take(size_t size) {
+    for (size_t i = 0; i < free_.size(); ++i) {
+      if (free_[i].first != size) continue;
+      void* block = free_[i].second;
+      free_.erase(free_.begin() + std::ptrdiff_t(i));
+      return block;
+    }
+    return std::malloc(size);
+  }
+  void Give(void* block, size_t size) { free_.emplace_back(size, block); }
+
+  static void* Allocate(void* cache, int items, int size) {
+    size_t bytes = size_t(items) * size_t(size);
+    auto* block = static_cast<size_t*>(static_cast<TableCache*>(cache)->Take(bytes + sizeof(size_t)));
+    if (!block) return nullptr;
+    *block = bytes;
+    return block + 1;
+  }
+  static void Release(void* cache, void* block) {
+    if (!block) return;
+    size_t* start = static_cast<size_t*>(block) - 1;
+    static_cast<TableCache*>(cache)->Give(start, *start + sizeof(size_t));
+  }
+
+ private:
+  std::vector<std::pair<size_t, void*>> free_;
+};
+
 std::vector<uint8_t> Bzip2(const uint8_t* data, size_t size) {
-  unsigned int bound = unsigned(size + size / 100 + 600);
-  std::vector<uint8_t> out(1 + size_t(bound));
+  if (size > 0xFFFFFFFFu) throw std::runtime_error("bzip2: larger than 4 GiB");
+  thread_local TableCache cache;
+  thread_local ScratchBuffer scratch;
+  bz_stream s{};
+  s.bzalloc = TableCache::Allocate;
+  s.bzfree = TableCache::Release;
+  s.opaque = &cache;
+  if (BZ2_bzCompressInit(&s, 9, 0, 0) != BZ_OK) throw std::runtime_error("bzip2: cannot start the encoder");
+  size_t room = 1 + size + size / 100 + 600;
+  uint8_t* out = scratch.Reserve(room);
   out[0] = format::kMethodBzip2;
-  int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data() + 1), &bound,
-                                    const_cast<char*>(reinterpret_cast<const char*>(data)),
-                                    unsigned(size), 9, 0, 0);
-  if (rc != BZ_OK) throw std::runtime_error("bzip2 compression failed");
-  out.resize(1 + size_t(bound));
-  return out;
+  s.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
+  s.avail_in = unsigned(size);
+  s.next_out = reinterpret_cast<char*>(out + 1);
+  s.avail_out = unsigned(room - 1);
+  int rc;
+  do rc = BZ2_bzCompress(&s, BZ_FINISH);
+  while (rc == BZ_FINISH_OK && s.avail_out > 0);
+  size_t produced = room - 1 - s.avail_out;
+  BZ2_bzCompressEnd(&s);
+  if (rc != BZ_STREAM_END) throw std::runtime_error("bzip2 compression failed");
+  return std::vector<uint8_t>(out, out + 1 + produced);
 }
 
 // The output grows as the stream produces bytes, up to one byte past `expected`, so a

@@ -9,7 +9,8 @@
 
 namespace ferry::builder {
 
-// zlib at level 9, bzip2 with 900k blocks; kAuto keeps the smaller item (zlib on a tie).
+// zlib at level 9 (with a shorter match search, see compress.cpp), bzip2 with 900k
+// blocks; kAuto keeps the smaller item (zlib on a tie).
 // Empty data gives the method byte alone, which decodes to nothing.
 std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method);
 

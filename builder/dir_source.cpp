@@ -17,7 +17,9 @@ std::vector<fs::path> ListFiles(const fs::path& dir) {
   fs::recursive_directory_iterator it(dir, fs::directory_options::follow_directory_symlink, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     if (it.depth() > 64) throw std::runtime_error("folders nested too deep below '" + dir.string() + "'");
-    if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), dir));
+    // Lexical: resolving each path on disk (fs::relative) costs a readlink per level of
+    // every file, and a folder reached through a link must keep the name it is listed by.
+    if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(dir));
   }
   if (ec) throw std::runtime_error("cannot list '" + dir.string() + "': " + ec.message());
   std::sort(files.begin(), files.end(),

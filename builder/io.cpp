@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,44 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
     throw std::runtime_error("cannot read '" + path.string() + "'");
   return bytes;
+}
+
+uint8_t* ScratchBuffer::Reserve(size_t size) {
+  if (size > capacity_) {
+    bytes_.reset();  // the old contents need not survive: free before allocating
+    bytes_.reset(new uint8_t[size]);
+    capacity_ = size;
+  }
+  return bytes_.get();
+}
+
+size_t ReadWholeFileInto(const std::filesystem::path& path, ScratchBuffer& buffer) {
+  auto fail = [&](int error) {
+    return std::runtime_error("cannot read '" + path.string() + "': " + std::strerror(error));
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+    ::close(fd);
+    throw fail(error);
+  }
+  size_t size = size_t(st.st_size);
+  uint8_t* at = buffer.Reserve(size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, at + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = n < 0 ? errno : EIO;  // EIO: the file shrank while it was read
+      ::close(fd);
+      throw fail(error);
+    }
+    done += size_t(n);
+  }
+  ::close(fd);
+  return size;
 }
 
 void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "builder/model.h"
@@ -11,6 +12,22 @@ namespace ferry::builder {
 // Throw std::runtime_error naming the path.
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// A growable byte buffer whose bytes are not zeroed when it grows: one per thread holds
+// each file in turn, so large inputs are neither cleared first nor faulted in afresh.
+class ScratchBuffer {
+ public:
+  // Room for `size` bytes; earlier contents are not kept.
+  uint8_t* Reserve(size_t size);
+  uint8_t* data() { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t capacity_ = 0;
+};
+
+// Reads a whole file into `buffer` and returns its size; throws like ReadWholeFile.
+size_t ReadWholeFileInto(const std::filesystem::path& path, ScratchBuffer& buffer);
 
 // FILETIMEs from the file's last modification: reading a file changes its access time
 // and Linux keeps no creation time, so all three come from the one stable time.

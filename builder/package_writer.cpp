@@ -50,26 +50,29 @@ bool WantsVersion(const FileItem& f) {
 
 void RunJob(Job& job, Method default_method) {
   const FileItem& f = *job.file;
-  std::vector<uint8_t> data;
+  thread_local ScratchBuffer source;  // each source file in turn, not cleared first
+  const uint8_t* data = nullptr;
+  size_t size = 0;
   if (f.kind & ft::kKindUninstaller) {
-    data = f.inline_data;
+    data = f.inline_data.data();
+    size = f.inline_data.size();
   } else if (!f.source.empty()) {
-    data = ReadWholeFile(f.source);
+    size = ReadWholeFileInto(f.source, source);
+    data = source.data();
     if (f.keep_times && !f.times) job.times = FileTimesOf(f.source);
   }
-  if (data.size() > 0xFFFFFFFFu) throw std::runtime_error("larger than 4 GiB");
-  job.size = uint32_t(data.size());
+  if (size > 0xFFFFFFFFu) throw std::runtime_error("larger than 4 GiB");
+  job.size = uint32_t(size);
   if (WantsVersion(f)) {
     PeVersion v;
     std::string why;
-    if (!ReadPeVersion(data, &v, &why))
+    if (!ReadPeVersion(std::vector<uint8_t>(data, data + size), &v, &why))
       throw std::runtime_error("cannot read its version for the version test: " + why);
     job.version = v;
   }
   if (!job.in_payload) return;
-  if (!(f.kind & ft::kKindUninstaller))
-    job.checksum = format::PayloadChecksum(data.data(), data.size(), 0);
-  job.stored = EncodeStored(data.data(), data.size(), f.method.value_or(default_method));
+  if (!(f.kind & ft::kKindUninstaller)) job.checksum = format::PayloadChecksum(data, size, 0);
+  job.stored = EncodeStored(data, size, f.method.value_or(default_method));
 }
 
 class Progress {
@@ -99,37 +102,41 @@ uint64_t SourceSize(const FileItem& f) {
   return ::stat(f.source.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
-// Compresses every job on `threads` threads. Each job's result depends only on its
+// Compresses every job on `threads` threads, the largest sources first so that one
+// big file does not end up alone at the end. Each job's result depends only on its
 // input, so the output does not depend on the thread count or the finishing order.
 void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Locations& where) {
   unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   threads = std::min<unsigned>(threads, std::max<size_t>(1, jobs.size()));
+  std::vector<uint64_t> sizes(jobs.size());
   uint64_t total = 0;
-  for (const Job& j : jobs) total += SourceSize(*j.file);
+  for (size_t i = 0; i < jobs.size(); ++i) total += sizes[i] = SourceSize(*jobs[i].file);
+  std::vector<size_t> order(jobs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   Progress progress(options.progress, jobs.size(), total);
+  std::mutex shown;
   std::atomic<size_t> next{0}, done{0};
   std::atomic<uint64_t> bytes_done{0};
   auto worker = [&] {
-    for (size_t i; (i = next++) < jobs.size();) {
+    for (size_t k; (k = next++) < jobs.size();) {
+      Job& job = jobs[order[k]];
       try {
-        RunJob(jobs[i], options.method);
+        RunJob(job, options.method);
       } catch (const std::exception& e) {
-        jobs[i].error = e.what();
+        job.error = e.what();
       }
-      bytes_done += jobs[i].size;
-      ++done;
+      bytes_done += job.size;
+      size_t finished = ++done;
+      std::lock_guard<std::mutex> lock(shown);
+      progress.Show(finished, bytes_done, finished == jobs.size());
     }
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-  std::thread own(worker);
-  while (done < jobs.size()) {
-    progress.Show(done, bytes_done, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  own.join();
+  worker();
   for (auto& t : pool) t.join();
-  progress.Show(done, bytes_done, true);
+  if (jobs.empty()) progress.Show(0, 0, true);
   for (const Job& j : jobs) {
     if (j.error.empty()) continue;
     std::string what = where.Of(j.file->key + ".source");
@@ -230,6 +237,9 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
 
   uint64_t payload = 0;
   std::vector<uint8_t> payload_bytes;
+  uint64_t stored_total = 0;
+  for (const Job& j : jobs) stored_total += j.stored.size();
+  if (stored_total <= 0xFFFFFFFFu) payload_bytes.reserve(size_t(stored_total));
   for (size_t v = 0; v < model.variants.size(); ++v) {
     const Variant& variant = model.variants[v];
     std::vector<FileItem> files = variant.files;
@@ -275,8 +285,10 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   out.U16(0);
   out.U32(uint32_t(first));
   out.U32(uint32_t(first));
-  out.Bytes(payload_bytes.data(), size_t(first));
   result.installer = out.Take();
+  // Room for the payload at once: it is copied once, not again as the vector grows.
+  result.installer.reserve(result.installer.size() + size_t(first));
+  result.installer.insert(result.installer.end(), payload_bytes.data(), payload_bytes.data() + first);
   for (uint64_t at = first; at < payload; at += model.volume_size) {
     uint64_t n = std::min<uint64_t>(model.volume_size, payload - at);
     ByteWriter vol;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "builder/compress.h"
 #include "builder_test_util.h"
 #include "format/records.h"
@@ -29,6 +31,24 @@ TEST(StoredItem, RoundTripsWithEachMethod) {
     auto z = EncodeStored(data.data(), data.size(), Method::kZlib);
     auto b = EncodeStored(data.data(), data.size(), Method::kBzip2);
     EXPECT_EQ(EncodeStored(data.data(), data.size(), Method::kAuto).size(), std::min(z.size(), b.size()));
+  }
+}
+
+// Each thread keeps its encoder state and buffers from item to item; an item's bytes must
+// still depend on that item alone, whatever the thread encoded before.
+TEST(StoredItem, BytesDoNotDependOnEarlierItems) {
+  auto small = SampleBytes(5000, 3);
+  auto large = SampleBytes(700000, 4);
+  for (Method m : {Method::kZlib, Method::kBzip2, Method::kAuto}) {
+    SCOPED_TRACE(int(m));
+    std::vector<uint8_t> fresh_small, fresh_large;
+    std::thread([&] { fresh_small = EncodeStored(small.data(), small.size(), m); }).join();
+    std::thread([&] { fresh_large = EncodeStored(large.data(), large.size(), m); }).join();
+    std::thread([&] {
+      EXPECT_EQ(EncodeStored(large.data(), large.size(), m), fresh_large);
+      EXPECT_EQ(EncodeStored(small.data(), small.size(), m), fresh_small);
+      EXPECT_EQ(EncodeStored(large.data(), large.size(), m), fresh_large);
+    }).join();
   }
 }
 
