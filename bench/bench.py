@@ -26,6 +26,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -41,6 +42,8 @@ NSIS_STUBS = Path("/usr/share/nsis/Stubs")
 DLL_SOURCE = Path("/usr/lib/i386-linux-gnu/wine/i386-windows")
 MiB = 1 << 20
 KiB = 1 << 10
+DLL_CORPUS_BYTES = 100 * MiB
+INSTALL_TIMEOUT = 600  # seconds
 INSTALL_METHODS = ("zlib", "bzip2")
 
 
@@ -218,7 +221,12 @@ class Installs:
         """Seconds and peak resident memory (KiB) of one run."""
         t = time.perf_counter()
         proc = self.start(exe, target, *args)
-        _, status, usage = os.wait4(proc.pid, 0)
+        watchdog = threading.Timer(INSTALL_TIMEOUT, proc.kill)  # a hung run must not stall the bench
+        watchdog.start()
+        try:
+            _, status, usage = os.wait4(proc.pid, 0)
+        finally:
+            watchdog.cancel()
         elapsed = time.perf_counter() - t
         proc.returncode = os.waitstatus_to_exitcode(status)
         if proc.returncode != 0:
@@ -286,7 +294,7 @@ def size_row(table, name, sizes):
 
 
 def bench_corpus(name, corpus, runs, inst, table, r):
-    out = WORK / "out" / name
+    out = WORK / "out" / corpus.name
     out.mkdir(parents=True, exist_ok=True)
     # Build time, zlib against zlib, alternating; the last builds give the zlib sizes.
     fb, nb, rb = pairs(runs, lambda: build_ferry(corpus, out / "ferry-zlib.exe", "zlib", STUB64),
@@ -320,10 +328,8 @@ def bench_corpus(name, corpus, runs, inst, table, r):
                   f"≤ 0.8×; less Wine's start-up ({start:.2f} s): {net:.2f}×")
     # Native limits: tar and a plain copy of the same files.
     tgz, tbz = out / "c.tar.gz", out / "c.tar.bz2"
-    if not tgz.exists():
-        timed(["tar", "-czf", str(tgz), "-C", str(corpus), "."])
-    if not tbz.exists():
-        timed(["tar", "-cjf", str(tbz), "-C", str(corpus), "."])
+    timed(["tar", "-czf", str(tgz), "-C", str(corpus), "."])
+    timed(["tar", "-cjf", str(tbz), "-C", str(corpus), "."])
     limits = {}
     for label, cmd in (("tar -xzf", ["tar", "-xzf", str(tgz)]),
                        ("tar -xjf", ["tar", "-xjf", str(tbz)]),
@@ -362,7 +368,9 @@ def main():
     scale = 0.05 if args.quick else 1.0
     suffix = "-quick" if args.quick else ""
     corpora = {name: WORK / (name + suffix) for name in args.corpus}
-    makers = {"dlls": lambda d: make_dll_corpus(d, int(150 * MiB * scale)),
+    # The DLL corpus is 100 MiB rather than 150: at 150 MiB the whole run took 18.8 min
+    # on 2 busy cores before a fresh machine's Wine prefix is even made.
+    makers = {"dlls": lambda d: make_dll_corpus(d, int(DLL_CORPUS_BYTES * scale)),
               "text": lambda d: make_text_corpus(d, int(3000 * scale)),
               "big": lambda d: make_big_corpus(d, int(64 * MiB * scale))}
     for name, path in corpora.items():
