@@ -429,16 +429,16 @@ Variant ReadVariant(Table t, Context& c, Model& m, size_t index) {
   if (t.Get("pages")) v.pages = Pages(t, "pages");
   if (auto msgs = t.Sub("messages")) ReadMessages(*msgs, v);
   if (auto u = t.Sub("uninstaller")) {
-    UninstallerSpec spec;
+    UninstallerImage uninstaller;
     auto image = u->Str("image");
     if (!image) u->Fail("image", "an uninstaller needs an image (an executable)");
-    spec.image = c.Resolve(*image);
+    uninstaller.image = c.Resolve(*image);
     std::error_code ec;
-    if (!fs::is_regular_file(spec.image, ec)) u->Fail("image", "no such file '" + *image + "'");
-    if (auto n = u->Str("name")) spec.name = *n;
-    if (auto e = u->Strings("extensions")) spec.extensions = *e;
+    if (!fs::is_regular_file(uninstaller.image, ec)) u->Fail("image", "no such file '" + *image + "'");
+    if (auto n = u->Str("name")) uninstaller.name = *n;
+    if (auto e = u->Strings("extensions")) uninstaller.extensions = *e;
     u->Done();
-    v.uninstaller = spec;
+    v.uninstaller = uninstaller;
   }
   for (Table& f : t.Tables("files")) v.files.push_back(ReadFile(f, c));
   for (Table& f : t.Tables("folders")) v.files.push_back(ReadFolder(f));

@@ -83,7 +83,7 @@ struct FileItem {
   std::string key;                   // its key path, "variant[0].files[3]"
 };
 
-struct UninstallerSpec {
+struct UninstallerImage {
   std::filesystem::path image;  // an executable; becomes the UninstallerImage record
   std::string name = "Uninstall.exe";
   std::vector<std::string> extensions;  // record 4665
@@ -100,7 +100,7 @@ struct Variant {
   std::string folder_ini_file, folder_ini_section, folder_ini_key;
   std::vector<uint8_t> pages{0, 3, 4, 5, 6};
   std::map<std::pair<int, int>, std::string> messages;  // overrides by MessageId
-  std::optional<UninstallerSpec> uninstaller;
+  std::optional<UninstallerImage> uninstaller;
   std::vector<FileItem> files;
 };
 
