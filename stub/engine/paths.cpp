@@ -73,6 +73,9 @@ int CreateFolderPath(const char* path) {
   char* last = const_cast<char*>(LastBackslash(copy));
   if (last != nullptr) last[1] = '\0';
   SystemAccess& system = ActiveSystemAccess();
+  // Files of one folder come one after another: the chain was made for the first of them
+  // and left current, so the later ones cost no file-system round trips.
+  if (last != nullptr && system.IsCurrentFolder(copy)) return 0;
   size_t start = FirstSeparatorSearch(copy);
   const char* separator = std::strchr(copy + start, '\\');
   if (separator == nullptr) {

@@ -14,6 +14,9 @@ class SystemAccess {
   virtual bool MakeCurrentFolder(const char* path) = 0;
   // CreateDirectoryA.
   virtual bool CreateFolder(const char* path) = 0;
+  // True when `folder` (with or without its trailing backslash) is already the current
+  // directory, compared without regard to case.
+  virtual bool IsCurrentFolder(const char* folder) = 0;
   // FindFirstFileA: the name the file system reports for the last component of `path`.
   virtual bool FindName(const char* path, char* out, size_t capacity) = 0;
   // RegOpenKeyExA(KEY_READ) under the root of `root_code` (0 HKEY_CLASSES_ROOT,

@@ -56,6 +56,16 @@ class WindowsSystemAccess final : public SystemAccess {
   bool MakeCurrentFolder(const char* path) override { return SetCurrentDirectoryA(path) != 0; }
   bool CreateFolder(const char* path) override { return CreateDirectoryA(path, nullptr) != 0; }
 
+  bool IsCurrentFolder(const char* folder) override {
+    char current[MAX_PATH], wanted[MAX_PATH];
+    DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+    if (length == 0 || length >= MAX_PATH) return false;
+    CopyText(wanted, MAX_PATH, folder);
+    StripTrailingBackslash(current);
+    StripTrailingBackslash(wanted);
+    return lstrcmpiA(current, wanted) == 0;
+  }
+
   bool FindName(const char* path, char* out, size_t capacity) override {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(path, &data);

@@ -32,6 +32,17 @@ TEST(CreateFolderPath, MakesEachLevelBeforeTheLastBackslash) {
   EXPECT_EQ(platform.system.created, (Strings{"C:\\A\\B\\C"}));
 }
 
+TEST(CreateFolderPath, TheCurrentFolderNeedsNoWork) {
+  testing::FakeSettingsPlatform platform;
+  platform.system.folders = {"C:\\"};
+  platform.system.current_folder = "C:\\App\\sub";  // current, though not listed
+  EXPECT_EQ(CreateFolderPath("c:\\app\\SUB\\x.dll"), 0);
+  EXPECT_TRUE(platform.system.created.empty());
+  // Another folder is still built level by level.
+  EXPECT_EQ(CreateFolderPath("C:\\Other\\y.dll"), 0);
+  EXPECT_EQ(platform.system.created, (Strings{"C:\\Other"}));
+}
+
 TEST(CreateFolderPath, BareNamesRootsAndFailures) {
   testing::FakeSettingsPlatform platform;
   platform.system.folders = {"C:\\"};

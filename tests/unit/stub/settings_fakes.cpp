@@ -72,6 +72,11 @@ bool FakeSystem::MakeCurrentFolder(const char* path) {
   return false;
 }
 
+bool FakeSystem::IsCurrentFolder(const char* folder) {
+  return !current_folder.empty() &&
+         Lower(WithoutTrailingBackslash(current_folder)) == Lower(WithoutTrailingBackslash(folder));
+}
+
 bool FakeSystem::CreateFolder(const char* path) {
   std::string folder = WithoutTrailingBackslash(path);
   bool server_name = folder.rfind("\\\\", 0) == 0 && folder.find('\\', 2) == std::string::npos;

@@ -57,6 +57,7 @@ class FakeSystem : public SystemAccess {
   std::string current_folder;
 
   bool MakeCurrentFolder(const char* path) override;
+  bool IsCurrentFolder(const char* folder) override;
   bool CreateFolder(const char* path) override;
   bool FindName(const char* path, char* out, size_t capacity) override;
   void ReadRegistryText(uint32_t root_code, const char* key, const char* value, char* out,
