@@ -20,10 +20,10 @@ echo "demo: building $out/hello-setup.exe (the wizard) and $out/hello-setup-sile
 "$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup-silent.exe" --stub "$stub" --silent
 "$ferry" inspect "$out/hello-setup-silent.exe" | grep -E '^(file_size|payload_size):|^    (name|file_size|method):' || true
 
-if [[ ! -f "$prefix/.ferry-ready" ]]; then
-  echo "demo: creating the Wine prefix $prefix (a few minutes, once)"
-  (cd "$root/tests/e2e" && FERRY_WINE_PREFIX="$prefix" python3 -c 'import harness; harness.Wine().ensure()')
-fi
+[[ -f "$prefix/.ferry-ready" ]] || echo "demo: creating the Wine prefix $prefix (a few minutes, once)"
+# Also starts Wine's server and services detached from this script's output, so that a
+# pipe reading `make demo` ends when the demo does.
+(cd "$root/tests/e2e" && FERRY_WINE_PREFIX="$prefix" python3 -c 'import harness; harness.Wine().ensure()')
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 installed="$prefix/drive_c/Program Files (x86)/Hello"
