@@ -44,4 +44,4 @@ enable_i386_emulation() {
 
 [ -z "$(missing)" ] || install_packages
 enable_i386_emulation
-"$here/scripts/build-bzip2-mingw.sh"
+"$here/scripts/build-mingw-deps.sh"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Static libraries for the stub, built for i686 and x86_64 mingw from Debian's source
+# packages (apt verifies them against the signed .dsc files):
+# - libbz2: Debian ships no mingw build of it;
+# - zlib's inflate alone, for size: Debian's mingw libz.a is built for speed and with gzip
+#   support, which stored items never use (it links crc32 and its tables). Where zlib's
+#   source cannot be fetched, the stub links Debian's mingw libz.a instead.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+deps="$here/build/deps"
+triplets=(i686-w64-mingw32 x86_64-w64-mingw32)
+out_dir() { echo "$deps/mingw-${1%%-*}"; }
+
+done_already=1
+for t in "${triplets[@]}"; do
+  [ -f "$(out_dir "$t")/lib/libbz2.a" ] || done_already=0
+done
+[ "$done_already" = 1 ] && exit 0
+
+work="$deps/src"
+rm -rf "$work" && mkdir -p "$work"
+fetch() {  # source package [version]
+  local spec="$1${2:+=$2}"
+  ( cd "$work" && apt-get source --download-only "$spec" >/dev/null 2>&1 ) || {
+    apt-get update -qq && ( cd "$work" && apt-get source --download-only "$spec" >/dev/null 2>&1 ); }
+}
+
+build_lib() {  # triplet, source folder, library name, objects...
+  local t="$1" src="$2" name="$3" obj="$work/obj-$1-$3" objs=() f
+  shift 3
+  mkdir -p "$obj" "$(out_dir "$t")/lib" "$(out_dir "$t")/include"
+  for f in "$@"; do
+    "$t-gcc" -Os -DBZ_NO_STDIO -DNO_GZIP -ffunction-sections -fdata-sections \
+      -c "$src/$f.c" -o "$obj/$f.o"
+    objs+=("$obj/$f.o")
+  done
+  "$t-ar" rcs "$(out_dir "$t")/lib/lib$name.a" "${objs[@]}"
+}
+
+fetch bzip2
+tar -xzf "$work"/bzip2_*.orig.tar.gz -C "$work"
+bz=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'bzip2-*' | head -n 1)
+for t in "${triplets[@]}"; do
+  build_lib "$t" "$bz" bz2 blocksort huffman crctable randtable compress decompress bzlib
+  cp "$bz/bzlib.h" "$(out_dir "$t")/include/"
+done
+
+# zlib's source: the installed zlib1g-dev's version first, then any version the archive
+# still serves (a security update's source can be missing from the mirror).
+fetch_zlib() {
+  local v
+  for v in "$(dpkg-query -W -f='${Version}' zlib1g-dev 2>/dev/null)" \
+           $(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p'); do
+    [ -n "$v" ] && fetch zlib "$v" && return 0
+  done
+  return 1
+}
+if fetch_zlib && tar -xf "$work"/zlib_*.orig.tar.* -C "$work" 2>/dev/null; then
+  zl=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
+  for t in "${triplets[@]}"; do
+    build_lib "$t" "$zl" z inflate inftrees inffast adler32 zutil
+    cp "$zl/zlib.h" "$zl/zconf.h" "$(out_dir "$t")/include/"
+  done
+else
+  echo "setup: zlib's source is not available; the stub links Debian's mingw libz.a" >&2
+fi
+echo "setup: built libbz2 and zlib's inflate for mingw (i686, x86_64) in $deps"
