@@ -20,9 +20,9 @@ done
 work="$deps/src"
 rm -rf "$work" && mkdir -p "$work"
 fetch() {  # source package [version]
-  local spec="$1${2:+=$2}"
-  ( cd "$work" && apt-get source --download-only "$spec" >/dev/null 2>&1 ) || {
-    apt-get update -qq && ( cd "$work" && apt-get source --download-only "$spec" >/dev/null 2>&1 ); }
+  local package="$1${2:+=$2}"
+  ( cd "$work" && apt-get source --download-only "$package" >/dev/null 2>&1 ) || {
+    apt-get update -qq && ( cd "$work" && apt-get source --download-only "$package" >/dev/null 2>&1 ); }
 }
 
 build_lib() {  # triplet, source folder, library name, objects...
