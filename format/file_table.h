@@ -52,10 +52,27 @@ inline constexpr uint32_t kDeleteAfterRun = 0x20000000;
 inline constexpr uint32_t kAskBeforeRun = 0x40000000;
 inline constexpr uint32_t kAfterRestart = 0x80000000;
 
-// Destination folder codes.
+// Destination folder codes. Code 0 keeps item 0's folders below the install folder;
+// every other code takes item 0's base name only.
 inline constexpr uint32_t kDestInstallFolder = 0;
-inline constexpr uint32_t kDestCustom = 8;
+inline constexpr uint32_t kDestWindows = 1;
+inline constexpr uint32_t kDestSharedFiles = 2;     // where VerFindFileA puts shared files
+inline constexpr uint32_t kDestFonts = 3;
+inline constexpr uint32_t kDestInstallFolderBase = 4;
+inline constexpr uint32_t kDestDesktop = 5;
+inline constexpr uint32_t kDestCommonDesktop = 6;
+inline constexpr uint32_t kDestTemporary = 7;
+inline constexpr uint32_t kDestCustom = 8;          // item 9, with variables expanded
 inline constexpr uint32_t kDestMax = 8;
+
+// OsClass: the running Windows is exactly one of these bits; an entry's kSystemMask
+// bits name the systems it is installed on.
+inline constexpr uint32_t kOsWin95 = 0x2000;
+inline constexpr uint32_t kOsWin98 = 0x4000;
+inline constexpr uint32_t kOsWinMe = 0x8000;
+inline constexpr uint32_t kOsNt4 = 0x10000;
+inline constexpr uint32_t kOsWin2000 = 0x20000;
+inline constexpr uint32_t kOsXpOrLater = 0x40000;
 
 // Items: 0 name, 1 groups, 2 group shortcut name, 3 its arguments, 4 its icon,
 // 5 desktop shortcut name, 6 its arguments, 7 its icon, 8 run arguments,

@@ -41,6 +41,27 @@ const char* RecordTypeName(uint16_t type) {
   }
 }
 
+bool VolumeExtension(int number, char* out, size_t capacity) {
+  if (capacity) out[0] = 0;
+  if (number < 0) return false;
+  char reversed[12];
+  int n = 0;
+  for (unsigned value = unsigned(number); value != 0 || n < 2; value /= 10) {
+    reversed[n++] = char('0' + value % 10);
+  }
+  if (size_t(n) + 3 > capacity) return false;
+  out[0] = '.';
+  out[1] = 'D';
+  for (int i = 0; i < n; ++i) out[2 + i] = reversed[n - 1 - i];
+  out[2 + n] = 0;
+  return true;
+}
+
+bool IsPerVariantRecord(uint16_t type) {
+  return type == kFileTable || type == kIniList || type == kRegValues || type == kFilePatches ||
+         type == kUninstallExtras;
+}
+
 uint32_t PayloadChecksum(const uint8_t* bytes, size_t count, uint32_t running) {
   for (size_t i = 0; i < count; ++i) running = ((running << 1) | (running >> 31)) + bytes[i];
   return running;

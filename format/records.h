@@ -64,4 +64,17 @@ uint32_t PayloadChecksum(const uint8_t* bytes, size_t count, uint32_t running);
 // Volume files of a split payload start with their u32 payload size.
 inline constexpr uint32_t kVolumeHeaderSize = 4;
 
+// Volume k (1, 2, ...) of "setup.exe" is "setup.D01", "setup.D02", ...: the extension
+// ".D" and the number in at least two digits. Writes it with its NUL into `out`; false
+// (out empty) when it does not fit `capacity` or the number is negative.
+bool VolumeExtension(int number, char* out, size_t capacity);
+
+// Records that belong to the VariantTable read last before them: FileTable, IniList,
+// RegValues, FilePatches and UninstallExtras.
+bool IsPerVariantRecord(uint16_t type);
+
+// Every path a Package names, and every path buffer of the installer, holds at most
+// 259 characters and its NUL (Windows' MAX_PATH).
+inline constexpr uint32_t kPathCapacity = 260;
+
 }  // namespace ferry::format

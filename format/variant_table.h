@@ -45,9 +45,44 @@ inline constexpr uint32_t kShowLaunchOption = 0x80;
 inline constexpr uint32_t kInstallBeforeEnd = 0x20;
 inline constexpr uint32_t kPageNameInTitle = 0x20000000;
 
+// Page kinds: the bytes of a page sequence.
+enum PageKind : uint8_t {
+  kPageWelcome = 0,
+  kPageInformation = 1,
+  kPageLicense = 2,
+  kPageDirectory = 3,
+  kPageConfirmation = 4,
+  kPageInstalling = 5,
+  kPageEnd = 6,
+  kPageVersion = 10,
+};
+// True for the page kinds that have a page (0 to 6 and 10).
+constexpr bool IsPageKind(uint32_t kind) { return kind <= kPageEnd || kind == kPageVersion; }
+
 // Message groups.
+inline constexpr uint32_t kGroupProgress = 5;
 inline constexpr uint32_t kGroupGeneral = 7;
 inline constexpr uint32_t kGroupButtons = 8;
+
+// MessageId g.i: text i of message group g of the current Variant.
+struct MessageId {
+  uint32_t group;
+  uint32_t index;
+};
+
+// The MessageIds the installer shows by name. Install error N is reported as 7.N.
+namespace message {
+inline constexpr MessageId kNone{kGroupGeneral, 0xFFFFFFFF};        // never has a text
+inline constexpr MessageId kCaption{kGroupGeneral, 0};              // every message box
+inline constexpr MessageId kCreateFolder{kGroupGeneral, 6};         // yes/no
+inline constexpr MessageId kGiveUpDisk{kGroupGeneral, 13};          // yes/no
+inline constexpr MessageId kInsertDisk{kGroupGeneral, 28};          // "%d": the disk number
+inline constexpr MessageId kOverwriteNewer{kGroupGeneral, 29};      // "%s": the file
+inline constexpr MessageId kOverwriteLanguage{kGroupGeneral, 30};   // "%s": the file
+inline constexpr MessageId kIncompletePackage{kGroupGeneral, 31};
+inline constexpr MessageId kKeepDamagedFile{kGroupGeneral, 32};     // "%s": the file
+inline constexpr MessageId kProgressFileName{kGroupProgress, 2};   // empty: no file names
+}  // namespace message
 
 // Text i of the message group at `group_offset` inside a record of `size` bytes.
 // The index is compared as an unsigned 16-bit number with the group's count. Returns
