@@ -3,16 +3,18 @@
 #pragma once
 #include <cstdint>
 
+#include "common/status.h"
+
 namespace ferry::stub {
 
 class ByteSource {
  public:
-  // Plain read at the current position: kFileOk, or kFileReadFailed when the call
-  // failed or fewer bytes came.
-  virtual int Read(void* buffer, uint32_t count) = 0;
+  // Plain read at the current position. Returns: kFileOk, or kFileReadFailed when the
+  // call failed or fewer bytes came.
+  virtual FileStatus Read(void* buffer, uint32_t count) = 0;
   // The read used while decoding a stored item: the same result, but it may also keep
   // the user interface alive between chunks.
-  virtual int ReadStored(void* buffer, uint32_t count) { return Read(buffer, count); }
+  virtual FileStatus ReadStored(void* buffer, uint32_t count) { return Read(buffer, count); }
   virtual uint32_t Tell() = 0;
   // Moves to `position` from the start; false when the position cannot be set.
   virtual bool Seek(uint32_t position) = 0;

@@ -1,10 +1,10 @@
 #include "common/file_win.h"
 
-#include "streams/decode_win.h"
+#include "common/handles_win.h"
 
 namespace ferry::stub {
 
-HANDLE OpenFileForMode(const char* path, int mode) {
+HANDLE OpenFileForMode(const char* path, FileMode mode) {
   DWORD access = GENERIC_READ, share = FILE_SHARE_READ;
   if (mode == kOpenWrite) {
     access = GENERIC_WRITE;
@@ -25,7 +25,7 @@ HANDLE CreateFileForWrite(const char* path) {
   return file;
 }
 
-int ReadFromFile(HANDLE file, void* buffer, uint32_t count) {
+FileStatus ReadFromFile(HANDLE file, void* buffer, uint32_t count) {
   DWORD done = 0;
   if (!ReadFile(file, buffer, count, &done, nullptr)) {
     GetLastError();
@@ -34,7 +34,7 @@ int ReadFromFile(HANDLE file, void* buffer, uint32_t count) {
   return done == count ? kFileOk : kFileReadFailed;
 }
 
-int WriteToFile(HANDLE file, const void* buffer, uint32_t count) {
+FileStatus WriteToFile(HANDLE file, const void* buffer, uint32_t count) {
   DWORD done = 0;
   if (!WriteFile(file, buffer, count, &done, nullptr)) {
     GetLastError();
@@ -64,18 +64,9 @@ uint32_t FileSizeOf(HANDLE file) {
   return end;
 }
 
-BOOL CloseFile(HANDLE file) { return CloseHandle(file); }
-
-int FileSource::Read(void* buffer, uint32_t count) { return ReadFromFile(file_, buffer, count); }
-
-int FileSource::ReadStored(void* buffer, uint32_t count) {
-  return ::ferry::stub::ReadStored(&file_, buffer, count);
-}
-
-bool FileSource::Seek(uint32_t position) {
-  // Positions of 2 GiB and more pass as unsigned distances with FILE_BEGIN; the result
-  // tells whether the pointer went there.
-  return SeekFromStart(file_, position) == position;
+bool OpensForReading(const char* path) {
+  UniqueFile file(OpenFileForMode(path, kOpenRead));
+  return file.valid();
 }
 
 }  // namespace ferry::stub

@@ -2,6 +2,8 @@
 // One policy per kind of handle says which value means "none" and how it is closed.
 #pragma once
 #include <windows.h>
+#include <objbase.h>
+#include <ole2.h>
 
 #include <utility>
 
@@ -66,11 +68,39 @@ struct FindPolicy {
   static void Close(Type h) { FindClose(h); }
 };
 
+struct CoMemoryPolicy {  // shell item lists and other blocks the shell allocates
+  using Type = void*;
+  static Type None() { return nullptr; }
+  static void Close(Type p) { CoTaskMemFree(p); }
+};
+
 using UniqueFile = Unique<FilePolicy>;
 using UniqueHandle = Unique<HandlePolicy>;
 using UniqueKey = Unique<KeyPolicy>;
 using UniqueModule = Unique<ModulePolicy>;
 using UniqueFind = Unique<FindPolicy>;
+using UniqueCoMemory = Unique<CoMemoryPolicy>;
+
+// OleInitialize for the life of the object, when it succeeded.
+class OleSession {
+ public:
+  OleSession() = default;
+  OleSession(const OleSession&) = delete;
+  OleSession& operator=(const OleSession&) = delete;
+  ~OleSession() { End(); }
+  // Returns: true when OLE is initialised for this thread.
+  bool Start() {
+    if (!started_) started_ = SUCCEEDED(OleInitialize(nullptr));
+    return started_;
+  }
+  void End() {
+    if (started_) OleUninitialize();
+    started_ = false;
+  }
+
+ private:
+  bool started_ = false;
+};
 
 // Runs a function when the scope ends, unless dismissed.
 template <class F>

@@ -36,4 +36,33 @@ void Free(T** ref) {
   *ref = nullptr;
 }
 
+// Owns one block from Allocate or AllocateZeroed and frees it when the scope ends.
+template <class T>
+class HeapBlock {
+ public:
+  HeapBlock() = default;
+  HeapBlock(const HeapBlock&) = delete;
+  HeapBlock& operator=(const HeapBlock&) = delete;
+  ~HeapBlock() { Free(&block_); }
+  // Returns: true when a block of `size` bytes is held (any earlier one is freed).
+  bool Allocate(size_t size) {
+    Free(&block_);
+    return ::ferry::stub::Allocate(size, &block_);
+  }
+  bool AllocateZeroed(size_t size) {
+    Free(&block_);
+    return ::ferry::stub::AllocateZeroed(size, &block_);
+  }
+  T* get() const { return block_; }
+  // Hands the block to the caller, who frees it.
+  T* release() {
+    T* block = block_;
+    block_ = nullptr;
+    return block;
+  }
+
+ private:
+  T* block_ = nullptr;
+};
+
 }  // namespace ferry::stub

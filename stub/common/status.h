@@ -1,4 +1,4 @@
-// Status codes of the file primitives, the record reader and the decoders. Portable.
+// Status codes of the file primitives. Portable.
 #pragma once
 
 namespace ferry::stub {
@@ -17,15 +17,6 @@ enum FileMode : int {
   kOpenRead = 0,       // GENERIC_READ, others may read
   kOpenWrite = 1,      // GENERIC_WRITE, no sharing
   kOpenReadWrite = 2,  // both, others may read
-};
-
-// Decoders (DecodeToFile, DecodeToMemory).
-enum DecodeStatus : int {
-  kDecodeOk = 0,
-  kDecodeDataError = 1,    // invalid method byte, decoder error, failed read of the method
-  kDecodeOutOfMemory = 2,
-  kDecodeReadError = 3,    // a failed read of the source
-  kDecodeWriteError = 4,   // a failed write of the destination file
 };
 
 }  // namespace ferry::stub

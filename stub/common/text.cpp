@@ -1,6 +1,14 @@
 #include "common/text.h"
 
+#include <cstring>
+
 namespace ferry::stub {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+}  // namespace
 
 size_t CopyText(char* destination, size_t capacity, const char* source) {
   if (capacity == 0) return 0;
@@ -20,6 +28,76 @@ size_t AppendText(char* destination, size_t capacity, const char* source) {
   while (length < capacity && destination[length]) ++length;
   if (length >= capacity) return length;  // not terminated inside its buffer: leave it
   return length + CopyText(destination + length, capacity - length, source);
+}
+
+bool AppendIfFits(char* destination, size_t capacity, const char* source) {
+  size_t used = std::strlen(destination);
+  size_t length = std::strlen(source);
+  if (used + length >= capacity) return false;
+  std::memmove(destination + used, source, length + 1);
+  return true;
+}
+
+bool JoinText(char* out, size_t capacity, const char* const* parts, size_t count) {
+  size_t length = 0;
+  for (size_t i = 0; i < count; ++i) {
+    size_t n = std::strlen(parts[i]);
+    if (length + n + 1 > capacity) {
+      if (capacity) out[0] = 0;
+      return false;
+    }
+    std::memcpy(out + length, parts[i], n);
+    length += n;
+  }
+  if (capacity) out[length] = 0;
+  return true;
+}
+
+const char* LastBackslash(const char* path) { return std::strrchr(path, '\\'); }
+
+const char* BaseName(const char* path) {
+  const char* last = LastBackslash(path);
+  return last != nullptr ? last + 1 : path;
+}
+
+void AddTrailingBackslash(char* path, size_t capacity) {
+  size_t length = std::strlen(path);
+  if (length == 0 || path[length - 1] == '\\' || length + 2 > capacity) return;
+  path[length] = '\\';
+  path[length + 1] = '\0';
+}
+
+void StripTrailingBackslash(char* path) {
+  size_t length = std::strlen(path);
+  if (length > 3 && path[length - 1] == '\\') path[length - 1] = '\0';
+}
+
+bool ReplaceExtension(char* path, size_t capacity, const char* extension) {
+  size_t length = std::strlen(path);
+  char* dot = std::strrchr(path, '.');
+  size_t keep = (dot && !std::strchr(dot, '\\')) ? size_t(dot - path) : length;
+  size_t extension_length = std::strlen(extension);
+  if (keep + extension_length + 1 > capacity) return false;
+  std::memcpy(path + keep, extension, extension_length + 1);
+  return true;
+}
+
+bool PrefixEqualsIgnoringCase(const char* a, size_t length, const char* b) {
+  size_t i = 0;
+  for (; i < length; ++i) {
+    if (b[i] == '\0' || Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return b[i] == '\0';
+}
+
+bool EqualsIgnoringCase(const char* a, const char* b) {
+  return PrefixEqualsIgnoringCase(a, std::strlen(a), b);
+}
+
+bool EndsWithIgnoringCase(const char* text, const char* suffix) {
+  size_t length = std::strlen(text), suffix_length = std::strlen(suffix);
+  return length >= suffix_length &&
+         EqualsIgnoringCase(text + length - suffix_length, suffix);
 }
 
 }  // namespace ferry::stub

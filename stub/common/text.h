@@ -1,17 +1,68 @@
-// Bounded text copies into the fixed path and text buffers (260 bytes and the like).
-// Portable.
+// Bounded text operations on the fixed path and text buffers (260 bytes and the like),
+// and the filling of "%s" and "%d" in message texts. Every write stays inside the
+// capacity it is given, NUL included. Portable.
 #pragma once
 #include <cstddef>
 
+#include "format/records.h"
+
 namespace ferry::stub {
+
+// Path buffers hold at most 259 characters and their NUL.
+inline constexpr size_t kPath = format::kPathCapacity;
 
 // Copies at most capacity-1 characters of `source` (null counts as "") and always ends
 // `destination` with a NUL. Returns the number of characters stored. A capacity of 0
 // writes nothing.
 size_t CopyText(char* destination, size_t capacity, const char* source);
 
-// Appends `source` to the text in `destination` under the same rule; returns the new
-// length.
+// Appends `source` to the text in `destination` under the same rule, cutting what does
+// not fit. Returns the new length.
 size_t AppendText(char* destination, size_t capacity, const char* source);
+
+// Appends `source` whole. Returns false (and leaves `destination` unchanged) when the
+// result would not fit `capacity` bytes, NUL included.
+bool AppendIfFits(char* destination, size_t capacity, const char* source);
+
+// Joins `count` texts into `out`. Returns false (out empty) when the result would not
+// fit in `capacity`, so a path is never silently cut into another path.
+bool JoinText(char* out, size_t capacity, const char* const* parts, size_t count);
+
+// Position of the last '\' in `path`, or null.
+const char* LastBackslash(const char* path);
+// The text after the last '\' (the whole path when there is none).
+const char* BaseName(const char* path);
+
+// Appends '\' unless the path is empty, already ends with '\', or has no room left in
+// `capacity` (NUL included).
+void AddTrailingBackslash(char* path, size_t capacity);
+// Removes a final '\' when the path is longer than 3 characters (so "C:\" keeps it).
+void StripTrailingBackslash(char* path);
+
+// Gives `path` the extension `extension` (with its dot): when the text after the last
+// '.' holds no backslash, everything from that '.' is replaced; otherwise the extension
+// is appended. Returns false (path unchanged) when the result would not fit.
+bool ReplaceExtension(char* path, size_t capacity, const char* extension);
+
+// ASCII case-insensitive comparisons.
+bool EqualsIgnoringCase(const char* a, const char* b);
+// Returns true when the first `length` characters of `a` are all of `b`.
+bool PrefixEqualsIgnoringCase(const char* a, size_t length, const char* b);
+bool EndsWithIgnoringCase(const char* text, const char* suffix);
+
+// --- Message texts ---------------------------------------------------------------
+// The texts come from the Package, so they are never used as printf formats: only the
+// first "%s" (or "%d") is replaced, "%%" becomes "%", and any other '%' stays as written.
+
+// Writes `pattern` with its first "%s" replaced by `text` into `out` (cut to
+// capacity-1 characters, always terminated). Returns the length written.
+size_t FormatMessageText(char* out, size_t capacity, const char* pattern, const char* text);
+
+// The same with the first "%d" replaced by `number` in decimal.
+size_t FormatMessageNumber(char* out, size_t capacity, const char* pattern, long number);
+
+// `value` in decimal with at least `min_digits` digits (leading zeros). Returns false
+// when it does not fit in `capacity` (NUL included).
+bool FormatDecimal(char* out, size_t capacity, unsigned long value, int min_digits);
 
 }  // namespace ferry::stub

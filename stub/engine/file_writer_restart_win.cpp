@@ -7,10 +7,10 @@
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/memory.h"
+#include "common/state.h"
+#include "common/text.h"
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
-#include "package/package.h"
-#include "startup/startup.h"
 
 namespace ferry::stub {
 
@@ -18,10 +18,7 @@ namespace {
 
 void ShortName(const char* path, char* out) {
   DWORD n = GetShortPathNameA(path, out, kPath);
-  if (n == 0 || n >= kPath) {
-    std::strncpy(out, path, kPath - 1);
-    out[kPath - 1] = 0;
-  }
+  if (n == 0 || n >= kPath) CopyText(out, kPath, path);
 }
 
 // Renames the "xyz" key of the deletion line for `short_source` to "NUL" in place.
@@ -29,17 +26,14 @@ void TurnDeletionKeyIntoNul(const char* ini, const char* short_source) {
   UniqueFile file(OpenFileForMode(ini, kOpenReadWrite));
   if (!file) return;
   uint32_t size = FileSizeOf(file.get());
-  char* text = nullptr;
-  if (!AllocateZeroed(size_t(size) + 512, &text)) return;
-  if (ReadFromFile(file.get(), text, size) == kFileOk) {
-    long at = FindDeletionKey(text, size, short_source);
-    if (at >= 0) {
-      std::memcpy(text + at, "NUL", 3);
-      SeekFromStart(file.get(), 0);
-      WriteToFile(file.get(), text, size);
-    }
-  }
-  Free(&text);
+  HeapBlock<char> text;
+  if (!text.AllocateZeroed(size_t(size) + 512)) return;
+  if (ReadFromFile(file.get(), text.get(), size) != kFileOk) return;
+  long at = FindDeletionKey(text.get(), size, short_source);
+  if (at < 0) return;
+  std::memcpy(text.get() + at, "NUL", 3);
+  SeekFromStart(file.get(), 0);
+  WriteToFile(file.get(), text.get(), size);
 }
 
 }  // namespace
@@ -56,8 +50,7 @@ void ReplaceAtRestart(const char* destination, const char* source) {
   char short_source[kPath], short_destination[kPath], ini[kPath];
   ShortName(source, short_source);
   UINT n = GetWindowsDirectoryA(ini, kPath);
-  if (n == 0 || n + sizeof "\\WININIT.INI" > kPath) return;
-  std::strcat(ini, "\\WININIT.INI");
+  if (n == 0 || n >= kPath || !AppendIfFits(ini, kPath, "\\WININIT.INI")) return;
   if (destination) {
     ShortName(destination, short_destination);
     WritePrivateProfileStringA("Rename", short_destination, short_source, ini);

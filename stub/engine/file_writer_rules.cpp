@@ -2,19 +2,11 @@
 
 #include <cstring>
 
+#include "common/text.h"
+
 namespace ferry::stub {
 
 namespace ft = format::file_table;
-
-bool ReplaceExtension(char* path, size_t capacity, const char* extension) {
-  size_t length = std::strlen(path);
-  char* dot = std::strrchr(path, '.');
-  size_t keep = (dot && !std::strchr(dot, '\\')) ? size_t(dot - path) : length;
-  size_t extension_length = std::strlen(extension);
-  if (keep + extension_length + 1 > capacity) return false;
-  std::memcpy(path + keep, extension, extension_length + 1);
-  return true;
-}
 
 bool MakeTemporaryName(const char* destination, char* out, size_t capacity,
                        bool (*exists)(const char* path, void* context), void* context) {
@@ -48,10 +40,6 @@ bool DecideVersion(const ft::FileEntry& entry, const InstalledVersion& installed
   }
   return true;
 }
-
-}  // namespace ferry::stub
-
-namespace ferry::stub {
 
 long FindDeletionKey(const char* text, size_t size, const char* short_source) {
   size_t name = std::strlen(short_source);

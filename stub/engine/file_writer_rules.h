@@ -8,11 +8,6 @@
 
 namespace ferry::stub {
 
-// Gives `path` the extension `extension` (with its dot): when the text after the last
-// '.' holds no backslash, everything from that '.' is replaced; otherwise the extension
-// is appended. False (path unchanged) when the result would not fit in `capacity`.
-bool ReplaceExtension(char* path, size_t capacity, const char* extension);
-
 // The temporary name for `destination`: its extension replaced by ".$$A", then the last
 // character raised (A, B, C, ...) while `exists` says a file of that name exists. False
 // when the name does not fit or no free name is left before the character would pass
@@ -45,10 +40,6 @@ class VersionQuestions {
 // language is replaced.
 bool DecideVersion(const format::file_table::FileEntry& entry, const InstalledVersion& installed,
                    bool silent, VersionQuestions& questions);
-
-}  // namespace ferry::stub
-
-namespace ferry::stub {
 
 // WININIT.INI deletions: the profile functions cannot write several keys of one name,
 // so a deletion is first written under the key "xyz" and then renamed to "NUL" in the

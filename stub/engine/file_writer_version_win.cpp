@@ -2,34 +2,34 @@
 #include <windows.h>
 
 #include "common/memory.h"
+#include "common/text.h"
 #include "common/version_api_win.h"
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
-#include "engine/install_messages.h"
-#include "engine/paths.h"
 #include "package/variants.h"
 
 namespace ferry::stub {
 
 namespace {
 
-constexpr uint32_t kGeneralGroup = 7;
-constexpr uint32_t kNewerQuestion = 29;
-constexpr uint32_t kLanguageQuestion = 30;
 constexpr size_t kQuestionBuffer = 2048;
 
 class BoxQuestions final : public VersionQuestions {
  public:
-  bool NewerQuestionEmpty() override { return MessageText(kGeneralGroup, kNewerQuestion)[0] == 0; }
-  bool OverwriteNewer() override { return Ask(kNewerQuestion); }
-  bool OverwriteLanguage() override { return Ask(kLanguageQuestion); }
+  explicit BoxQuestions(const char* destination) : destination_(destination) {}
+  bool NewerQuestionEmpty() override {
+    return MessageText(msg::kOverwriteNewer)[0] == 0;
+  }
+  bool OverwriteNewer() override { return Ask(msg::kOverwriteNewer); }
+  bool OverwriteLanguage() override { return Ask(msg::kOverwriteLanguage); }
 
  private:
-  static bool Ask(uint32_t index) {
+  bool Ask(MessageId question) {
     char text[kQuestionBuffer];
-    FormatMessageText(text, sizeof text, MessageText(kGeneralGroup, index), g_paths.destination);
+    FormatMessageText(text, sizeof text, MessageText(question), destination_);
     return ShowMessage(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   }
+  const char* destination_;
 };
 
 void ReadInstalledVersion(void* block, InstalledVersion* out) {
@@ -52,18 +52,16 @@ void ReadInstalledVersion(void* block, InstalledVersion* out) {
 
 }  // namespace
 
-bool CheckVersion(const format::file_table::FileEntry& entry) {
+bool CheckVersion(const format::file_table::FileEntry& entry, const char* destination) {
   DWORD ignored = 0;
-  DWORD size = VersionInfoSize(g_paths.destination, &ignored);
+  DWORD size = VersionInfoSize(destination, &ignored);
   if (size == 0) return true;
-  void* block = nullptr;
-  if (!Allocate(size, &block)) return true;
+  HeapBlock<uint8_t> block;
+  if (!block.Allocate(size)) return true;
+  if (!VersionInfo(destination, 0, size, block.get())) return true;
   InstalledVersion installed;
-  bool read = VersionInfo(g_paths.destination, 0, size, block) != 0;
-  if (read) ReadInstalledVersion(block, &installed);
-  Free(&block);
-  if (!read) return true;
-  BoxQuestions questions;
+  ReadInstalledVersion(block.get(), &installed);
+  BoxQuestions questions(destination);
   return DecideVersion(entry, installed, g_package.silent_mode, questions);
 }
 

@@ -7,13 +7,12 @@
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/memory.h"
+#include "common/text.h"
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
-#include "engine/install_messages.h"
-#include "engine/paths.h"
+#include "package/file_entries.h"
 #include "package/variants.h"
-#include "startup/startup.h"
 #include "streams/decode_win.h"
 #include "streams/volumes.h"
 #include "system/fonts.h"
@@ -24,16 +23,9 @@ namespace ft = format::file_table;
 
 namespace {
 
-constexpr uint32_t kGeneralGroup = 7;
-constexpr uint32_t kDataErrorQuestion = 32;
 constexpr uint32_t kCompareChunk = 8192;
 
-bool OpensForReading(const char* path, void* = nullptr) {
-  HANDLE file = OpenFileForMode(path, kOpenRead);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseFile(file);
-  return true;
-}
+bool TemporaryNameTaken(const char* path, void*) { return OpensForReading(path); }
 
 // A delete or open refused because another process holds the file. A sharing or lock
 // violation counts like access denied: otherwise a locked file would silently stay old
@@ -58,26 +50,20 @@ bool SameContent(const char* installed, const char* temporary, uint32_t expected
   if (!a || FileSizeOf(a.get()) != expected_size) return false;
   UniqueFile b(OpenFileForMode(temporary, kOpenRead));
   if (!b) return false;
-  uint8_t* buffers = nullptr;
-  if (!Allocate(2 * kCompareChunk, &buffers)) return false;  // then it is replaced at restart
-  uint8_t* left = buffers;
-  uint8_t* right = buffers + kCompareChunk;
-  bool same = false;
+  HeapBlock<uint8_t> buffers;
+  if (!buffers.Allocate(2 * kCompareChunk)) return false;  // then it is replaced at restart
+  uint8_t* left = buffers.get();
+  uint8_t* right = left + kCompareChunk;
   for (;;) {
     DWORD n = ReadChunk(a.get(), left, kCompareChunk);
     DWORD m = ReadChunk(b.get(), right, kCompareChunk);
-    if (n != m || std::memcmp(left, right, n) != 0) break;
-    if (n == 0) {
-      same = true;
-      break;
-    }
+    if (n != m || std::memcmp(left, right, n) != 0) return false;
+    if (n == 0) return true;
   }
-  Free(&buffers);
-  return same;
 }
 
 void ScheduleForRestart(const ft::FileEntry& entry) {
-  ReplaceAtRestart(g_paths.destination, g_install.temporary_name);
+  ReplaceAtRestart(g_install.destination, g_install.temporary_name);
   g_install.restart_needed = true;
   SetEntryResult(entry, kResultAtRestart);
 }
@@ -85,7 +71,7 @@ void ScheduleForRestart(const ft::FileEntry& entry) {
 // The destination cannot be deleted: identical content counts as done, anything else is
 // replaced at the next restart.
 void ApplyInUseRule(const ft::FileEntry& entry) {
-  if (SameContent(g_paths.destination, g_install.temporary_name, entry.file_size)) {
+  if (SameContent(g_install.destination, g_install.temporary_name, entry.file_size)) {
     DeleteFileA(g_install.temporary_name);
     g_install.temporary_name[0] = 0;
     SetEntryResult(entry, kResultUpdated);
@@ -95,10 +81,10 @@ void ApplyInUseRule(const ft::FileEntry& entry) {
 }
 
 bool RenameIntoPlace() {
-  if (MoveFileA(g_install.temporary_name, g_paths.destination)) return true;
+  if (MoveFileA(g_install.temporary_name, g_install.destination)) return true;
   // The destination reappeared or the folder refuses the name: the new file is not in
   // place, so this must not count as installed.
-  SetInstallError(kInstallWriteFailed, g_paths.destination);
+  SetInstallError(kInstallWriteFailed, g_install.destination);
   return false;
 }
 
@@ -108,13 +94,22 @@ void SetFileTimes(HANDLE file, const ft::FileEntry& entry) {
   SetFileTime(file, &times[0], &times[1], &times[2]);
 }
 
+// Moves the payload source to the entry's stored item.
+// Returns: false with the install error set (18 for a missing volume; 15 was set by the
+// disk prompt when the user gave up).
+bool SeekToItem(const ft::FileEntry& entry) {
+  PayloadStatus status = SeekPayload(entry.payload_offset);
+  if (status == kPayloadMissingVolume) SetInstallError(kInstallCorrupt, g_reading.volume_path);
+  return status == kPayloadOk;
+}
+
 // A stream that runs into a volume that is not there is reported as the missing volume
 // (error 18 with its path), not as invalid data: the Package is fine, a disk is not.
-bool DecodeFailed(int status) {
+bool DecodeFailed(DecodeStatus status) {
   if (status == kDecodeOk) return false;
   if (g_install.cancelled) return true;
   if (g_reading.volume_missing) {
-    SetInstallError(kInstallCorrupt, g_package.package_path);
+    SetInstallError(kInstallCorrupt, g_reading.volume_path);
   } else {
     SetInstallError(kInstallInvalidData, nullptr);
   }
@@ -124,13 +119,13 @@ bool DecodeFailed(int status) {
 bool WriteUninstaller(const ft::FileEntry& entry, HANDLE out) {
   const Record& image = g_package.uninstaller_image;
   if (!image.present() || image.size == 0) return true;
-  int written = WriteToFile(out, image.bytes, image.size);
+  FileStatus written = WriteToFile(out, image.bytes, image.size);
   if (written != kFileOk) {
     SetInstallError(written == kFileWriteShort ? kInstallDiskFull : kInstallWriteFailed,
                     g_install.temporary_name);
     return false;
   }
-  if (SeekPayload(entry.payload_offset) != kInstallOk) return false;
+  if (!SeekToItem(entry)) return false;
   if (DecodeFailed(DecodeToFile(out, PayloadSource(), entry.stored_size, nullptr, nullptr))) {
     return false;
   }
@@ -138,7 +133,7 @@ bool WriteUninstaller(const ft::FileEntry& entry, HANDLE out) {
 }
 
 bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out) {
-  if (SeekPayload(entry.payload_offset) != kInstallOk) return false;
+  if (!SeekToItem(entry)) return false;
   uint32_t size = 0, checksum = 0;
   if (DecodeFailed(DecodeToFile(out.get(), PayloadSource(), entry.stored_size, &size, &checksum))) {
     return false;
@@ -168,36 +163,36 @@ bool ProduceContent(const ft::FileEntry& entry) {
 
 }  // namespace
 
-int WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress_end) {
+bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress_end) {
   (void)progress_start;
   (void)progress_end;
-  if (!MakeTemporaryName(g_paths.destination, g_install.temporary_name, kPath, OpensForReading,
-                         nullptr)) {
+  if (!MakeTemporaryName(g_install.destination, g_install.temporary_name, kPath,
+                         TemporaryNameTaken, nullptr)) {
     g_install.temporary_name[0] = 0;
-    SetInstallError(kInstallCannotCreate, g_paths.destination);
-    return 0;
+    SetInstallError(kInstallCannotCreate, g_install.destination);
+    return false;
   }
   if (entry.flags & ft::kSourceCopy) {
-    if (!CopyFromSourceFolder(g_install.temporary_name, entry.items[0])) return 0;
+    if (!CopyFromSourceFolder(g_install.temporary_name, entry.items[0])) return false;
   } else if (entry.flags & ft::kDownload) {
     // Downloading parts is not supported yet: stop rather than install nothing.
     SetInstallError(kInstallInvalidData, nullptr);
-    return 0;
+    return false;
   } else if (!ProduceContent(entry)) {
-    return 0;
+    return false;
   }
-  if (entry.destination == kDestFonts && OpensForReading(g_paths.destination)) {
-    RemoveFont(g_paths.destination);
-    if (IsFileInUse(g_paths.destination)) {
+  if (entry.destination == ft::kDestFonts && OpensForReading(g_install.destination)) {
+    RemoveFont(g_install.destination);
+    if (IsFileInUse(g_install.destination)) {
       ScheduleForRestart(entry);
-      return 1;
+      return true;
     }
   }
-  return PutIntoPlace(entry) ? 1 : 0;
+  return PutIntoPlace(entry);
 }
 
 bool PutIntoPlace(const ft::FileEntry& entry) {
-  const char* destination = g_paths.destination;
+  const char* destination = g_install.destination;
   DWORD attributes = GetFileAttributesA(destination);
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
@@ -234,9 +229,9 @@ bool IsFileInUse(const char* path) {
       !SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
     return true;
   }
-  HANDLE file = OpenFileForMode(path, kOpenReadWrite);
-  bool in_use = file == INVALID_HANDLE_VALUE;
-  if (!in_use) CloseFile(file);
+  UniqueFile file(OpenFileForMode(path, kOpenReadWrite));
+  bool in_use = !file;
+  file.reset();
   if (read_only) SetFileAttributesA(path, attributes);
   return in_use;
 }
@@ -269,10 +264,10 @@ bool CopyFromSourceFolder(const char* temporary_name, const char* relative_name)
 bool AskOnDataError() {
   if (g_startup.switches.continue_on_data_errors) return true;
   char text[1024];
-  FormatMessageText(text, sizeof text, MessageText(kGeneralGroup, kDataErrorQuestion),
-                    g_paths.destination);
+  FormatMessageText(text, sizeof text, MessageText(msg::kKeepDamagedFile),
+                    g_install.destination);
   if (ShowMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES) return true;
-  SetInstallError(kInstallDataError, g_paths.destination);
+  SetInstallError(kInstallDataError, g_install.destination);
   return false;
 }
 

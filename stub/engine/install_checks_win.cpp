@@ -6,25 +6,24 @@
 
 #include "common/handles_win.h"
 #include "common/system_library_win.h"
-#include "engine/destination.h"
+#include "common/text.h"
 #include "engine/file_writer.h"
 #include "engine/install.h"
 #include "engine/install_space.h"
-#include "engine/paths.h"
-#include "engine/variables.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
+#include "package/file_entries.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
-#include "startup/startup.h"
+#include "paths/destination.h"
+#include "paths/folders.h"
+#include "paths/variables.h"
 
 namespace ferry::stub {
 
 namespace ft = format::file_table;
 
 namespace {
-
-constexpr uint32_t kCreateFolderQuestion = 6;
 
 using FreeSpaceEx = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
@@ -40,8 +39,7 @@ bool FreeSpaceFromEx(const char* root, int32_t* result) {
       reinterpret_cast<void*>(GetProcAddress(kernel.get(), "GetDiskFreeSpaceExA")));
   if (!query) return false;
   char path[kPath];
-  std::strncpy(path, root, kPath - 1);
-  path[kPath - 1] = 0;
+  CopyText(path, kPath, root);
   if (path[0] == '\\' && path[1] == '\\') {
     AddTrailingBackslash(path, kPath);
   } else {
@@ -53,37 +51,38 @@ bool FreeSpaceFromEx(const char* root, int32_t* result) {
   return true;
 }
 
-// Adds one entry to the space estimate; sets result bit 1 (with the error detail) for
-// the first refuse-in-use file found in use.
+// Adds one entry to the space estimate; sets kSpaceFileInUse (with the error detail)
+// for the first refuse-in-use file found in use.
 void TallyEntry(ft::FileEntry* entry, bool quick, SpaceTally* tally, int* result) {
   if ((entry->flags & (ft::kExternal | ft::kFolderEntry)) ||
       !EntryRunsOnSystem(entry->flags, g_startup.os_class)) {
     return;
   }
-  if (quick && entry->destination != kDestFonts && !(entry->flags & ft::kRefuseInUse)) {
+  if (quick && entry->destination != ft::kDestFonts && !(entry->flags & ft::kRefuseInUse)) {
     tally->Add(entry->file_size, -1);
     return;
   }
-  ResolveDestination(*entry);
-  if (!g_paths.destination[0]) {
+  char destination[kDestinationPath];
+  if (ResolveDestination(*entry, destination) != kDestinationOk) {
     tally->NoteLargest(entry->file_size);
     return;
   }
   WIN32_FIND_DATAA found;
-  UniqueFind find(FindFirstFileA(g_paths.destination, &found));
+  UniqueFind find(FindFirstFileA(destination, &found));
   if (!find) {
     tally->Add(entry->file_size, -1);
     return;
   }
   tally->Add(entry->file_size, found.nFileSizeLow);
-  if (entry->destination == kDestFonts) {
+  if (entry->destination == ft::kDestFonts) {
     SetEntryFlags(entry, entry->flags | ft::kNotLogged);  // the font was there before
   } else if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     g_install.read_only_files = true;
   }
-  if ((entry->flags & ft::kRefuseInUse) && !(*result & 2) && IsFileInUse(g_paths.destination)) {
-    *result |= 2;
-    SetErrorDetail(g_paths.destination);
+  if ((entry->flags & ft::kRefuseInUse) && !(*result & kSpaceFileInUse) &&
+      IsFileInUse(destination)) {
+    *result |= kSpaceFileInUse;
+    SetErrorDetail(destination);
   }
 }
 
@@ -93,8 +92,7 @@ int32_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
   if (cluster_kb) *cluster_kb = 1;
   if (!path || !path[0]) return -1;
   char root[kPath];
-  std::strncpy(root, path, kPath - 1);
-  root[kPath - 1] = 0;
+  CopyText(root, kPath, path);
   if (StartsWithDrive(root)) root[3] = 0;
   int32_t result = -1;
   bool have = FreeSpaceFromEx(root, &result);
@@ -114,7 +112,7 @@ int32_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
   return result;
 }
 
-int ValidateInstallFolder() {
+InstallError ValidateInstallFolder() {
   char* folder = g_current.install_folder;
   StripTrailingBackslash(folder);
   if (!folder[0]) return kInstallInvalidFolder;
@@ -122,7 +120,7 @@ int ValidateInstallFolder() {
   DWORD n = GetFullPathNameA(folder, kPath, full, nullptr);
   if (n > 0 && n < kPath) std::memcpy(folder, full, n + 1);
   if (!SetCurrentDirectoryA(folder)) {
-    if (!g_package.silent_mode && !Confirm(kCreateFolderQuestion, 0)) return kInstallDeclined;
+    if (!g_package.silent_mode && !Confirm(msg::kCreateFolder)) return kInstallDeclined;
     AddTrailingBackslash(folder, kPath);
     if (g_package.preview_mode) return kInstallOk;
     CreateFolderPath(folder);
@@ -133,15 +131,15 @@ int ValidateInstallFolder() {
   return kInstallOk;
 }
 
-int CheckRequiredFile() {
-  if (g_install.required_file_tested) return 1;
+bool CheckRequiredFile() {
+  if (g_install.required_file_tested) return true;
   const char* pattern = SetupText(format::setup_header::kRequiredFile);
-  if (!pattern) return 1;
+  if (!pattern) return true;
   char expanded[kPath];
   ExpandVariables(expanded, pattern, sizeof expanded);
   WIN32_FIND_DATAA found;
   UniqueFind find(FindFirstFileA(expanded, &found));
-  return find ? 1 : 0;
+  return find.valid();
 }
 
 int CheckDiskSpace() {
@@ -149,11 +147,10 @@ int CheckDiskSpace() {
   int32_t free = GetFreeSpace(g_current.install_folder, &cluster_kb);
   SpaceTally tally(cluster_kb);
   g_install.read_only_files = false;
-  int result = 0;
-  bool quick = (VariantU32(format::variant_table::kVariantFlags) &
-                format::variant_table::kQuickSpaceCheck) != 0;
+  int result = kSpaceEnough;
+  bool quick = VariantFlag(format::variant_table::kQuickSpaceCheck);
   ForEachEntry([&](ft::FileEntry* entry) { TallyEntry(entry, quick, &tally, &result); });
-  if (tally.NotEnough(free)) result |= 1;
+  if (tally.NotEnough(free)) result |= kSpaceShort;
   return result;
 }
 

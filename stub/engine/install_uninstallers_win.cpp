@@ -7,12 +7,13 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/pump_win.h"
+#include "common/state.h"
+#include "common/text.h"
 #include "engine/install.h"
-#include "engine/install_messages.h"
 #include "format/byte_reader.h"
+#include "format/file_table.h"
 #include "format/variant_table.h"
-#include "package/variants.h"
-#include "wizard/pump.h"
 
 namespace ferry::stub {
 
@@ -89,9 +90,7 @@ void RunOtherUninstallers() {
     if (!StartsWithUninstaller(slot) || !product || !product[0]) continue;
     char uninstaller[kUninstallStringSize];
     if (!ReadUninstallString(product, uninstaller)) continue;
-    HANDLE file = OpenFileForMode(uninstaller, kOpenRead);
-    if (file == INVALID_HANDLE_VALUE) continue;
-    CloseFile(file);
+    if (!OpensForReading(uninstaller)) continue;
     if (RunAndWait(uninstaller, "/X")) DeleteWithinWindow(uninstaller);
   }
 }

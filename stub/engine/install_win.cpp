@@ -2,24 +2,25 @@
 // silent run that drives both under a plain message pump.
 #include <windows.h>
 
-#include <cstring>
-
 #include "common/file_win.h"
-#include "engine/destination.h"
+#include "common/handles_win.h"
 #include "engine/file_writer.h"
 #include "engine/install.h"
 #include "engine/install_progress.h"
-#include "engine/paths.h"
 #include "format/byte_reader.h"
+#include "format/setup_header.h"
 #include "format/uninstall_log.h"
 #include "format/variant_table.h"
+#include "package/file_entries.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
-#include "startup/startup.h"
+#include "paths/destination.h"
+#include "paths/folders.h"
 #include "streams/volumes.h"
 #include "system/finish.h"
 #include "system/fonts.h"
 #include "system/lists.h"
+#include "system/registration.h"
 #include "system/shortcuts.h"
 
 namespace ferry::stub {
@@ -28,44 +29,26 @@ namespace ft = format::file_table;
 
 namespace {
 
-constexpr uint32_t kProgressGroup = 5;
-constexpr uint32_t kProgressFileNameText = 2;
-
-bool OpensForReading(const char* path) {
-  HANDLE file = OpenFileForMode(path, kOpenRead);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseFile(file);
-  return true;
-}
-
-const Record* CurrentTable() {
-  if (g_current.index < 0 || g_current.index >= int(format::variant_table::kMaxVariants)) {
-    return nullptr;
-  }
-  const Record* table = &g_package.slots[g_current.index].file_table;
-  return table->present() ? table : nullptr;
-}
-
-int Fail(int code, const char* detail) {
+bool Fail(InstallError code, const char* detail) {
   SetInstallError(code, detail);
-  return 0;
+  return false;
 }
 
 // The checks a Directory page would have run, unless it did in this pass.
-int RunFolderChecks() {
+bool RunFolderChecks() {
   if (!CheckRequiredFile()) return Fail(kInstallRequiredFile, nullptr);
   g_install.required_file_tested = true;
-  if (g_install.folder_validated) return 1;
-  int folder = ValidateInstallFolder();
-  if (folder != 0) return Fail(folder, nullptr);
+  if (g_install.folder_validated) return true;
+  InstallError folder = ValidateInstallFolder();
+  if (folder != kInstallOk) return Fail(folder, nullptr);
   int space = CheckDiskSpace();
-  if (space & 1) return Fail(kInstallDiskSpace, nullptr);
-  if (space & 2) {
+  if (space & kSpaceShort) return Fail(kInstallDiskSpace, nullptr);
+  if (space & kSpaceFileInUse) {
     g_install.error_code = kInstallFileInUse;  // the detail names the file
-    return 0;
+    return false;
   }
   g_install.folder_validated = true;
-  return 1;
+  return true;
 }
 
 // Marks an entry that is not written in this run with kExternal.
@@ -77,44 +60,42 @@ void DecideEntry(ft::FileEntry* entry) {
     SetEntryFlags(entry, entry->flags | ft::kExternal);
     return;
   }
-  ResolveDestination(*entry);
+  char destination[kDestinationPath];
+  DestinationStatus resolved = ResolveDestination(*entry, destination);
   SetEntryFlags(entry, entry->flags | ft::kExternal);
-  if (!g_paths.destination[0]) return;
-  if ((entry->flags & ft::kOnlyIfMissing) && OpensForReading(g_paths.destination)) return;
-  if ((entry->flags & (ft::kCheckVersion | ft::kCheckLanguage)) && !CheckVersion(*entry)) return;
+  if (resolved != kDestinationOk) return;
+  if ((entry->flags & ft::kOnlyIfMissing) && OpensForReading(destination)) return;
+  if ((entry->flags & (ft::kCheckVersion | ft::kCheckLanguage)) &&
+      !CheckVersion(*entry, destination)) {
+    return;
+  }
   SetEntryFlags(entry, entry->flags & ~ft::kExternal);
-  // Parts to download are fetched by the file writer's download source.
 }
 
 // The uninstaller entry: remembers its path; with AppendUninstallLog an uninstaller
 // whose log is complete stays in place (true: skip the entry) and receives the new log,
 // any other one is written fresh without a log.
 bool KeepExistingUninstaller() {
-  std::strncpy(g_install.uninstaller_path, g_paths.destination, kPath - 1);
-  g_install.uninstaller_path[kPath - 1] = 0;
-  if (!(VariantU32(format::variant_table::kVariantFlags) & format::variant_table::kAppendUninstallLog)) {
-    return false;
-  }
-  HANDLE file = OpenFileForMode(g_paths.destination, kOpenRead);
+  CopyText(g_install.uninstaller_path, kPath, g_install.destination);
+  if (!VariantFlag(format::variant_table::kAppendUninstallLog)) return false;
+  UniqueFile file(OpenFileForMode(g_install.destination, kOpenRead));
   bool complete = false;
-  if (file != INVALID_HANDLE_VALUE) {
-    uint8_t last[format::kRecordHeaderSize];
-    if (FileSizeOf(file) >= sizeof last) {
-      SeekFromEnd(file, -int32_t(sizeof last));
-      complete = ReadFromFile(file, last, sizeof last) == kFileOk &&
-                 format::uninstall_log::IsCompleteLogEnd(last);
-    }
-    CloseFile(file);
+  uint8_t last[format::kRecordHeaderSize];
+  if (file && FileSizeOf(file.get()) >= sizeof last) {
+    SeekFromEnd(file.get(), -int32_t(sizeof last));
+    complete = ReadFromFile(file.get(), last, sizeof last) == kFileOk &&
+               format::uninstall_log::IsCompleteLogEnd(last);
   }
   if (!complete) g_install.uninstaller_path[0] = 0;
   return complete;
 }
 
-// Writes one entry and runs its follow-up actions; false when the loop must stop.
+// Writes one entry and runs its follow-up actions.
+// Returns: false when the loop must stop.
 bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
-  const char* destination = g_paths.destination;
+  const char* destination = g_install.destination;
   g_install.error_code = kInstallOk;
-  if (MessageText(kProgressGroup, kProgressFileNameText)[0]) SetProgressFileName(destination);
+  if (MessageText(msg::kProgressFileName)[0]) SetProgressFileName(destination);
   if ((entry.flags & ft::kSelfRegister) && RegistrationKindOf(destination) == RegistrationKind::kDll &&
       OpensForReading(destination)) {
     CallSelfRegistration(destination, false);
@@ -126,47 +107,49 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   if (entry.destination != ft::kDestInstallFolder && (entry.flags & ft::kSharedDll)) {
     IncrementSharedDllCount(destination);
   }
-  if (entry.destination == kDestFonts) InstallFont(destination);
+  if (entry.destination == ft::kDestFonts) InstallFont(destination);
   if (entry.flags & ft::kScreenSaver) g_install.screen_saver_entry = g_install.entry_index;
   if (entry.flags & ft::kCancelDisabledAfter) g_install.cancel_disabled = true;
   return true;
 }
 
 // The end of a call that wrote nothing: a temporary file left by a failure goes.
-int EndOfLoop() {
+bool EndOfLoop() {
   if (g_install.temporary_name[0]) {
     DeleteFileA(g_install.temporary_name);
     g_install.temporary_name[0] = 0;
   }
-  return 0;
+  return false;
 }
 
-// Handles the entry at the cursor: 1 when it took this step, 0 when it was skipped,
-// -1 when the loop must stop.
-int HandleEntry() {
+enum EntryOutcome { kEntryTookStep, kEntrySkipped, kEntryStopsLoop };
+
+// Handles the entry at the cursor.
+EntryOutcome HandleEntry() {
   ft::FileEntry entry;
   if (!EntryAt(g_install.entry_offset, &entry)) {
     SetInstallError(kInstallInvalidData, nullptr);
-    return -1;
+    return kEntryStopsLoop;
   }
   g_install.entry_offset += entry.size;
   uint16_t kind = entry.kind;
   SetEntryResult(entry, kResultNotWritten);
-  ResolveDestination(entry);
-  if (!g_paths.destination[0]) return 0;
-  if ((kind & ft::kKindUninstaller) && KeepExistingUninstaller()) return 0;
-  if ((entry.flags & ft::kOnlyIfMissing) && OpensForReading(g_paths.destination)) return 0;
+  if (ResolveDestination(entry, g_install.destination) != kDestinationOk) return kEntrySkipped;
+  if ((kind & ft::kKindUninstaller) && KeepExistingUninstaller()) return kEntrySkipped;
+  if ((entry.flags & ft::kOnlyIfMissing) && OpensForReading(g_install.destination)) {
+    return kEntrySkipped;
+  }
   g_install.step_end_percent = StepPercent(uint32_t(g_install.entry_index) + 1, g_install.entry_count);
   if (entry.flags & ft::kExternal) {
     // nothing is written: the file is taken to be in the source folder
   } else if (entry.flags & ft::kFolderEntry) {
-    CreateFolderPath(g_paths.destination);
+    CreateFolderPath(g_install.destination);
   } else if (!WriteEntry(entry, kind)) {
-    return -1;
+    return kEntryStopsLoop;
   }
   CreateDesktopShortcut(entry);
   SetProgressPercent(g_install.step_end_percent);
-  return 1;
+  return kEntryTookStep;
 }
 
 void DrainMessages() {
@@ -178,9 +161,22 @@ void DrainMessages() {
   }
 }
 
+// The disk prompt of relaunch mode: MessageId 7.28 with the disk's number, then 7.13
+// when the user cancels it. Returns: true to look for the volume again; false when the
+// user gave up (the installation is then stopped with error 15).
+bool AskForDisk(int number) {
+  char text[1024];
+  FormatMessageNumber(text, sizeof text, MessageText(msg::kInsertDisk), number);
+  if (ShowMessage(text, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) return true;
+  if (!Confirm(msg::kGiveUpDisk)) return true;
+  SetInstallError(kInstallGaveUp, nullptr);
+  StopInstall();
+  return false;
+}
+
 }  // namespace
 
-int PrepareInstall() {
+bool PrepareInstall() {
   g_install.entry_index = -1;
   g_install.entry_offset = kFirstEntryOffset;
   g_install.cancelled = false;
@@ -188,35 +184,36 @@ int PrepareInstall() {
   g_install.screen_saver_entry = -1;
   SetInstallError(kInstallOk, nullptr);
   g_reading.volume_number = 0;
-  const Record* table = CurrentTable();
+  const Record* table = CurrentFileTable();
   g_install.entry_count = 0;
   if (table) {
-    if (!format::file_table::TableInside(table->bytes, table->size)) {
-      return Fail(kInstallInvalidData, nullptr);
-    }
+    if (!ft::TableInside(table->bytes, table->size)) return Fail(kInstallInvalidData, nullptr);
     g_install.entry_count = format::LoadU32(table->bytes);
   }
-  if (!RunFolderChecks()) return 0;
+  if (!RunFolderChecks()) return false;
   if (SetupFlag(format::setup_header::kUninstallOtherVariants)) RunOtherUninstallers();
   g_install.downloads_pending = false;
   if (!ForEachEntry(DecideEntry)) return Fail(kInstallInvalidData, nullptr);
-  std::strncpy(g_package.package_path, g_startup.switches.source_path, kPath - 1);
-  g_package.package_path[kPath - 1] = 0;
-  if (!OpenPayloadSource()) return Fail(kInstallCannotOpen, g_package.package_path);
+  // In relaunch mode the installer runs from a temporary copy: the user can change disks.
+  g_reading.ask_for_disk = g_startup.switches.delete_self ? AskForDisk : nullptr;
+  const char* source = g_startup.switches.source_path;
+  if (!OpenPayloadSource(source, g_package.payload_start, g_package.payload_size)) {
+    return Fail(kInstallCannotOpen, source);
+  }
   g_install.in_progress = true;
-  return 1;
+  return true;
 }
 
-int InstallStep() {
+bool InstallStep() {
   g_install.downloads_pending = false;  // no parts are downloaded yet
   g_install.temporary_name[0] = 0;
   g_install.step_start_percent =
       StepPercent(uint32_t(g_install.entry_index + 1), g_install.entry_count);
   for (++g_install.entry_index; uint32_t(g_install.entry_index) < g_install.entry_count;
        ++g_install.entry_index) {
-    int handled = HandleEntry();
-    if (handled == 1) return 1;
-    if (handled < 0) return EndOfLoop();
+    EntryOutcome outcome = HandleEntry();
+    if (outcome == kEntryTookStep) return true;
+    if (outcome == kEntryStopsLoop) return EndOfLoop();
   }
   return EndOfLoop();
 }
@@ -225,6 +222,13 @@ void RunSilentInstall() {
   if (!PrepareInstall()) return;
   while (InstallStep()) DrainMessages();
   FinishInstallation();
+}
+
+void StopInstall() {
+  ClosePayloadSource();
+  // No download connection exists until parts can be fetched.
+  g_install.cancelled = true;
+  g_install.in_progress = false;
 }
 
 }  // namespace ferry::stub

@@ -14,8 +14,6 @@
 
 namespace ferry::stub {
 
-LoadedPackage g_package;
-
 namespace fmt = format;
 
 namespace {
@@ -24,7 +22,7 @@ namespace {
 class SourceInput final : public StoredInput {
  public:
   explicit SourceInput(ByteSource& source) : source_(source) {}
-  int ReadStored(uint8_t* buffer, uint32_t count) override {
+  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
     return source_.ReadStored(buffer, count);
   }
 
@@ -39,9 +37,9 @@ void FreeRecord(Record* record) {
 
 // Reads the record into `target`, replacing (and freeing) what it held: a Package that
 // repeats a record keeps the last one.
-int ReadInto(ByteSource& source, const fmt::RecordHeader& header, Record* target) {
+RecordStatus ReadInto(ByteSource& source, const fmt::RecordHeader& header, Record* target) {
   Record fresh;
-  int status = ReadRecord(source, header, &fresh);
+  RecordStatus status = ReadRecord(source, header, &fresh);
   if (status != kRecordOk) return status;
   FreeRecord(target);
   *target = fresh;
@@ -62,7 +60,7 @@ VariantSlot* CurrentSlot() {
   return count > 0 ? &g_package.slots[count - 1] : nullptr;
 }
 
-int ReadPerVariant(Walk& walk, const fmt::RecordHeader& header) {
+RecordStatus ReadPerVariant(Walk& walk, const fmt::RecordHeader& header) {
   VariantSlot* slot = CurrentSlot();
   if (!slot) return kRecordInvalid;  // no VariantTable before it
   switch (header.type) {
@@ -74,10 +72,10 @@ int ReadPerVariant(Walk& walk, const fmt::RecordHeader& header) {
   }
 }
 
-int ReadVariantTable(Walk& walk, const fmt::RecordHeader& header) {
+RecordStatus ReadVariantTable(Walk& walk, const fmt::RecordHeader& header) {
   if (g_package.variant_count >= int(fmt::variant_table::kMaxVariants)) return kRecordInvalid;
   Record table;
-  int status = ReadRecord(walk.source, header, &table);
+  RecordStatus status = ReadRecord(walk.source, header, &table);
   if (status != kRecordOk) return status;
   VariantSlot* slot = &g_package.slots[g_package.variant_count];
   status = OpenVariantSlot(slot, table);  // the slot owns the bytes from here on
@@ -85,16 +83,16 @@ int ReadVariantTable(Walk& walk, const fmt::RecordHeader& header) {
   return status;
 }
 
-int ReadSetupHeader(Walk& walk, const fmt::RecordHeader& header) {
-  int status = ReadInto(walk.source, header, &g_package.setup_header);
+RecordStatus ReadSetupHeader(Walk& walk, const fmt::RecordHeader& header) {
+  RecordStatus status = ReadInto(walk.source, header, &g_package.setup_header);
   if (status != kRecordOk) return status;
   return PrepareSetupHeader(&g_package.setup_header, walk.options.show_wizard,
                             &g_package.silent_mode);
 }
 
-int ReadResolutionList(Walk& walk, const fmt::RecordHeader& header) {
+RecordStatus ReadResolutionList(Walk& walk, const fmt::RecordHeader& header) {
   Record list;
-  int status = ReadRecord(walk.source, header, &list);
+  RecordStatus status = ReadRecord(walk.source, header, &list);
   if (status != kRecordOk) return status;
   int chosen = -1;
   bool inside = ChooseBackgroundPicture(list, walk.options.screen_width,
@@ -105,7 +103,7 @@ int ReadResolutionList(Walk& walk, const fmt::RecordHeader& header) {
   return kRecordOk;
 }
 
-int ReadBackgroundBitmap(Walk& walk, const fmt::RecordHeader& header) {
+RecordStatus ReadBackgroundBitmap(Walk& walk, const fmt::RecordHeader& header) {
   if (walk.picture == 0) {
     walk.picture = -1;
     return ReadInto(walk.source, header, &g_package.background_bitmap);
@@ -115,7 +113,7 @@ int ReadBackgroundBitmap(Walk& walk, const fmt::RecordHeader& header) {
 }
 
 // Read as plain bytes whatever its flags say: u16 page kind, u16 Variant index.
-int ReadPagePreview(Walk& walk, const fmt::RecordHeader& header) {
+RecordStatus ReadPagePreview(Walk& walk, const fmt::RecordHeader& header) {
   if (header.size < 4) return kRecordInvalid;
   uint8_t body[4];
   if (walk.source.Read(body, 4) != kFileOk) return kRecordReadFailed;
@@ -126,14 +124,13 @@ int ReadPagePreview(Walk& walk, const fmt::RecordHeader& header) {
   return kRecordOk;
 }
 
-int ReadEndRecord(Walk& walk) {
+RecordStatus ReadEndRecord(Walk& walk) {
   uint32_t after_header = walk.source.Tell();  // E + 8
   uint8_t size_field[4];
   if (walk.source.Read(size_field, 4) != kFileOk) return kRecordReadFailed;
   g_package.end_header_position = after_header;
   g_package.payload_start = after_header + 4;
   g_package.payload_size = fmt::LoadU32(size_field);
-  g_package.earlier_volume_bytes = 0;
   uint64_t file_size = walk.source.Size();
   uint64_t payload_start = uint64_t(after_header) + 4;
   bool complete = walk.options.post_restart
@@ -143,19 +140,15 @@ int ReadEndRecord(Walk& walk) {
   return kRecordOk;
 }
 
-int HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
+RecordStatus HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
   bool pictures = !walk.options.post_restart;
+  if (fmt::IsPerVariantRecord(header.type)) return ReadPerVariant(walk, header);
   switch (header.type) {
     case fmt::kSetupHeader: return ReadSetupHeader(walk, header);
     case fmt::kSideBitmaps:
       return pictures ? ReadInto(walk.source, header, &g_package.side_bitmaps) : kRecordOk;
     case fmt::kBackgroundBitmap: return pictures ? ReadBackgroundBitmap(walk, header) : kRecordOk;
     case fmt::kTitleText: return ReadInto(walk.source, header, &g_package.title_text);
-    case fmt::kFileTable:
-    case fmt::kIniList:
-    case fmt::kRegValues:
-    case fmt::kFilePatches:
-    case fmt::kUninstallExtras: return ReadPerVariant(walk, header);
     case fmt::kPagePreview: return ReadPagePreview(walk, header);
     case fmt::kBackgroundStyle: return ReadInto(walk.source, header, &g_package.background_style);
     case fmt::kUninstallerImage: return ReadInto(walk.source, header, &g_package.uninstaller_image);
@@ -168,7 +161,7 @@ int HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
 
 // Reads headers and acts on each record until the EndRecord. Every record but the
 // EndRecord (whose size is the payload's) must end inside the file.
-int WalkRecords(Walk& walk) {
+RecordStatus WalkRecords(Walk& walk) {
   uint32_t file_size = walk.source.Size();
   for (;;) {
     uint8_t raw[fmt::kRecordHeaderSize];
@@ -177,7 +170,7 @@ int WalkRecords(Walk& walk) {
     if (header.size == 0 && header.type != fmt::kEndRecord) continue;
     uint64_t next = uint64_t(walk.source.Tell()) + header.size;
     if (header.type != fmt::kEndRecord && next > file_size) return kRecordReadFailed;
-    int status = HandleRecord(walk, header);
+    RecordStatus status = HandleRecord(walk, header);
     if (status != kRecordOk) return status;
     if (header.type == fmt::kEndRecord) return kRecordOk;
     if (!walk.source.Seek(uint32_t(next))) return kRecordReadFailed;
@@ -225,7 +218,7 @@ bool Locate(ByteSource& source, uint32_t* first_record) {
   return false;
 }
 
-int ReadRecord(ByteSource& source, const fmt::RecordHeader& header, Record* out) {
+RecordStatus ReadRecord(ByteSource& source, const fmt::RecordHeader& header, Record* out) {
   *out = Record{};
   uint32_t decoded_size = header.size;
   bool compressed = (header.flags & fmt::kRecordCompressed) != 0;
@@ -236,21 +229,17 @@ int ReadRecord(ByteSource& source, const fmt::RecordHeader& header, Record* out)
     if (source.Read(size_field, 4) != kFileOk) return kRecordReadFailed;
     decoded_size = fmt::LoadU32(size_field);
   }
-  uint8_t* block = nullptr;
-  if (!AllocateZeroed(decoded_size, &block)) return kRecordOutOfMemory;
+  HeapBlock<uint8_t> block;
+  if (!block.AllocateZeroed(decoded_size)) return kRecordOutOfMemory;
   if (!compressed) {
-    if (source.Read(block, header.size) != kFileOk) {
-      Free(&block);
-      return kRecordReadFailed;
-    }
+    if (source.Read(block.get(), header.size) != kFileOk) return kRecordReadFailed;
   } else {
     SourceInput input(source);
-    if (DecodeItemToMemory(input, block, decoded_size, header.size - 4) != kDecodeOk) {
-      Free(&block);
+    if (DecodeItemToMemory(input, block.get(), decoded_size, header.size - 4) != kDecodeOk) {
       return kRecordDoesNotDecode;
     }
   }
-  out->bytes = block;
+  out->bytes = block.release();
   out->size = decoded_size;
   return kRecordOk;
 }

@@ -2,10 +2,10 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
-#include "common/text.h"
+#include "common/state.h"
 #include "package/package.h"
 #include "package/variants.h"
-#include "startup/startup.h"
+#include "streams/file_source_win.h"
 
 namespace ferry::stub {
 
@@ -23,7 +23,7 @@ bool LoadPackage() {
   file.reset();
   if (outcome == kLoadComplete) return true;
   if (outcome == kLoadIncomplete) {
-    const char* text = MessageText(7, 31);
+    const char* text = MessageText(msg::kIncompletePackage);
     if (text[0] != '\0' && !g_package.silent_mode) ShowMessage(text, MB_ICONINFORMATION);
   }
   return false;

@@ -1,57 +1,14 @@
-// The loaded Package: every record the loader read, the Variant slots, and the
-// payload's location. One process-wide instance, owned by the loader from load to the
-// final free. Portable: no windows.h.
+// The loader: finds the Package in a file, reads every record into g_package (the
+// LoadedPackage of common/state.h) and frees them at the end of the run. Portable but
+// for LoadPackage: no windows.h.
 #pragma once
 #include <cstdint>
 
 #include "common/byte_source.h"
+#include "common/state.h"
 #include "format/records.h"
-#include "format/variant_table.h"
 
 namespace ferry::stub {
-
-inline constexpr uint32_t kPath = 260;  // MAX_PATH, NUL included
-
-// One record's decoded bytes. Freeing sets bytes to null, so freeing twice is harmless.
-struct Record {
-  uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  bool present() const { return bytes != nullptr; }
-};
-
-struct VariantSlot {
-  Record variant_table;
-  Record file_table;
-  Record ini_list;
-  Record reg_values;
-  Record file_patches;
-  Record uninstall_extras;
-  char* install_folder = nullptr;  // 260 bytes, allocated when the slot opens
-};
-
-struct LoadedPackage {
-  Record setup_header;
-  Record side_bitmaps;
-  Record background_bitmap;
-  Record title_text;
-  Record background_style;
-  Record uninstaller_image;
-  VariantSlot slots[format::variant_table::kMaxVariants];
-  int variant_count = 0;
-  bool loaded = false;
-  bool preview_mode = false;
-  uint16_t start_page = 0xFFFF;
-  bool silent_mode = false;
-  char package_path[kPath] = {};
-  uint32_t end_header_position = 0;  // file position right after the EndRecord header
-  uint32_t payload_start = 0;
-  uint32_t payload_size = 0;
-  uint32_t earlier_volume_bytes = 0;
-  uint8_t* search_buffer = nullptr;  // kept for a second Locate (the relaunch)
-  uint32_t first_record = 0;         // file position of the first record, after Locate
-};
-
-extern LoadedPackage g_package;
 
 // Record reader status codes.
 enum RecordStatus : int {
@@ -66,8 +23,9 @@ enum RecordStatus : int {
 };
 
 // Finds and reads the Package named by the source path (start-up state): opens it,
-// walks it with LoadFromSource and closes it. False on any failure; shows MessageId 7.31
-// (unless silent or empty) only for an incomplete Package (loader_win.cpp).
+// walks it with LoadFromSource and closes it. Shows MessageId 7.31 (unless silent or
+// empty) for an incomplete Package (loader_win.cpp).
+// Returns: true when the Package loaded whole; false on any failure.
 bool LoadPackage();
 
 // --- The portable loader (loader.cpp) -------------------------------------------
@@ -87,23 +45,25 @@ enum LoadOutcome : int {
 
 // Searches the first 200,000 bytes of `source` for the marker: reads up to 198,988
 // bytes from offset 1012 into the search buffer (allocated once) and looks from offset
-// 1020 on. On success *first_record is the position right after the marker.
+// 1020 on. Returns: true with *first_record the position right after the marker.
 bool Locate(ByteSource& source, uint32_t* first_record);
 
 // Reads the body of a record whose header was just read (the source stands right after
 // it) into a new block: plain, or (flag bit 0) decoded from its u32 decoded size and
-// stored item. *out receives the block and its size. Returns a RecordStatus; on failure
-// *out holds nothing.
-int ReadRecord(ByteSource& source, const format::RecordHeader& header, Record* out);
+// stored item. *out receives the block and its size.
+// Returns: kRecordOk; kRecordReadFailed, kRecordOutOfMemory or kRecordDoesNotDecode with
+// *out holding nothing.
+RecordStatus ReadRecord(ByteSource& source, const format::RecordHeader& header, Record* out);
 
 // The BackgroundBitmap to load for a screen of width x height, from a ResolutionList
-// record: *chosen is the entry's index, -1 for none. False when the list's entries do
-// not lie inside the record.
+// record: *chosen is the entry's index, -1 for none.
+// Returns: false when the list's entries do not lie inside the record.
 bool ChooseBackgroundPicture(const Record& list, int width, int height, int* chosen);
 
 // Locates the Package in `source`, reads every record into g_package and selects the
 // PagePreview's Variant or Variant 0. The records read stay in g_package in every case
-// until FreePackage.
+// until FreePackage. The Variants' install folders are computed afterwards (paths/).
+// Returns: kLoadComplete, kLoadFailed or kLoadIncomplete.
 LoadOutcome LoadFromSource(ByteSource& source, const LoadOptions& options);
 
 // Frees every record, search buffer and slot folder. Safe to call more than once.

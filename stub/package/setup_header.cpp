@@ -60,7 +60,7 @@ bool HeaderInside(const Record& header) {
 
 }  // namespace
 
-int PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode) {
+RecordStatus PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode) {
   g_setup = SetupHeaderState{};
   if (!HeaderInside(*header)) return kRecordInvalid;
   g_setup.bytes = header->bytes;

@@ -14,8 +14,8 @@ namespace ferry::stub {
 // both ControlRecord lists, whose offsets count from the layout) inside the record.
 // Then resolves the 13 page layouts and applies the Silent rule: with `show_wizard`
 // the bit is cleared in the loaded record, otherwise *silent_mode is set.
-// Returns kRecordOk or kRecordInvalid (nothing is resolved or changed then).
-int PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode);
+// Returns: kRecordOk, or kRecordInvalid (nothing is resolved or changed then).
+RecordStatus PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode);
 
 // True once PrepareSetupHeader accepted the SetupHeader that is loaded now.
 bool SetupHeaderReady();
@@ -28,8 +28,9 @@ const uint8_t* SetupRecordBytes();         // the whole record (LOGFONTA, ...); 
 const uint8_t* ButtonBarControls();        // the first of ButtonBarControlCount records, or null
 const uint8_t* PageLayoutOfKind(uint32_t kind);  // null when absent or kind > 12
 
-// Skip-if-installed: `InstalledKeyRoot` is not 0 and RegOpenKeyExA(KEY_READ) opens
-// `InstalledKeyPath` under it (setup_header_win.cpp).
+// Skip-if-installed (setup_header_win.cpp).
+// Returns: true when `InstalledKeyRoot` is not 0 and RegOpenKeyExA(KEY_READ) opens
+// `InstalledKeyPath` under it.
 bool InstalledKeyExists();
 
 }  // namespace ferry::stub

@@ -1,6 +1,7 @@
 // Skip-if-installed: the SetupHeader's installed-product key.
 #include <windows.h>
 
+#include "common/handles_win.h"
 #include "package/setup_header.h"
 
 namespace ferry::stub {
@@ -12,12 +13,9 @@ bool InstalledKeyExists() {
   // The field holds a predefined root handle value (0x80000002 for HKEY_LOCAL_MACHINE);
   // predefined handles are sign-extended 32-bit values on 64-bit Windows.
   HKEY root_key = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(root)));
-  HKEY key;
-  if (RegOpenKeyExA(root_key, SetupText(sh::kInstalledKeyPath), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  RegCloseKey(key);
-  return true;
+  UniqueKey key;
+  return RegOpenKeyExA(root_key, SetupText(sh::kInstalledKeyPath), 0, KEY_READ, key.put()) ==
+         ERROR_SUCCESS;
 }
 
 }  // namespace ferry::stub

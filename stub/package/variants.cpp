@@ -1,16 +1,11 @@
 #include "package/variants.h"
 
 #include "common/memory.h"
-#include "engine/install_folder.h"
-#include "engine/paths.h"
 #include "format/byte_reader.h"
 #include "format/variant_table.h"
 #include "package/setup_header.h"
 
 namespace ferry::stub {
-
-CurrentVariant g_current;
-MessageOwners g_message_owners;
 
 namespace {
 
@@ -42,7 +37,7 @@ bool PageSequenceShowable(const Record& table) {
   for (uint32_t i = 0; i < vt::kPageSequenceSize; ++i) {
     uint8_t kind = table.bytes[vt::kPageSequence + i];
     if (kind == vt::kPageSequenceEnd) return true;
-    if (!IsPageKind(kind) || PageLayoutOfKind(kind) == nullptr) return false;
+    if (!vt::IsPageKind(kind) || PageLayoutOfKind(kind) == nullptr) return false;
   }
   return false;
 }
@@ -65,14 +60,10 @@ void TakeFileTable(const Record& file_table) {
 
 }  // namespace
 
-bool IsPageKind(uint32_t kind) { return kind <= 6 || kind == 10; }
-
-int OpenVariantSlot(VariantSlot* slot, Record variant_table) {
+RecordStatus OpenVariantSlot(VariantSlot* slot, Record variant_table) {
   slot->variant_table = variant_table;
   if (!VariantTableValid(variant_table)) return kRecordInvalid;
   if (!AllocateZeroed(kPath, &slot->install_folder)) return kRecordFolderAllocFailed;
-  DefaultInstallFolder(variant_table);
-  CopyText(slot->install_folder, kPath, g_current.install_folder);
   return kRecordOk;
 }
 
@@ -105,6 +96,10 @@ const char* VariantText(uint32_t field_offset) {
   return text != nullptr ? text : "";
 }
 
+bool VariantFlag(uint32_t flag) { return (VariantU32(vt::kVariantFlags) & flag) != 0; }
+
+const char* MessageText(MessageId id) { return MessageText(id.group, id.index); }
+
 const char* MessageText(uint32_t group, uint32_t index) {
   if (group >= vt::kGroupCount) return "";
   const Record* table = g_current.variant_table;
@@ -117,16 +112,14 @@ const char* MessageText(uint32_t group, uint32_t index) {
 int ShowMessage(const char* text, unsigned style) {
   void* owner = g_message_owners.frame_dialog != nullptr ? g_message_owners.frame_dialog
                                                          : g_message_owners.background_window;
-  return PlatformMessageBox(owner, text, MessageText(vt::kGroupGeneral, 0), style);
+  return PlatformMessageBox(owner, text, MessageText(msg::kCaption), style);
 }
 
-bool Confirm(uint32_t question, uint32_t information) {
-  const char* asked = MessageText(vt::kGroupGeneral, question);
+bool Confirm(MessageId question, MessageId information) {
+  const char* asked = MessageText(question);
   if (asked[0] != '\0' && ShowMessage(asked, kMbIconQuestion | kMbYesNo) != kIdYes) return false;
-  if (information != 0) {
-    const char* told = MessageText(vt::kGroupGeneral, information);
-    if (told[0] != '\0') ShowMessage(told, kMbIconInformation);
-  }
+  const char* told = MessageText(information);
+  if (told[0] != '\0') ShowMessage(told, kMbIconInformation);
   return true;
 }
 

@@ -3,16 +3,20 @@
 // Finish, which frees the Package and tears down exactly once.
 #include <windows.h>
 
-#include "engine/destination.h"
+#include "common/handles_win.h"
+#include "common/state.h"
 #include "engine/file_writer.h"
 #include "engine/install.h"
-#include "engine/paths.h"
 #include "format/file_table.h"
 #include "format/setup_header.h"
+#include "package/file_entries.h"
 #include "package/package.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
+#include "paths/destination.h"
+#include "paths/install_folder.h"
 #include "startup/relaunch.h"
+#include "startup/switches.h"
 #include "startup/startup.h"
 #include "startup/startup_win.h"
 #include "system/programs.h"
@@ -49,28 +53,19 @@ bool StartedFromRemovableMedia() {
   return type == DRIVE_REMOVABLE || type == DRIVE_CDROM;
 }
 
-// Wizard mode; false when the windows cannot be created.
-bool RunWizard() {
-  using SetThemeAppPropertiesFn = void(WINAPI*)(DWORD);
-  if (!SetupOption(format::setup_header::kKeepVisualStyles) &&
-      g_startup.set_theme_app_properties) {
-    // Non-client area only: controls draw without visual styles.
-    reinterpret_cast<SetThemeAppPropertiesFn>(g_startup.set_theme_app_properties)(1);
-  }
-  if (!CreateWizardWindows()) return false;
-  RunPageSequence();
-  return true;
+// The Package, then every Variant's default install folder.
+// Returns: true when the Package loaded whole.
+bool LoadPackageAndFolders() {
+  bool loaded = LoadPackage();
+  if (g_package.loaded) ComputeDefaultFolders();
+  return loaded;
 }
 
-bool EntryByIndex(int index, ft::FileEntry* entry) {
-  if (g_current.index < 0 || index < 0) return false;
-  const Record& table = g_package.slots[g_current.index].file_table;
-  if (!table.present() || table.size < 4) return false;
-  size_t offset = 4;
-  for (int i = 0; i <= index; ++i) {
-    if (!ft::ParseEntry(table.bytes, table.size, offset, entry)) return false;
-    offset += entry->size;
-  }
+// Wizard mode. Returns: false when the windows cannot be created.
+bool RunWizard() {
+  if (!SetupOption(format::setup_header::kKeepVisualStyles)) UseClassicControls();
+  if (!CreateWizardWindows()) return false;
+  RunPageSequence();
   return true;
 }
 
@@ -78,26 +73,26 @@ void InstallScreenSaver() {
   if (g_package.preview_mode || g_install.error_code != kInstallOk) return;
   ft::FileEntry entry;
   if (!EntryByIndex(g_install.screen_saver_entry, &entry)) return;
-  if (ResolveDestination(entry) != kDestinationOk) return;
+  char destination[kDestinationPath];
+  if (ResolveDestination(entry, destination) != kDestinationOk) return;
   char command[kDestinationPath + 64];
-  wsprintfA(command, "rundll32 desk.cpl,InstallScreenSaver %s", g_paths.destination);
+  wsprintfA(command, "rundll32 desk.cpl,InstallScreenSaver %s", destination);
   WinExec(command, SW_SHOWNORMAL);
 }
 
-// False when the token cannot be opened on NT: the restart is then skipped.
+// Returns: false when the token cannot be opened on NT; the restart is then skipped.
 bool RestartWindows() {
   if (g_startup.nt) {
-    HANDLE token = nullptr;
+    UniqueHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
-                          &token)) {
+                          token.put())) {
       return false;
     }
     TOKEN_PRIVILEGES privileges = {};
     privileges.PrivilegeCount = 1;
     LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid);
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-    CloseHandle(token);
+    AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
   }
   ExitWindowsEx(EWX_REBOOT, 0);
   return true;
@@ -140,7 +135,7 @@ int RunModes() {
   }
   bool post_restart = Switch().post_restart_variant >= 1;
   if (post_restart || Switch().skip_if_installed) {
-    if (!LoadPackage()) return -1;
+    if (!LoadPackageAndFolders()) return -1;
     if (post_restart) return RunAfterRestart();
   }
   if (!RegisterMainClass()) return -1;
@@ -149,7 +144,7 @@ int RunModes() {
       RelaunchFromTemp(g_startup.show_command)) {
     return 0;
   }
-  if (!g_package.loaded && !LoadPackage()) return -1;
+  if (!g_package.loaded && !LoadPackageAndFolders()) return -1;
   if (g_package.silent_mode) {
     RunSilentInstall();
   } else if (!RunWizard()) {

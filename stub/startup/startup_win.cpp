@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include "common/handles_win.h"
 #include "common/system_library_win.h"
 #include "engine/downloads.h"
 #include "startup/startup.h"
@@ -11,6 +12,17 @@
 namespace ferry::stub {
 
 namespace {
+
+// What start-up acquires for the whole run; Teardown releases it.
+struct Acquired {
+  UniqueModule rich_edit;   // RICHED20.DLL, else RICHED32.DLL, else none
+  UniqueModule theme;       // uxtheme.dll when it loaded
+  void (WINAPI* set_theme_app_properties)(DWORD) = nullptr;
+  OleSession ole;
+  bool torn_down = false;
+};
+
+Acquired g_acquired;
 
 // Another installer's wizard (or its open message box) comes to the front instead.
 bool BringOtherInstanceForward() {
@@ -25,7 +37,9 @@ bool BringOtherInstanceForward() {
 
 void ClassifyRunningSystem() {
   OSVERSIONINFOA info = {};
-  info.dwOSVersionInfoSize = 148;  // sizeof(OSVERSIONINFOA)
+  // 148 is the size of the plain OSVERSIONINFOA, the only form Windows 95 and NT 4
+  // accept; the larger Ex form would make GetVersionExA fail there.
+  info.dwOSVersionInfoSize = 148;
   bool ok = GetVersionExA(&info) != FALSE;
   g_startup.os_class = ClassifyOs(ok, info.dwPlatformId, info.dwMajorVersion,
                                   info.dwMinorVersion);
@@ -36,23 +50,18 @@ void ClassifyRunningSystem() {
 }
 
 void LoadThemeAndControls() {
-  HMODULE theme = LoadSystemLibrary("uxtheme.dll");
-  if (theme) {
-    g_startup.theme_module = theme;
-    g_startup.set_theme_app_properties =
-        reinterpret_cast<void*>(GetProcAddress(theme, "SetThemeAppProperties"));
+  g_acquired.theme.reset(LoadSystemLibrary("uxtheme.dll"));
+  if (g_acquired.theme) {
+    g_acquired.set_theme_app_properties = reinterpret_cast<void(WINAPI*)(DWORD)>(
+        reinterpret_cast<void*>(GetProcAddress(g_acquired.theme.get(), "SetThemeAppProperties")));
   }
   InitCommonControls();
 }
 
 void LoadRichEdit() {
-  HMODULE module = LoadSystemLibrary("RICHED20.DLL");
-  if (module) {
-    g_startup.rich_edit2 = true;
-  } else {
-    module = LoadSystemLibrary("RICHED32.DLL");
-  }
-  g_startup.rich_edit_module = module;
+  g_acquired.rich_edit.reset(LoadSystemLibrary("RICHED20.DLL"));
+  g_startup.rich_edit2 = g_acquired.rich_edit.valid();
+  if (!g_startup.rich_edit2) g_acquired.rich_edit.reset(LoadSystemLibrary("RICHED32.DLL"));
 }
 
 }  // namespace
@@ -62,7 +71,7 @@ bool StartupInitialise(HINSTANCE instance) {
   if (BringOtherInstanceForward()) return false;
   g_startup.instance = instance;
   ClassifyRunningSystem();
-  g_startup.com_initialised = SUCCEEDED(OleInitialize(nullptr));
+  g_acquired.ole.Start();
   LoadThemeAndControls();
   LoadRichEdit();
   // The path buffers of later stages are fixed arrays in their own state structs.
@@ -71,18 +80,19 @@ bool StartupInitialise(HINSTANCE instance) {
   return true;
 }
 
+void UseClassicControls() {
+  if (g_acquired.set_theme_app_properties) g_acquired.set_theme_app_properties(1);
+}
+
 void Teardown() {
-  if (g_startup.torn_down) return;
-  g_startup.torn_down = true;
+  if (g_acquired.torn_down) return;
+  g_acquired.torn_down = true;
   ReleaseDownloads();
-  if (g_startup.rich_edit_module) FreeLibrary(static_cast<HMODULE>(g_startup.rich_edit_module));
-  g_startup.rich_edit_module = nullptr;
+  g_acquired.rich_edit.reset();
   FreeMarkupFonts();
-  if (g_startup.theme_module) FreeLibrary(static_cast<HMODULE>(g_startup.theme_module));
-  g_startup.theme_module = nullptr;
-  g_startup.set_theme_app_properties = nullptr;
-  if (g_startup.com_initialised) OleUninitialize();
-  g_startup.com_initialised = false;
+  g_acquired.set_theme_app_properties = nullptr;
+  g_acquired.theme.reset();
+  g_acquired.ole.End();
 }
 
 }  // namespace ferry::stub

@@ -33,7 +33,7 @@ const char* ParseOneSwitch(char letter, const char* p, Switches* out) {
       if (*p == ' ' || *p == '\0') out->continue_on_data_errors = true;
       break;
     case 'S':
-      p = ReadPath(p, out->source_path, kPathCapacity);
+      p = ReadPath(p, out->source_path, kPath);
       out->source_path_given = true;
       break;
     case 'V': out->show_wizard = true; break;

@@ -3,20 +3,9 @@
 #pragma once
 #include <cstddef>
 
+#include "common/state.h"
+
 namespace ferry::stub {
-
-inline constexpr size_t kPathCapacity = 260;  // MAX_PATH, NUL included
-
-struct Switches {
-  bool skip_if_installed = false;     // /A
-  int post_restart_variant = 0;       // /B<n>; 0 means not in post-restart mode
-  bool delete_self = false;           // /DEL
-  bool launch_choice = true;          // cleared by /N
-  bool continue_on_data_errors = false;  // /R
-  bool show_wizard = false;           // /V
-  bool source_path_given = false;     // /S<path> was read into source_path
-  char source_path[kPathCapacity] = {};
-};
 
 // Parses `command_line` (without the program name) into `out`. Fields that no switch
 // names keep the values they had. Parsing stops at the first word that does not begin
@@ -25,7 +14,7 @@ void ParseCommandLine(const char* command_line, Switches* out);
 
 // Reads a path that starts at `text` (after spaces): up to the closing double quote
 // when it opens with one, else up to the next space. At most capacity-1 characters are
-// stored, then a NUL. Returns the position after the path (after a closing quote).
+// stored, then a NUL. Returns: the position after the path (after a closing quote).
 const char* ReadPath(const char* text, char* destination, size_t capacity);
 
 }  // namespace ferry::stub

@@ -26,7 +26,7 @@ enum Step { kStepProgress, kStepEnd, kStepStalled, kStepError };
 // inflate, fed chunk by chunk without flushing.
 class ZlibEngine {
  public:
-  int Init() {
+  DecodeStatus Init() {
     int rc = inflateInit(&stream_);
     if (rc == Z_MEM_ERROR) return kDecodeOutOfMemory;
     return rc == Z_OK ? kDecodeOk : kDecodeDataError;
@@ -57,7 +57,7 @@ class ZlibEngine {
 // BZ2_bzDecompress with verbosity 0 and the normal (not small) memory mode.
 class Bzip2Engine {
  public:
-  int Init() {
+  DecodeStatus Init() {
     int rc = BZ2_bzDecompressInit(&stream_, 0, 0);
     if (rc == BZ_MEM_ERROR) return kDecodeOutOfMemory;
     return rc == BZ_OK ? kDecodeOk : kDecodeDataError;
@@ -93,7 +93,7 @@ class FileSink {
     *space = kDecodeOutputChunk;
     return buffer_;
   }
-  int Commit(uint32_t produced) {
+  DecodeStatus Commit(uint32_t produced) {
     if (size_) *size_ += produced;
     if (checksum_) *checksum_ = format::PayloadChecksum(buffer_, produced, *checksum_);
     return out_.Write(buffer_, produced) == kFileOk ? kDecodeOk : kDecodeWriteError;
@@ -114,7 +114,7 @@ class MemorySink {
     *space = left_;
     return next_;
   }
-  int Commit(uint32_t produced) {
+  DecodeStatus Commit(uint32_t produced) {
     next_ += produced;
     left_ -= produced;
     return kDecodeOk;
@@ -130,11 +130,11 @@ class MemorySink {
 // input that runs out before the stream ends is a data error, and so is a stream that
 // wants more output than the sink can take.
 template <class Engine, class Sink>
-int Pump(Engine& engine, StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
+DecodeStatus Pump(Engine& engine, StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
   uint32_t remaining = coded;
   while (remaining > 0) {
     uint32_t chunk = remaining < kDecodeInputChunk ? remaining : kDecodeInputChunk;
-    if (in.ReadStored(input, chunk) != 0) return kDecodeReadError;
+    if (in.ReadStored(input, chunk) != kFileOk) return kDecodeReadError;
     remaining -= chunk;
     engine.Feed(input, chunk);
     for (;;) {
@@ -143,7 +143,7 @@ int Pump(Engine& engine, StoredInput& in, uint32_t coded, uint8_t* input, Sink& 
       uint32_t produced = 0;
       Step step = engine.Run(out, space, &produced);
       if (produced) {
-        int status = sink.Commit(produced);
+        DecodeStatus status = sink.Commit(produced);
         if (status != kDecodeOk) return status;
       }
       if (step == kStepError) return kDecodeDataError;
@@ -159,9 +159,9 @@ int Pump(Engine& engine, StoredInput& in, uint32_t coded, uint8_t* input, Sink& 
 }
 
 template <class Engine, class Sink>
-int RunEngine(StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
+DecodeStatus RunEngine(StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
   Engine engine;
-  int status = engine.Init();
+  DecodeStatus status = engine.Init();
   if (status != kDecodeOk) return status;
   status = Pump(engine, in, coded, input, sink);
   if (!engine.End() && status == kDecodeOk) status = kDecodeDataError;
@@ -169,16 +169,16 @@ int RunEngine(StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
 }
 
 template <class Sink>
-int DecodeWith(uint8_t method, StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
+DecodeStatus DecodeWith(uint8_t method, StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
   if (method == format::kMethodZlib) return RunEngine<ZlibEngine>(in, coded, input, sink);
   return RunEngine<Bzip2Engine>(in, coded, input, sink);
 }
 
-// Reads the method byte. Returns kDecodeOk when decoding should go on, or the final
-// status in *done.
-bool StartItem(StoredInput& in, uint32_t stored_size, uint8_t* method, int* done) {
+// Reads the method byte.
+// Returns: true when decoding should go on; false with the final status in *done.
+bool StartItem(StoredInput& in, uint32_t stored_size, uint8_t* method, DecodeStatus* done) {
   // A stored size of 0 cannot hold the method byte; the item is invalid.
-  if (stored_size == 0 || in.ReadStored(method, 1) != 0) {
+  if (stored_size == 0 || in.ReadStored(method, 1) != kFileOk) {
     *done = kDecodeDataError;
     return false;
   }
@@ -195,37 +195,30 @@ bool StartItem(StoredInput& in, uint32_t stored_size, uint8_t* method, int* done
 
 }  // namespace
 
-int DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& out,
-               uint32_t* decoded_size, uint32_t* checksum) {
+DecodeStatus DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& out,
+                        uint32_t* decoded_size, uint32_t* checksum) {
   if (decoded_size) *decoded_size = 0;
   if (checksum) *checksum = 0;
   uint8_t method = 0;
-  int status = kDecodeOk;
+  DecodeStatus status = kDecodeOk;
   if (!StartItem(in, stored_size, &method, &status)) return status;
-  uint8_t* input = nullptr;
-  uint8_t* output = nullptr;
-  if (Allocate(kDecodeInputChunk, &input) && Allocate(kDecodeOutputChunk, &output)) {
-    FileSink sink(out, output, decoded_size, checksum);
-    status = DecodeWith(method, in, stored_size - 1, input, sink);
-  } else {
-    status = kDecodeOutOfMemory;
+  HeapBlock<uint8_t> input, output;
+  if (!input.Allocate(kDecodeInputChunk) || !output.Allocate(kDecodeOutputChunk)) {
+    return kDecodeOutOfMemory;
   }
-  Free(&output);
-  Free(&input);
-  return status;
+  FileSink sink(out, output.get(), decoded_size, checksum);
+  return DecodeWith(method, in, stored_size - 1, input.get(), sink);
 }
 
-int DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
-                       uint32_t stored_size) {
+DecodeStatus DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
+                                uint32_t stored_size) {
   uint8_t method = 0;
-  int status = kDecodeOk;
+  DecodeStatus status = kDecodeOk;
   if (!StartItem(in, stored_size, &method, &status)) return status;
-  uint8_t* input = nullptr;
-  if (!Allocate(kDecodeInputChunk, &input)) return kDecodeOutOfMemory;
+  HeapBlock<uint8_t> input;
+  if (!input.Allocate(kDecodeInputChunk)) return kDecodeOutOfMemory;
   MemorySink sink(block, decoded_size);
-  status = DecodeWith(method, in, stored_size - 1, input, sink);
-  Free(&input);
-  return status;
+  return DecodeWith(method, in, stored_size - 1, input.get(), sink);
 }
 
 bool PumpCountdownExpired(int32_t* countdown, uint32_t requested) {

@@ -9,13 +9,22 @@
 
 namespace ferry::stub {
 
+// Decoders (DecodeItem, DecodeToFile, ...).
+enum DecodeStatus : int {
+  kDecodeOk = 0,
+  kDecodeDataError = 1,    // invalid method byte, decoder error, failed read of the method
+  kDecodeOutOfMemory = 2,
+  kDecodeReadError = 3,    // a failed read of the source
+  kDecodeWriteError = 4,   // a failed write of the destination file
+};
+
 inline constexpr uint32_t kDecodeInputChunk = 8192;
 inline constexpr uint32_t kDecodeOutputChunk = 12288;
 
 class StoredInput {
  public:
-  // 0 when all `count` bytes were read, 1 otherwise.
-  virtual int ReadStored(uint8_t* buffer, uint32_t count) = 0;
+  // Returns: kFileOk when all `count` bytes were read, kFileReadFailed otherwise.
+  virtual FileStatus ReadStored(uint8_t* buffer, uint32_t count) = 0;
 
  protected:
   ~StoredInput() = default;
@@ -23,8 +32,8 @@ class StoredInput {
 
 class DecodedOutput {
  public:
-  // kFileOk, kFileWriteFailed or kFileWriteShort.
-  virtual int Write(const uint8_t* bytes, uint32_t count) = 0;
+  // Returns: kFileOk, kFileWriteFailed or kFileWriteShort.
+  virtual FileStatus Write(const uint8_t* bytes, uint32_t count) = 0;
 
  protected:
   ~DecodedOutput() = default;
@@ -32,18 +41,20 @@ class DecodedOutput {
 
 // Decodes the item of `stored_size` bytes (method byte included) into `out`, in blocks
 // of at most 12,288 bytes. *decoded_size and *checksum (when given) start at 0 and end
-// as the number of bytes written and their PayloadChecksum. Returns a DecodeStatus.
-int DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& out,
+// as the number of bytes written and their PayloadChecksum.
+// Returns: kDecodeOk, or the DecodeStatus of the first failure.
+DecodeStatus DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& out,
                uint32_t* decoded_size, uint32_t* checksum);
 
 // Decodes the item straight into `block`, writing at most `decoded_size` bytes. A stream
 // that would produce more is a data error; one that ends early leaves the rest of the
-// block as it was. Returns a DecodeStatus.
-int DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
+// block as it was.
+// Returns: kDecodeOk, or the DecodeStatus of the first failure.
+DecodeStatus DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
                        uint32_t stored_size);
 
-// The message pump countdown of ReadStored: decreases *countdown by `requested` and
-// returns true (with *countdown back at 4096) when it reached 0 or below.
+// The message pump countdown of ReadStored: decreases *countdown by `requested`.
+// Returns: true (with *countdown back at 4096) when it reached 0 or below.
 bool PumpCountdownExpired(int32_t* countdown, uint32_t requested);
 inline constexpr int32_t kPumpInterval = 4096;
 

@@ -3,35 +3,35 @@
 #include "common/file_win.h"
 #include "streams/decode.h"
 #include "streams/volumes.h"
-#include "wizard/pump.h"
+#include "common/pump_win.h"
 
 namespace ferry::stub {
 
 // Reads `count` payload bytes, bounded by what the current volume still holds, moving
 // on to the next volume as often as needed.
-static int ReadPayload(HANDLE* source, uint8_t* buffer, uint32_t count) {
+static FileStatus ReadPayload(HANDLE* source, uint8_t* buffer, uint32_t count) {
   while (count > 0) {
     if (count <= g_reading.bytes_left_in_volume) {
-      if (ReadFromFile(*source, buffer, count) != kFileOk) return 1;
+      if (ReadFromFile(*source, buffer, count) != kFileOk) return kFileReadFailed;
       g_reading.bytes_left_in_volume -= count;
-      return 0;
+      return kFileOk;
     }
     uint32_t part = g_reading.bytes_left_in_volume;
-    if (part && ReadFromFile(*source, buffer, part) != kFileOk) return 1;
+    if (part && ReadFromFile(*source, buffer, part) != kFileOk) return kFileReadFailed;
     g_reading.bytes_left_in_volume = 0;
     buffer += part;
     count -= part;
     void* next = *source;
-    if (!OpenNextVolume(&next)) return 1;
+    if (OpenNextVolume(&next) != kPayloadOk) return kFileReadFailed;
     *source = static_cast<HANDLE>(next);
   }
-  return 0;
+  return kFileOk;
 }
 
-int ReadStored(HANDLE* source, void* buffer, uint32_t count) {
-  int status;
+FileStatus ReadStored(HANDLE* source, void* buffer, uint32_t count) {
+  FileStatus status;
   if (*source != g_reading.payload_source || g_reading.payload_source == nullptr)
-    status = ReadFromFile(*source, buffer, count) == kFileOk ? 0 : 1;
+    status = ReadFromFile(*source, buffer, count);
   else
     status = ReadPayload(source, static_cast<uint8_t*>(buffer), count);
   if (PumpCountdownExpired(&g_reading.pump_countdown, count)) PumpMessages();
@@ -43,7 +43,7 @@ namespace {
 class HandleInput final : public StoredInput {
  public:
   explicit HandleInput(HANDLE* source) : source_(source) {}
-  int ReadStored(uint8_t* buffer, uint32_t count) override {
+  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
     return ::ferry::stub::ReadStored(source_, buffer, count);
   }
 
@@ -54,7 +54,7 @@ class HandleInput final : public StoredInput {
 class HandleOutput final : public DecodedOutput {
  public:
   explicit HandleOutput(HANDLE file) : file_(file) {}
-  int Write(const uint8_t* bytes, uint32_t count) override {
+  FileStatus Write(const uint8_t* bytes, uint32_t count) override {
     return WriteToFile(file_, bytes, count);
   }
 
@@ -64,14 +64,14 @@ class HandleOutput final : public DecodedOutput {
 
 }  // namespace
 
-int DecodeToFile(HANDLE destination, HANDLE* source, uint32_t stored_size, uint32_t* size,
+DecodeStatus DecodeToFile(HANDLE destination, HANDLE* source, uint32_t stored_size, uint32_t* size,
                  uint32_t* checksum) {
   HandleInput in(source);
   HandleOutput out(destination);
   return DecodeItem(in, stored_size, out, size, checksum);
 }
 
-int DecodeToMemory(uint8_t* block, HANDLE* source, uint32_t decoded_size,
+DecodeStatus DecodeToMemory(uint8_t* block, HANDLE* source, uint32_t decoded_size,
                    uint32_t stored_size) {
   HandleInput in(source);
   return DecodeItemToMemory(in, block, decoded_size, stored_size);

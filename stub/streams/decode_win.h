@@ -8,20 +8,22 @@
 #include <cstdint>
 
 #include "common/status.h"
+#include "streams/decode.h"
 
 namespace ferry::stub {
 
-// 0 when all `count` bytes were read, 1 otherwise.
-int ReadStored(HANDLE* source, void* buffer, uint32_t count);
+// Returns: kFileOk when all `count` bytes were read, kFileReadFailed otherwise.
+FileStatus ReadStored(HANDLE* source, void* buffer, uint32_t count);
 
 // Decodes the stored item at the source's position into `destination`. *size and
 // *checksum (when given) receive the bytes written and their PayloadChecksum.
-// Returns a DecodeStatus.
-int DecodeToFile(HANDLE destination, HANDLE* source, uint32_t stored_size, uint32_t* size,
+// Returns: kDecodeOk, or the DecodeStatus of the first failure.
+DecodeStatus DecodeToFile(HANDLE destination, HANDLE* source, uint32_t stored_size, uint32_t* size,
                  uint32_t* checksum);
 
-// Decodes into `block`, which holds at least `decoded_size` bytes. Returns a DecodeStatus.
-int DecodeToMemory(uint8_t* block, HANDLE* source, uint32_t decoded_size,
+// Decodes into `block`, which holds at least `decoded_size` bytes.
+// Returns: kDecodeOk, or the DecodeStatus of the first failure.
+DecodeStatus DecodeToMemory(uint8_t* block, HANDLE* source, uint32_t decoded_size,
                    uint32_t stored_size);
 
 }  // namespace ferry::stub

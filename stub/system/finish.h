@@ -1,8 +1,9 @@
 // The action list that finishes an installation: the uninstall log appended to the
 // uninstaller, the "Uninstall" entry, the remembered install folder, the Variant's lists,
-// the registration of installed files, the event 1 programs, and the move to the End
-// page. Runs once per installation, after the install loop ended or stopped; an install
-// error skips every system change.
+// the registration of installed files and the event 1 programs. Runs once per
+// installation, after the install loop ended or stopped; an install error or a
+// cancelled installation skips every system change. The wizard's page driver moves on
+// to the End page after it.
 #pragma once
 
 namespace ferry::stub {
@@ -20,8 +21,5 @@ void RememberInstallFolder();
 // Merges ".reg" files, registers ".tlb" files and self-registers DLLs of the entries
 // marked for registration; a DLL replaced only at the next restart gets a RunOnce value.
 void RegisterInstalledFiles();
-
-// Moves the wizard on to the End page after the installation (none in silent runs).
-void GoToEndPage();
 
 }  // namespace ferry::stub

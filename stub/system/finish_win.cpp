@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "common/handles_win.h"
 #include "common/registry_win.h"
-#include "engine/install.h"
-#include "engine/variables.h"
+#include "common/state.h"
 #include "format/variant_table.h"
 #include "package/variants.h"
+#include "paths/install_folder.h"
 #include "streams/volumes.h"
 #include "system/finish.h"
 #include "system/lists.h"
@@ -20,29 +21,26 @@ namespace vt = format::variant_table;
 namespace {
 
 void ApplySystemChanges() {
-  char* folder = g_current.install_folder;
-  StripTrailingBackslash(folder);
   RememberInstallFolder();
   ApplyIniList();
   ApplyRegValues();
   ApplyFilePatches();
-  AddTrailingBackslash(folder, kPath);
   RegisterInstalledFiles();
 }
 
 }  // namespace
 
 void RememberInstallFolder() {
-  const char* folder = g_current.install_folder;
+  char folder[kPath];
+  InstallFolderWithoutBackslash(folder);
   uint32_t flags = VariantU32(vt::kVariantFlags);
   const char* key_path = VariantText(vt::kFolderKeyPath);
-  if ((flags & vt::kRememberFolderInRegistry) && key_path[0]) {
-    HKEY key = nullptr;
-    if (RegCreateKeyA(RootKeyOfCode(VariantU32(vt::kFolderKeyRoot)), key_path, &key) == ERROR_SUCCESS) {
-      RegSetValueExA(key, VariantText(vt::kFolderValueName), 0, REG_SZ,
-                     reinterpret_cast<const BYTE*>(folder), DWORD(std::strlen(folder) + 1));
-      RegCloseKey(key);
-    }
+  UniqueKey key;
+  if ((flags & vt::kRememberFolderInRegistry) && key_path[0] &&
+      RegCreateKeyA(RootKeyOfCode(VariantU32(vt::kFolderKeyRoot)), key_path, key.put()) ==
+          ERROR_SUCCESS) {
+    RegSetValueExA(key.get(), VariantText(vt::kFolderValueName), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(folder), DWORD(std::strlen(folder) + 1));
   }
   const char* file = VariantText(vt::kFolderIniFile);
   const char* section = VariantText(vt::kFolderIniSection);
@@ -66,7 +64,6 @@ void FinishInstallation() {
     if (!g_package.preview_mode) ApplySystemChanges();
     RunProgramEntries(kEventAfterInstall, false, false);
   }
-  if (g_package.start_page == 0xFFFF) GoToEndPage();
   g_install.in_progress = false;
 }
 

@@ -4,13 +4,13 @@
 // a RunOnce "regsvr32 /s" value.
 #include <windows.h>
 
-
-#include "engine/destination.h"
-#include "engine/install.h"
-#include "engine/install_messages.h"
-#include "engine/paths.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "package/file_entries.h"
+#include "paths/destination.h"
 #include "system/finish.h"
 #include "system/lists.h"
+#include "system/registration.h"
 #include "system/run_once.h"
 
 namespace ferry::stub {
@@ -19,7 +19,7 @@ namespace ft = format::file_table;
 
 namespace {
 
-constexpr size_t kCommandSize = 260;
+constexpr size_t kCommandSize = kPath;
 
 void StartTool(const char* tool, const char* path) {
   char command[kCommandSize];
@@ -38,9 +38,8 @@ void RegisterAtRestart(const char* path) {
 }
 
 void RegisterEntry(const ft::FileEntry& entry) {
-  ResolveDestination(entry);
-  const char* path = g_paths.destination;
-  if (!path[0]) return;
+  char path[kDestinationPath];
+  if (ResolveDestination(entry, path) != kDestinationOk) return;
   switch (RegistrationKindOf(path)) {
     case RegistrationKind::kRegFile:
       StartTool("regedit -s", path);
@@ -51,7 +50,7 @@ void RegisterEntry(const ft::FileEntry& entry) {
     case RegistrationKind::kDll:
       break;
   }
-  uint16_t result = EntryResult(entry);
+  InstallResult result = EntryResult(entry);
   if (result == kResultUpdated || result == kResultInstalled) {
     CallSelfRegistration(path, true);
   } else if (result == kResultAtRestart) {

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "engine/install_messages.h"
+#include "common/text.h"
 
 namespace ferry::stub {
-
-int g_run_once_counter = 0;
 
 bool NextRunOnceName(char* out, size_t capacity) {
   if (g_run_once_counter >= kRunOnceNames) return false;

@@ -5,19 +5,20 @@
 #pragma once
 #include <cstddef>
 
+#include "common/state.h"
+
 namespace ferry::stub {
 
 inline constexpr int kRunOnceNames = 100;
 
-extern int g_run_once_counter;
-
-// Forms the next value name ("ZuLaunch000" ... "ZuLaunch099") and advances the
-// counter; false when all 100 numbers were used in this run.
+// Forms the next value name ("ZuLaunch000" ... "ZuLaunch099") in g_run_once_counter's
+// sequence and advances it.
+// Returns: false when all 100 numbers were used in this run.
 bool NextRunOnceName(char* out, size_t capacity);
 
 // Windows: writes `data` (REG_SZ) under the first RunOnce name that does not exist yet;
-// an existing value is never overwritten. False when the key cannot be opened or no
-// free name is left.
+// an existing value is never overwritten.
+// Returns: false when the key cannot be opened or no free name is left.
 bool AddRunOnceValue(const char* data);
 
 }  // namespace ferry::stub

@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "common/handles_win.h"
 #include "system/run_once.h"
 
 namespace ferry::stub {
 
 bool AddRunOnceValue(const char* data) {
-  HKEY key = nullptr;
+  UniqueKey key;
   if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-                    &key) != ERROR_SUCCESS) {
+                    key.put()) != ERROR_SUCCESS) {
     return false;
   }
   bool written = false;
@@ -17,12 +18,11 @@ bool AddRunOnceValue(const char* data) {
   while (!written && NextRunOnceName(name, sizeof name)) {
     BYTE existing[360];
     DWORD size = sizeof existing;
-    LONG query = RegQueryValueExA(key, name, nullptr, nullptr, existing, &size);
+    LONG query = RegQueryValueExA(key.get(), name, nullptr, nullptr, existing, &size);
     if (query == ERROR_SUCCESS || query == ERROR_MORE_DATA) continue;  // never overwritten
-    written = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+    written = RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
                              DWORD(std::strlen(data))) == ERROR_SUCCESS;
   }
-  RegCloseKey(key);
   return written;
 }
 

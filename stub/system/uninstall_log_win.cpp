@@ -6,15 +6,14 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
-#include "engine/destination.h"
-#include "engine/install.h"
-#include "engine/install_messages.h"
-#include "engine/paths.h"
-#include "engine/variables.h"
+#include "common/state.h"
+#include "common/text.h"
 #include "format/uninstall_log.h"
 #include "format/variant_table.h"
+#include "package/file_entries.h"
 #include "package/variants.h"
-#include "startup/startup.h"
+#include "paths/destination.h"
+#include "paths/install_folder.h"
 #include "system/finish.h"
 #include "system/shortcuts.h"
 
@@ -29,11 +28,11 @@ constexpr size_t kRecordLimit = log::MaxFileRecordSize(kDestinationPath);
 
 class LogWriter {
  public:
-  explicit LogWriter(HANDLE file) : file_(file) {}
+  explicit LogWriter(HANDLE file) : file_(file) { InstallFolderWithBackslash(install_folder_); }
 
   void FileRecord(const char* path, uint8_t flags) {
     uint8_t record[kRecordLimit];
-    size_t n = log::WriteFileRecord(record, sizeof record, path, g_current.install_folder, flags);
+    size_t n = log::WriteFileRecord(record, sizeof record, path, install_folder_, flags);
     if (n == 0) return;
     WriteToFile(file_, record, uint32_t(n));
     ++count_;
@@ -42,6 +41,7 @@ class LogWriter {
 
  private:
   HANDLE file_;
+  char install_folder_[kPath];  // with its backslash: file records name paths inside it
   uint32_t count_ = 0;
 };
 
@@ -80,29 +80,27 @@ bool DesktopFolder(uint32_t entry_flags, char* out) {
                    : CSIDL_DESKTOPDIRECTORY;
   LPITEMIDLIST list = nullptr;
   if (FAILED(SHGetSpecialFolderLocation(nullptr, folder, &list)) || !list) return false;
-  bool ok = SHGetPathFromIDListA(list, out) != FALSE;
-  CoTaskMemFree(list);
-  return ok;
+  UniqueCoMemory owned(list);
+  return SHGetPathFromIDListA(list, out) != FALSE;
 }
 
 void LogEntry(LogWriter& writer, const ft::FileEntry& entry) {
-  ResolveDestination(entry);
-  if (!g_paths.destination[0]) return;
-  uint16_t result = EntryResult(entry);
+  char destination[kDestinationPath];
+  if (ResolveDestination(entry, destination) != kDestinationOk) return;
+  InstallResult result = EntryResult(entry);
   if (entry.flags & ft::kFolderEntry) {
-    writer.FileRecord(g_paths.destination, 0);
+    writer.FileRecord(destination, 0);
   } else if ((result == kResultUpdated || result == kResultInstalled || result == kResultAtRestart) &&
              !(entry.flags & ft::kNotLogged)) {
-    writer.FileRecord(g_paths.destination, log::FileRecordFlags(entry.flags, entry.destination));
+    writer.FileRecord(destination, log::FileRecordFlags(entry.flags, entry.destination));
   }
   const char* shortcut = entry.items[5];
   if (!shortcut || !shortcut[0]) return;
+  char folder[kDestinationPath];
   char path[kDestinationPath];
-  if (!DesktopFolder(entry.flags, path)) return;
-  if (std::strlen(path) + 1 + std::strlen(shortcut) + 1 > sizeof path) return;
-  std::strcat(path, "\\");
-  std::strcat(path, shortcut);
-  writer.FileRecord(path, 0);
+  if (!DesktopFolder(entry.flags, folder)) return;
+  const char* parts[] = {folder, "\\", shortcut};
+  if (JoinText(path, sizeof path, parts, 3)) writer.FileRecord(path, 0);
 }
 
 void WriteFileList(HANDLE file) {
@@ -111,7 +109,6 @@ void WriteFileList(HANDLE file) {
   uint32_t body = header + format::kRecordHeaderSize;
   SeekFromStart(file, body);
   WriteU32(file, 0);
-  AddTrailingBackslash(g_current.install_folder, kPath);
   LogWriter writer(file);
   ForEachEntry([&](ft::FileEntry* entry) { LogEntry(writer, *entry); });
   uint32_t after = TellFile(file);
@@ -125,21 +122,20 @@ void WriteFileList(HANDLE file) {
 
 void WriteUninstallEntry() {
   const char* product = VariantText(format::variant_table::kProductName);
-  if (!product[0] ||
-      !(VariantU32(format::variant_table::kVariantFlags) & format::variant_table::kRegisterUninstall)) {
-    return;
-  }
+  if (!product[0] || !VariantFlag(format::variant_table::kRegisterUninstall)) return;
   char key_path[kPath + 64];
   const char* parts[] = {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", product};
   if (!JoinText(key_path, sizeof key_path, parts, 2)) return;
-  HKEY key = nullptr;
-  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, key_path, &key) != ERROR_SUCCESS) return;
-  RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(product),
+  UniqueKey key;
+  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, key_path, key.put()) != ERROR_SUCCESS) return;
+  // These two strings are stored without their NUL (the size counts the characters
+  // only), as this key has always been written; readers of REG_SZ values must not rely
+  // on a stored terminator anyway.
+  RegSetValueExA(key.get(), "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(product),
                  DWORD(std::strlen(product)));
-  RegSetValueExA(key, "UninstallString", 0, REG_SZ,
+  RegSetValueExA(key.get(), "UninstallString", 0, REG_SZ,
                  reinterpret_cast<const BYTE*>(g_install.uninstaller_path),
                  DWORD(std::strlen(g_install.uninstaller_path)));
-  RegCloseKey(key);
 }
 
 void AppendUninstallLog() {

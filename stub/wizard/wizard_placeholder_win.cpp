@@ -3,7 +3,6 @@
 // a wizard-mode run ends with exit code -1.
 #include <windows.h>
 
-#include "wizard/pump.h"
 #include "wizard/wizard.h"
 
 namespace ferry::stub {
@@ -32,13 +31,5 @@ int ShowRestartPrompt(void* owner) {
 }
 
 void FreeMarkupFonts() {}
-
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
 
 }  // namespace ferry::stub

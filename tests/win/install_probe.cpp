@@ -11,12 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/text.h"
+#include "common/state.h"
 #include "engine/install.h"
 #include "package/package.h"
-#include "package/variants.h"
-#include "startup/startup.h"
-#include "streams/volumes.h"
+#include "paths/install_folder.h"
 #include "system/finish.h"
 
 namespace stub = ferry::stub;
@@ -54,13 +52,14 @@ void ListFolder(const char* folder) {
 }
 
 int Cancel(const char* setup) {
-  stub::g_startup.os_class = stub::kOsXpOrLater;
+  stub::g_startup.os_class = ferry::format::file_table::kOsXpOrLater;
   stub::g_startup.nt = true;
   stub::CopyText(stub::g_startup.switches.source_path, stub::kPath, setup);
   if (!stub::LoadPackage()) {
     std::printf("loaded=0\n");
     return 1;
   }
+  stub::ComputeDefaultFolders();
   HWND window = MakeCancelWindow();
   int prepared = stub::PrepareInstall();
   std::printf("prepared=%d\n", prepared);

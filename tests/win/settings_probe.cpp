@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/destination.h"
-#include "engine/install_folder.h"
-#include "engine/paths.h"
-#include "engine/variables.h"
+#include "paths/destination.h"
+#include "paths/folders.h"
+#include "paths/install_folder.h"
+#include "paths/variables.h"
 #include "format/byte_writer.h"
 #include "format/file_table.h"
 #include "format/setup_header.h"
@@ -95,8 +95,9 @@ int Destinations(const char* install_folder) {
     entry.destination = code;
     entry.items[0] = "sub\\probe.dat";
     entry.items[9] = "#Windows#\\Custom";
-    int status = stub::ResolveDestination(entry);
-    std::printf("code%u=%s\nstatus%u=%d\n", code, stub::g_paths.destination, code, status);
+    char destination[stub::kDestinationPath];
+    int status = stub::ResolveDestination(entry, destination);
+    std::printf("code%u=%s\nstatus%u=%d\n", code, destination, code, status);
   }
   char windows[MAX_PATH] = {}, system[MAX_PATH] = {}, temp[MAX_PATH] = {};
   GetWindowsDirectoryA(windows, MAX_PATH);
@@ -130,7 +131,8 @@ int DefaultFolder(int argc, char** argv) {
   }
   stub::CopyText(stub::g_current.install_folder, stub::kPath, before);
   std::vector<uint8_t> table = VariantTable(f);
-  stub::DefaultInstallFolder(stub::Record{table.data(), uint32_t(table.size())});
+  stub::DefaultInstallFolder(stub::Record{table.data(), uint32_t(table.size())},
+                             stub::g_current.install_folder);
   std::printf("folder=%s\n", stub::g_current.install_folder);
   return 0;
 }
@@ -156,6 +158,7 @@ int Variants() {
       std::printf("error=slot %d status %d\n", i, status);
       return 1;
     }
+    stub::ComputeDefaultFolder(&stub::g_package.slots[i]);
   }
   stub::g_package.variant_count = 2;
   stub::SelectVariant(0);
@@ -198,6 +201,7 @@ int Load(int argc, char** argv) {
   stub::CopyText(stub::g_startup.switches.source_path, stub::kPath, argv[2]);
   stub::g_startup.switches.show_wizard = argc > 3 && std::strcmp(argv[3], "/V") == 0;
   bool loaded = stub::LoadPackage();
+  if (stub::g_package.loaded) stub::ComputeDefaultFolders();
   std::printf("loaded=%d\n", loaded ? 1 : 0);
   if (!loaded) return 0;
   namespace sh = ferry::format::setup_header;

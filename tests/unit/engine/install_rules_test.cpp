@@ -6,9 +6,10 @@
 
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
-#include "engine/install_messages.h"
+#include "common/text.h"
 #include "engine/install_space.h"
 #include "streams/volumes_layout.h"
+#include "system/registration.h"
 #include "system/run_once.h"
 
 using namespace ferry::stub;

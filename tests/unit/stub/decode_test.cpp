@@ -50,12 +50,12 @@ Bytes StoredItem(uint8_t method, const Bytes& data) {
 class VectorInput final : public StoredInput {
  public:
   explicit VectorInput(Bytes bytes) : bytes_(std::move(bytes)) {}
-  int ReadStored(uint8_t* buffer, uint32_t count) override {
+  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
     largest_request = std::max(largest_request, count);
-    if (position_ + count > bytes_.size() || position_ + count > fail_at) return 1;
+    if (position_ + count > bytes_.size() || position_ + count > fail_at) return kFileReadFailed;
     std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;
-    return 0;
+    return kFileOk;
   }
   size_t position() const { return position_; }
   size_t fail_at = SIZE_MAX;
@@ -68,14 +68,14 @@ class VectorInput final : public StoredInput {
 
 class VectorOutput final : public DecodedOutput {
  public:
-  int Write(const uint8_t* bytes, uint32_t count) override {
+  FileStatus Write(const uint8_t* bytes, uint32_t count) override {
     largest_write = std::max(largest_write, count);
     if (status != kFileOk) return status;
     data.insert(data.end(), bytes, bytes + count);
     return kFileOk;
   }
   Bytes data;
-  int status = kFileOk;
+  FileStatus status = kFileOk;
   uint32_t largest_write = 0;
 };
 
@@ -230,7 +230,7 @@ TEST(Decode, ReadAndWriteFailures) {
     EXPECT_EQ(DecodeItemToMemory(memory_fails, block.data(), 60000, uint32_t(item.size())),
               kDecodeReadError);
 
-    for (int status : {kFileWriteFailed, kFileWriteShort}) {
+    for (FileStatus status : {kFileWriteFailed, kFileWriteShort}) {
       VectorInput in(item);
       VectorOutput refusing;
       refusing.status = status;

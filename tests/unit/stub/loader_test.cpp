@@ -25,7 +25,7 @@ namespace fmt = format;
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(const Bytes& bytes) : bytes_(bytes) {}
-  int Read(void* buffer, uint32_t count) override {
+  FileStatus Read(void* buffer, uint32_t count) override {
     uint64_t end = uint64_t(position_) + count;
     uint32_t available = end > bytes_.size() ? uint32_t(bytes_.size() - std::min<size_t>(position_, bytes_.size())) : count;
     if (available) std::memcpy(buffer, bytes_.data() + position_, available);

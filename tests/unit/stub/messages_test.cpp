@@ -8,6 +8,7 @@
 #include "format/variant_table.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
+#include "paths/install_folder.h"
 #include "settings_fakes.h"
 #include "settings_records.h"
 
@@ -23,10 +24,15 @@ class VariantsTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(testing::LoadSetupHeader(header_), kRecordOk); }
   void TearDown() override { testing::ResetLoadedState(); }
 
-  // Opens the next slot with `table`, as the loader does.
+  // Opens the next slot with `table`, as the loader does, and computes its default
+  // install folder as the start-up does after the load.
   int Open(OwnedRecord& table) {
-    int status = OpenVariantSlot(&g_package.slots[g_package.variant_count], table.record());
-    if (status == kRecordOk) ++g_package.variant_count;
+    VariantSlot* slot = &g_package.slots[g_package.variant_count];
+    int status = OpenVariantSlot(slot, table.record());
+    if (status == kRecordOk) {
+      ++g_package.variant_count;
+      ComputeDefaultFolder(slot);
+    }
     return status;
   }
 
@@ -166,7 +172,7 @@ TEST_F(VariantsTest, ConfirmAndShowMessage) {
   auto& boxes = testing::MessageBoxes();
 
   // Yes: the question, then the information.
-  EXPECT_TRUE(Confirm(1, 3));
+  EXPECT_TRUE(Confirm({7, 1}, {7, 3}));
   ASSERT_EQ(boxes.calls.size(), 2u);
   EXPECT_EQ(boxes.calls[0].text, "Sure?");
   EXPECT_EQ(boxes.calls[0].caption, "Caption");
@@ -177,14 +183,14 @@ TEST_F(VariantsTest, ConfirmAndShowMessage) {
   // No: false, and no information.
   boxes.calls.clear();
   boxes.answer = 7;  // IDNO
-  EXPECT_FALSE(Confirm(1, 3));
+  EXPECT_FALSE(Confirm({7, 1}, {7, 3}));
   EXPECT_EQ(boxes.calls.size(), 1u);
 
   // An empty or missing question counts as Yes without a box; the information shows.
   boxes.calls.clear();
-  EXPECT_TRUE(Confirm(2, 3));
-  EXPECT_TRUE(Confirm(40, 0));
-  EXPECT_TRUE(Confirm(2, 2));  // empty information: nothing shown
+  EXPECT_TRUE(Confirm({7, 2}, {7, 3}));
+  EXPECT_TRUE(Confirm({7, 40}));
+  EXPECT_TRUE(Confirm({7, 2}, {7, 2}));  // empty information: nothing shown
   ASSERT_EQ(boxes.calls.size(), 1u);
   EXPECT_EQ(boxes.calls[0].text, "Told you.");
 

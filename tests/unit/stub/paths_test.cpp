@@ -1,6 +1,6 @@
 // Folder chains, path case, the destination of FileTable entries and the default
 // install folder, over the in-memory file system and registry of the fakes.
-#include "engine/paths.h"
+#include "paths/folders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/destination.h"
-#include "engine/install_folder.h"
+#include "paths/destination.h"
+#include "paths/install_folder.h"
 #include "format/byte_writer.h"
 #include "format/variant_table.h"
 #include "package/variants.h"
@@ -123,8 +123,9 @@ TEST(ResolveDestination, EveryCode) {
       {0, "", "C:\\App\\"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ResolveDestination(Entry(c.code, c.name)), kDestinationOk);
-    EXPECT_STREQ(g_paths.destination, c.expected) << c.code << " " << c.name;
+    char destination[kDestinationPath];
+    EXPECT_EQ(ResolveDestination(Entry(c.code, c.name), destination), kDestinationOk);
+    EXPECT_STREQ(destination, c.expected) << c.code << " " << c.name;
   }
 }
 
@@ -133,15 +134,16 @@ TEST(ResolveDestination, CustomFolderExternalFilesAndFallbacks) {
   std::strcpy(g_current.install_folder, "C:\\");
   // Code 8 expands item 9 into a copy; the item itself is left as it was.
   char custom[] = "#Windows#\\Help";
-  ResolveDestination(Entry(8, "doc\\q.hlp", 0, custom));
-  EXPECT_STREQ(g_paths.destination, "C:\\WINDOWS\\Help\\q.hlp");
+  char destination[kDestinationPath];
+  EXPECT_EQ(ResolveDestination(Entry(8, "doc\\q.hlp", 0, custom), destination), kDestinationOk);
+  EXPECT_STREQ(destination, "C:\\WINDOWS\\Help\\q.hlp");
   EXPECT_STREQ(custom, "#Windows#\\Help");
   // An external file lies in the source folder under its relative name.
-  ResolveDestination(Entry(4, "extra\\big.dat", 0x100));
-  EXPECT_STREQ(g_paths.destination, "D:\\setup\\extra\\big.dat");
+  EXPECT_EQ(ResolveDestination(Entry(4, "extra\\big.dat", 0x100), destination), kDestinationOk);
+  EXPECT_STREQ(destination, "D:\\setup\\extra\\big.dat");
   // The drive-root install folder keeps one backslash; a folder not found falls back.
-  ResolveDestination(Entry(5, "a.lnk"));
-  EXPECT_STREQ(g_paths.destination, "C:\\a.lnk");
+  EXPECT_EQ(ResolveDestination(Entry(5, "a.lnk"), destination), kDestinationOk);
+  EXPECT_STREQ(destination, "C:\\a.lnk");
 }
 
 TEST(ResolveDestination, RejectsAPathThatDoesNotFit) {
@@ -149,11 +151,12 @@ TEST(ResolveDestination, RejectsAPathThatDoesNotFit) {
   std::string folder(250, 'f');
   std::strcpy(g_current.install_folder, ("C:\\" + folder).c_str());
   std::string name = std::string(200, 'd') + "\\" + std::string(60, 'n');
-  EXPECT_EQ(ResolveDestination(Entry(0, name.c_str())), kDestinationOk);  // 515 bytes
-  EXPECT_EQ(std::strlen(g_paths.destination), 515u);
+  char destination[kDestinationPath];
+  EXPECT_EQ(ResolveDestination(Entry(0, name.c_str()), destination), kDestinationOk);  // 515 bytes
+  EXPECT_EQ(std::strlen(destination), 515u);
   name += "xxxxx";
-  EXPECT_EQ(ResolveDestination(Entry(0, name.c_str())), kDestinationTooLong);
-  EXPECT_STREQ(g_paths.destination, "");
+  EXPECT_EQ(ResolveDestination(Entry(0, name.c_str()), destination), kDestinationTooLong);
+  EXPECT_STREQ(destination, "");
 }
 
 // A VariantTable whose text fields are given by offset field -> text.
@@ -192,7 +195,7 @@ OwnedTable FolderTable(const FolderFields& f) {
 std::string DefaultFolderOf(const FolderFields& fields, const char* before = "") {
   std::strcpy(g_current.install_folder, before);
   OwnedTable table = FolderTable(fields);
-  DefaultInstallFolder(table.record());
+  DefaultInstallFolder(table.record(), g_current.install_folder);
   return g_current.install_folder;
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/system_access.h"
-#include "engine/variables.h"
+#include "paths/system_access.h"
+#include "paths/variables.h"
 
 namespace ferry::stub::testing {
 

@@ -1,6 +1,7 @@
 // Variable expansion: names, unknown references, lone '#', the measuring call,
 // in-place expansion, truncation and the working-buffer bound.
-#include "engine/variables.h"
+#include "common/text.h"
+#include "paths/variables.h"
 
 #include <gtest/gtest.h>
 

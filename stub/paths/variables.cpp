@@ -1,28 +1,16 @@
-#include "engine/variables.h"
+#include "paths/variables.h"
 
 #include <cstring>
 
 #include "common/memory.h"
-#include "engine/paths.h"
+#include "common/text.h"
 
 namespace ferry::stub {
 namespace {
 
-// "%lu" without the C library's printf, which would add tens of kilobytes to the stub.
-void FormatDecimal(uint32_t number, char* out) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = char('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) *out++ = digits[--count];
-  *out = '\0';
-}
-
 VariableProvider* g_provider_override = nullptr;
 
-constexpr size_t kValueSize = 260;
+constexpr size_t kValueSize = kPath;
 
 enum class Variable { kWindows, kSystem, kProgramFiles, kCommonFiles, kInstallDir, kSourceDir, kDate };
 
@@ -38,16 +26,6 @@ constexpr VariableName kVariables[] = {
     {"#InstallDir#", Variable::kInstallDir}, {"#SourceDir#", Variable::kSourceDir},
     {"#Date#", Variable::kDate},
 };
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const char* a, size_t a_length, const char* b) {
-  size_t i = 0;
-  for (; i < a_length; ++i) {
-    if (b[i] == '\0' || Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return b[i] == '\0';
-}
 
 // The working buffer: appends stop at kExpandLimit - 1 characters.
 struct Work {
@@ -80,7 +58,7 @@ bool ReadValue(Variable variable, char* value) {
       break;
     }
     case Variable::kDate:
-      FormatDecimal(provider.LocalDate(), value);
+      FormatDecimal(value, kValueSize, provider.LocalDate(), 1);
       break;
   }
   value[kValueSize - 1] = '\0';
@@ -90,7 +68,7 @@ bool ReadValue(Variable variable, char* value) {
 // Appends the expansion of the reference [first, first + length), both '#' included.
 void AppendReference(Work& work, const char* reference, size_t length) {
   for (const VariableName& name : kVariables) {
-    if (!SameIgnoringCase(reference, length, name.text)) continue;
+    if (!PrefixEqualsIgnoringCase(reference, length, name.text)) continue;
     char value[kValueSize];
     if (!ReadValue(name.variable, value)) {
       work.Append(reference, length);
@@ -139,24 +117,13 @@ VariableProvider& ActiveVariableProvider() {
 void SetVariableProvider(VariableProvider* provider) { g_provider_override = provider; }
 
 size_t ExpandVariables(char* destination, const char* source, size_t size) {
-  Work work;
-  if (!AllocateZeroed(kExpandLimit, &work.text)) return CopyOut(destination, size, source, std::strlen(source));
+  HeapBlock<char> text;
+  if (!text.AllocateZeroed(kExpandLimit)) {
+    return CopyOut(destination, size, source, std::strlen(source));
+  }
+  Work work{text.get()};
   Expand(work, source);
-  size_t length = CopyOut(destination, size, work.text, work.length);
-  Free(&work.text);
-  return length;
-}
-
-void AddTrailingBackslash(char* path, size_t capacity) {
-  size_t length = std::strlen(path);
-  if (length == 0 || path[length - 1] == '\\' || length + 2 > capacity) return;
-  path[length] = '\\';
-  path[length + 1] = '\0';
-}
-
-void StripTrailingBackslash(char* path) {
-  size_t length = std::strlen(path);
-  if (length > 3 && path[length - 1] == '\\') path[length - 1] = '\0';
+  return CopyOut(destination, size, work.text, work.length);
 }
 
 }  // namespace ferry::stub

@@ -1,22 +1,14 @@
-#include "engine/destination.h"
+#include "paths/destination.h"
 
-#include <cstring>
-
-#include "engine/paths.h"
-#include "engine/system_access.h"
-#include "engine/variables.h"
-#include "package/variants.h"
+#include "common/text.h"
+#include "paths/system_access.h"
+#include "paths/variables.h"
 
 namespace ferry::stub {
 namespace {
 
 namespace ft = format::file_table;
-constexpr size_t kFolderSize = 260;
-
-const char* BaseName(const char* name) {
-  const char* last = LastBackslash(name);
-  return last != nullptr ? last + 1 : name;
-}
+constexpr size_t kFolderSize = kPath;
 
 const char* ItemOrEmpty(const ft::FileEntry& entry, uint32_t item) {
   return entry.items[item] != nullptr ? entry.items[item] : "";
@@ -38,7 +30,12 @@ void FolderOfCode(const ft::FileEntry& entry, const char* base_name, char* folde
   const char* install_folder = g_current.install_folder;
   CopyText(folder, kFolderSize, install_folder);
   switch (entry.destination) {
-    case 1: case 2: case 3: case 5: case 6: case 7: {
+    case ft::kDestWindows:
+    case ft::kDestSharedFiles:
+    case ft::kDestFonts:
+    case ft::kDestDesktop:
+    case ft::kDestCommonDesktop:
+    case ft::kDestTemporary: {
       char found[kFolderSize] = {};
       if (ActiveSystemAccess().DestinationFolder(entry.destination, base_name, install_folder,
                                                  found, sizeof found)) {
@@ -57,8 +54,7 @@ void FolderOfCode(const ft::FileEntry& entry, const char* base_name, char* folde
 
 }  // namespace
 
-int ResolveDestination(const ft::FileEntry& entry) {
-  char* out = g_paths.destination;
+DestinationStatus ResolveDestination(const ft::FileEntry& entry, char out[kDestinationPath]) {
   const char* name = ItemOrEmpty(entry, 0);
   char folder[kDestinationPath];  // room for the backslash behind a full 259-byte folder
   if (entry.flags & ft::kExternal) {

@@ -1,13 +1,13 @@
-#include "engine/install_folder.h"
+#include "paths/install_folder.h"
 
 #include <cstring>
 
-#include "engine/paths.h"
-#include "engine/system_access.h"
-#include "engine/variables.h"
+#include "common/text.h"
 #include "format/byte_reader.h"
 #include "format/variant_table.h"
-#include "package/variants.h"
+#include "paths/folders.h"
+#include "paths/system_access.h"
+#include "paths/variables.h"
 
 namespace ferry::stub {
 namespace {
@@ -16,15 +16,6 @@ namespace vt = format::variant_table;
 
 const char* Text(const Record& table, uint32_t field) {
   return format::TextAt(table.bytes, table.size, format::LoadU32(table.bytes + field));
-}
-
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? char(*b - 'A' + 'a') : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
 }
 
 // The previous folder from the registry location, else from the INI location.
@@ -59,14 +50,12 @@ void KeepExistingFolder(char* previous) {
 
 }  // namespace
 
-void DefaultInstallFolder(const Record& variant_table) {
-  char* folder = g_current.install_folder;
-  char* previous = g_paths.previous_folder;
-  previous[0] = '\0';
+void DefaultInstallFolder(const Record& variant_table, char folder[kPath]) {
+  char previous[kPath] = {};
   bool parent_mode = false;
   const char* default_folder = Text(variant_table, vt::kDefaultFolder);
   if (default_folder != nullptr) {
-    if (SameIgnoringCase(default_folder, "#parent#")) parent_mode = true;
+    if (EqualsIgnoringCase(default_folder, "#parent#")) parent_mode = true;
     else CopyText(folder, kPath, default_folder);
   }
   ReadPreviousFolder(variant_table, previous);
@@ -82,6 +71,30 @@ void DefaultInstallFolder(const Record& variant_table) {
     }
   }
   ExpandVariables(folder, folder, kPath);
+}
+
+void ComputeDefaultFolder(VariantSlot* slot) {
+  DefaultInstallFolder(slot->variant_table, g_current.install_folder);
+  if (slot->install_folder != nullptr) {
+    CopyText(slot->install_folder, kPath, g_current.install_folder);
+  }
+}
+
+void ComputeDefaultFolders() {
+  for (int v = 0; v < g_package.variant_count; ++v) ComputeDefaultFolder(&g_package.slots[v]);
+  if (g_current.index < 0 || g_current.index >= g_package.variant_count) return;
+  const char* chosen = g_package.slots[g_current.index].install_folder;
+  if (chosen != nullptr) CopyText(g_current.install_folder, kPath, chosen);
+}
+
+void InstallFolderWithoutBackslash(char out[kPath]) {
+  CopyText(out, kPath, g_current.install_folder);
+  StripTrailingBackslash(out);
+}
+
+void InstallFolderWithBackslash(char out[kPath]) {
+  CopyText(out, kPath, g_current.install_folder);
+  AddTrailingBackslash(out, kPath);
 }
 
 }  // namespace ferry::stub

@@ -1,10 +1,9 @@
 // The variable values as Windows reports them.
 #include <windows.h>
 
-#include "engine/paths.h"
-#include "engine/variables.h"
-#include "package/variants.h"
-#include "startup/startup.h"
+#include "common/handles_win.h"
+#include "common/state.h"
+#include "paths/variables.h"
 
 namespace ferry::stub {
 namespace {
@@ -22,16 +21,17 @@ bool ReadFolder(char* out, size_t capacity, Reader reader) {
 // A value of HKLM "Software\Microsoft\Windows\CurrentVersion"; false when the key or
 // the value cannot be read.
 bool ReadCurrentVersionValue(const char* name, char* out, size_t capacity) {
-  HKEY key;
-  if (RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", &key) !=
+  UniqueKey key;
+  if (RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", key.put()) !=
       ERROR_SUCCESS) {
     return false;
   }
   char value[MAX_PATH + 1] = {};
   DWORD size = MAX_PATH;
-  LONG status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS) return false;
+  if (RegQueryValueExA(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
   CopyText(out, capacity, value);
   return true;
 }

@@ -3,11 +3,12 @@
 #include <shlobj.h>
 #include <winver.h>
 
+#include "common/handles_win.h"
 #include "common/registry_win.h"
+#include "common/text.h"
 #include "common/version_api_win.h"
-#include "engine/paths.h"
-#include "engine/system_access.h"
-#include "engine/variables.h"
+#include "format/file_table.h"
+#include "paths/system_access.h"
 
 namespace ferry::stub {
 namespace {
@@ -15,10 +16,9 @@ namespace {
 bool SpecialFolder(int csidl, char* out, size_t capacity) {
   LPITEMIDLIST list = nullptr;
   if (SHGetSpecialFolderLocation(nullptr, csidl, &list) != S_OK || list == nullptr) return false;
+  UniqueCoMemory owned(list);
   char path[MAX_PATH] = {};
-  BOOL found = SHGetPathFromIDListA(list, path);
-  CoTaskMemFree(list);
-  if (!found || path[0] == '\0') return false;
+  if (!SHGetPathFromIDListA(list, path) || path[0] == '\0') return false;
   CopyText(out, capacity, path);
   return true;
 }
@@ -68,9 +68,8 @@ class WindowsSystemAccess final : public SystemAccess {
 
   bool FindName(const char* path, char* out, size_t capacity) override {
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(path, &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
+    UniqueFind find(FindFirstFileA(path, &data));
+    if (!find) return false;
     CopyText(out, capacity, data.cFileName);
     return true;
   }
@@ -78,13 +77,16 @@ class WindowsSystemAccess final : public SystemAccess {
   void ReadRegistryText(uint32_t root_code, const char* key_path, const char* value, char* out,
                         size_t capacity) override {
     out[0] = '\0';
-    HKEY key;
-    if (RegOpenKeyExA(RootKeyOfCode(root_code), key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    UniqueKey key;
+    if (RegOpenKeyExA(RootKeyOfCode(root_code), key_path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+      return;
+    }
     char text[MAX_PATH + 1] = {};
     DWORD size = MAX_PATH;
-    LONG status = RegQueryValueExA(key, value, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-    RegCloseKey(key);
-    if (status == ERROR_SUCCESS) CopyText(out, capacity, text);
+    if (RegQueryValueExA(key.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                         &size) == ERROR_SUCCESS) {
+      CopyText(out, capacity, text);
+    }
   }
 
   void ReadIniText(const char* file, const char* section, const char* key, char* out,
@@ -97,13 +99,16 @@ class WindowsSystemAccess final : public SystemAccess {
 
   bool DestinationFolder(uint32_t code, const char* base_name, const char* install_folder,
                          char* out, size_t capacity) override {
+    namespace ft = format::file_table;
     switch (code) {
-      case 1: return PlainFolder(out, capacity, [](char* b, DWORD n) -> DWORD { return GetWindowsDirectoryA(b, n); });
-      case 2: return SharedFileFolder(base_name, install_folder, out, capacity);
-      case 3: return SpecialFolder(CSIDL_FONTS, out, capacity);
-      case 5: return SpecialFolder(CSIDL_DESKTOPDIRECTORY, out, capacity);
-      case 6: return SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY, out, capacity);
-      case 7: return PlainFolder(out, capacity, [](char* b, DWORD n) -> DWORD { return GetTempPathA(n, b); });
+      case ft::kDestWindows:
+        return PlainFolder(out, capacity, [](char* b, DWORD n) -> DWORD { return GetWindowsDirectoryA(b, n); });
+      case ft::kDestSharedFiles: return SharedFileFolder(base_name, install_folder, out, capacity);
+      case ft::kDestFonts: return SpecialFolder(CSIDL_FONTS, out, capacity);
+      case ft::kDestDesktop: return SpecialFolder(CSIDL_DESKTOPDIRECTORY, out, capacity);
+      case ft::kDestCommonDesktop: return SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY, out, capacity);
+      case ft::kDestTemporary:
+        return PlainFolder(out, capacity, [](char* b, DWORD n) -> DWORD { return GetTempPathA(n, b); });
       default: return false;
     }
   }

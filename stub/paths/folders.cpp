@@ -1,17 +1,13 @@
-#include "engine/paths.h"
+#include "paths/folders.h"
 
 #include <cstring>
 
-#include "engine/system_access.h"
-#include "engine/variables.h"
+#include "common/text.h"
+#include "paths/system_access.h"
 
 namespace ferry::stub {
 
-PathBuffers g_paths;
-
 namespace {
-
-constexpr size_t kPathSize = 260;
 
 bool IsDriveRoot(const char* path) {
   return path[0] != '\0' && path[1] == ':' && path[2] == '\\';
@@ -44,58 +40,48 @@ bool AppendFoundComponent(SystemAccess& system, char* work, const char* componen
   if (length == 0 || HasWildcard(component, length)) return false;
   size_t base = std::strlen(work);
   size_t separator = base != 0 ? 1 : 0;
-  if (base + separator + length >= kPathSize) return false;
+  if (base + separator + length >= kPath) return false;
   if (separator != 0) work[base] = '\\';
   std::memcpy(work + base + separator, component, length);
   work[base + separator + length] = '\0';
-  char found[kPathSize];
+  char found[kPath];
   if (!system.FindName(work, found, sizeof found)) return false;
   work[base + separator] = '\0';
-  return AppendIfFits(work, kPathSize, found);
+  return AppendIfFits(work, kPath, found);
 }
 
 }  // namespace
 
-bool AppendIfFits(char* destination, size_t capacity, const char* source) {
-  size_t used = std::strlen(destination);
-  size_t length = std::strlen(source);
-  if (used + length >= capacity) return false;
-  std::memmove(destination + used, source, length + 1);
-  return true;
-}
-
-const char* LastBackslash(const char* path) { return std::strrchr(path, '\\'); }
-
-int CreateFolderPath(const char* path) {
-  char copy[kPathSize];
-  if (std::strlen(path) >= sizeof copy) return 1;
+FolderStatus CreateFolderPath(const char* path) {
+  char copy[kPath];
+  if (std::strlen(path) >= sizeof copy) return kFolderFailed;
   CopyText(copy, sizeof copy, path);
   char* last = const_cast<char*>(LastBackslash(copy));
   if (last != nullptr) last[1] = '\0';
   SystemAccess& system = ActiveSystemAccess();
   // Files of one folder come one after another: the chain was made for the first of them
   // and left current, so the later ones cost no file-system round trips.
-  if (last != nullptr && system.IsCurrentFolder(copy)) return 0;
+  if (last != nullptr && system.IsCurrentFolder(copy)) return kFolderOk;
   size_t start = FirstSeparatorSearch(copy);
   const char* separator = std::strchr(copy + start, '\\');
   if (separator == nullptr) {
     StripTrailingBackslash(copy);
-    return MakeLevel(system, copy) ? 0 : 1;
+    return MakeLevel(system, copy) ? kFolderOk : kFolderFailed;
   }
   // Each level ends with its backslash, so a path rooted at "\" starts with the root.
-  char level[kPathSize];
+  char level[kPath];
   for (; separator != nullptr; separator = std::strchr(separator + 1, '\\')) {
     size_t length = size_t(separator - copy) + 1;
     std::memcpy(level, copy, length);
     level[length] = '\0';
-    if (!MakeLevel(system, level)) return 1;
+    if (!MakeLevel(system, level)) return kFolderFailed;
   }
-  return 0;
+  return kFolderOk;
 }
 
 void CorrectPathCase(char* path) {
   SystemAccess& system = ActiveSystemAccess();
-  char work[kPathSize] = {};
+  char work[kPath] = {};
   const char* p = path;
   if (p[0] != '\0' && p[1] == ':') {
     work[0] = p[0];
@@ -115,7 +101,7 @@ void CorrectPathCase(char* path) {
     while (*p == '\\') ++p;
   }
   if (components == 0) return;
-  CopyText(path, kPathSize, work);
+  CopyText(path, kPath, work);
 }
 
 }  // namespace ferry::stub

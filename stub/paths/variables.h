@@ -1,6 +1,6 @@
-// Variable expansion ("#Windows#", "#InstallDir#", ...) and the path helpers the
-// engine shares. The expander reads variable values through a provider, so its logic
-// is portable and table-tested; the Windows provider lives in variables_win.cpp.
+// Variable expansion ("#Windows#", "#InstallDir#", ...). The expander reads variable
+// values through a provider, so its logic is portable and table-tested; the Windows
+// provider lives in variables_win.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -35,16 +35,11 @@ void SetVariableProvider(VariableProvider* provider);  // null restores the plat
 // links the portable library (the unit tests supply a fake).
 VariableProvider& PlatformVariableProvider();
 
-// Returns the length of the whole expansion of `source` (at most kExpandLimit - 1).
-// When `destination` is not null and `size` is not 0, writes the expansion cut to
-// size-1 characters and a NUL. `destination` may be `source` (expansion in place).
-// Never fails: when the working buffer cannot be allocated, `source` is copied as is.
+// When `destination` is not null and `size` is not 0, writes the expansion of `source`
+// cut to size-1 characters and a NUL. `destination` may be `source` (expansion in
+// place). Never fails: when the working buffer cannot be allocated, `source` is copied
+// as is.
+// Returns: the length of the whole expansion (at most kExpandLimit - 1).
 size_t ExpandVariables(char* destination, const char* source, size_t size);
-
-// Appends '\' unless the path is empty, already ends with '\', or has no room left in
-// `capacity` (NUL included).
-void AddTrailingBackslash(char* path, size_t capacity);
-// Removes a final '\' when the path is longer than 3 characters (so "C:\" keeps it).
-void StripTrailingBackslash(char* path);
 
 }  // namespace ferry::stub

@@ -1,4 +1,4 @@
-#include "engine/install_messages.h"
+#include "common/text.h"
 
 #include <cstring>
 
@@ -76,21 +76,6 @@ bool FormatDecimal(char* out, size_t capacity, unsigned long value, int min_digi
   }
   for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
   out[n] = 0;
-  return true;
-}
-
-bool JoinText(char* out, size_t capacity, const char* const* parts, size_t count) {
-  size_t length = 0;
-  for (size_t i = 0; i < count; ++i) {
-    size_t n = std::strlen(parts[i]);
-    if (length + n + 1 > capacity) {
-      if (capacity) out[0] = 0;
-      return false;
-    }
-    std::memcpy(out + length, parts[i], n);
-    length += n;
-  }
-  if (capacity) out[length] = 0;
   return true;
 }
 

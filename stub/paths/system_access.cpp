@@ -1,4 +1,4 @@
-#include "engine/system_access.h"
+#include "paths/system_access.h"
 
 namespace ferry::stub {
 namespace {

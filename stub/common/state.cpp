@@ -1,0 +1,15 @@
+// The one instance of each process-wide state struct. Portable, so that natively tested
+// code that reads them links.
+#include "common/state.h"
+
+namespace ferry::stub {
+
+StartupState g_startup;
+ReadingState g_reading;
+LoadedPackage g_package;
+CurrentVariant g_current;
+MessageOwners g_message_owners;
+InstallState g_install;
+int g_run_once_counter = 0;
+
+}  // namespace ferry::stub

@@ -1,0 +1,211 @@
+// Every process-wide state of the installer, in one place. Each struct has exactly one
+// instance (common/state.cpp). The comment on a field says which module writes it and
+// what it holds when; any module may read it. Portable: handles are held as void*.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/text.h"
+#include "format/file_table.h"
+#include "format/variant_table.h"
+
+namespace ferry::stub {
+
+// ---- Start-up (startup/) ----------------------------------------------------------
+
+// The command-line switches /A /B<n> /DEL /N /R /S<path> /V (startup/switches.cpp).
+struct Switches {
+  bool skip_if_installed = false;        // /A
+  int post_restart_variant = 0;          // /B<n>; 0 means not in post-restart mode
+  bool delete_self = false;              // /DEL: this is a relaunched temporary copy
+  bool launch_choice = true;             // cleared by /N
+  bool continue_on_data_errors = false;  // /R
+  bool show_wizard = false;              // /V
+  bool source_path_given = false;        // /S<path> was read into source_path
+  // The program's own path (start-up initialisation) unless /S named another file.
+  char source_path[kPath] = {};
+};
+
+// Written once by start-up initialisation (startup/startup_win.cpp, main_win.cpp).
+struct StartupState {
+  Switches switches;
+  uint32_t os_class = format::file_table::kOsWin95;  // exactly one OsClass bit
+  bool nt = false;                  // the NT family: MoveFileExA, all-users folders
+  bool nt4 = false;
+  int screen_width = 0;
+  int screen_height = 0;
+  void* instance = nullptr;         // HINSTANCE
+  int show_command = 0;             // nCmdShow of the entry
+  bool rich_edit2 = false;          // "RICHED20.DLL" loaded: the version 2 class is used
+};
+
+extern StartupState g_startup;
+
+// ---- Payload reading (streams/) ---------------------------------------------------
+
+// A payload offset counts from the first payload byte of the source file on through
+// the volume files setup.D01, setup.D02, ... beside it, as if they were one stream.
+// Written by streams/volumes_win.cpp and decode_win.cpp only.
+struct ReadingState {
+  void* payload_source = nullptr;     // HANDLE payload bytes are read from; null: none
+  // The file payload_source reads: the source file from OpenPayloadSource on, then each
+  // volume in turn as reading moves on to it.
+  char volume_path[kPath] = {};
+  uint32_t payload_start = 0;         // file position of payload offset 0 in the source
+  uint32_t payload_size = 0;          // payload bytes inside the source file
+  uint32_t earlier_volume_bytes = 0;  // payload bytes of the volumes before the current
+  uint32_t bytes_left_in_volume = 0;  // payload bytes from the file position to the end
+  uint32_t current_volume_size = 0;   // payload bytes of the current volume
+  int volume_number = 0;              // 0 while reading the source file, then k
+  bool volume_missing = false;        // the next volume could not be opened
+  int32_t pump_countdown = 0;         // see PumpCountdownExpired
+  // Set by the engine in relaunch mode: asks for the disk of volume `number`; true to
+  // look again, false when the user gave up. Null: a missing volume fails at once.
+  bool (*ask_for_disk)(int number) = nullptr;
+};
+
+extern ReadingState g_reading;
+
+// ---- The Package (package/) -------------------------------------------------------
+
+// One record's decoded bytes. Freeing sets bytes to null, so freeing twice is harmless.
+struct Record {
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  bool present() const { return bytes != nullptr; }
+};
+
+struct VariantSlot {
+  Record variant_table;
+  Record file_table;
+  Record ini_list;
+  Record reg_values;
+  Record file_patches;
+  Record uninstall_extras;
+  // 260 bytes, allocated when the slot opens; the Variant's folder while another
+  // Variant is current (paths/ computes the default, SelectVariant saves and restores).
+  char* install_folder = nullptr;
+};
+
+// Written by the loader (package/loader.cpp) from load to FreePackage.
+struct LoadedPackage {
+  Record setup_header;
+  Record side_bitmaps;
+  Record background_bitmap;
+  Record title_text;
+  Record background_style;
+  Record uninstaller_image;
+  VariantSlot slots[format::variant_table::kMaxVariants];
+  int variant_count = 0;
+  bool loaded = false;
+  bool preview_mode = false;        // a PagePreview record: one page, nothing installed
+  uint16_t start_page = 0xFFFF;     // the PagePreview's page kind
+  bool silent_mode = false;         // the SetupHeader's Silent bit, unless /V
+  char package_path[kPath] = {};    // the file the Package was loaded from
+  uint32_t end_header_position = 0;  // file position right after the EndRecord header
+  uint32_t payload_start = 0;       // file position of the first payload byte
+  uint32_t payload_size = 0;        // as the EndRecord announces it
+  uint8_t* search_buffer = nullptr;  // kept for a second Locate (the relaunch)
+  uint32_t first_record = 0;        // file position of the first record, after Locate
+};
+
+extern LoadedPackage g_package;
+
+// The current Variant (package/variants.cpp, SelectVariant). Its install folder is
+// written by paths/ (the default), the engine's folder check (ValidateInstallFolder,
+// which alone adds the trailing backslash) and, later, the Directory page.
+struct CurrentVariant {
+  int index = -1;                     // -1 before the first selection
+  const Record* variant_table = nullptr;
+  const uint8_t* file_entries = nullptr;  // first entry of the current FileTable
+  uint32_t file_entry_count = 0;
+  uint32_t file_table_size = 0;       // bytes from file_entries to the record's end
+  char install_folder[kPath] = {};
+};
+
+extern CurrentVariant g_current;
+
+// Owners of message boxes: the frame dialog when it exists, else the background
+// window (HWNDs, set and cleared by the wizard windows' owner); none before both.
+struct MessageOwners {
+  void* frame_dialog = nullptr;
+  void* background_window = nullptr;
+};
+
+extern MessageOwners g_message_owners;
+
+// ---- The installation (engine/) ---------------------------------------------------
+
+// Install error codes: 0 none; N is reported as MessageId 7.N with "%s" replaced by the
+// error detail; 1000 shows the detail, ": " and the system's text for the system error.
+enum InstallError : int {
+  kInstallDeclined = -1,        // the user declined to create the install folder
+  kInstallOk = 0,
+  kInstallInvalidFolder = 5,
+  kInstallFileInUse = 10,
+  kInstallDiskSpace = 11,
+  kInstallOutOfMemory = 12,
+  kInstallGaveUp = 15,          // the user gave up at a disk prompt
+  kInstallCannotOpen = 16,
+  kInstallCannotCreate = 17,
+  kInstallCorrupt = 18,         // a volume is missing or unreadable
+  kInstallWriteFailed = 19,
+  kInstallDiskFull = 20,        // a short write
+  kInstallDataError = 21,       // size or checksum differs and the user said No
+  kInstallInvalidData = 31,     // the stored data does not decode
+  kInstallRequiredFile = 35,
+  kInstallSystemError = 1000,   // a source copy failed; detail + the system's text
+};
+
+// Install result of an entry, held in its kind field at run time.
+enum InstallResult : uint16_t {
+  kResultNotWritten = 0,
+  kResultUpdated = 23,      // written over an existing file, or found identical
+  kResultInstalled = 25,    // written as a new file
+  kResultAtRestart = 500,   // replacement scheduled for the next restart
+};
+
+// A full destination: a 259-character folder, its backslash and a 259-character name.
+inline constexpr size_t kDestinationPath = 2 * kPath;
+
+// Written by the install loop (engine/), and by StopInstall from a window message.
+struct InstallState {
+  // Loop position: the index is -1 after preparation and grows before each entry.
+  int entry_index = -1;
+  uint32_t entry_offset = 0;   // the next entry, in bytes from the FileTable's start
+  uint32_t entry_count = 0;
+  bool in_progress = false;
+  bool cancelled = false;      // StopInstall ran: the page result became Exit
+
+  InstallError error_code = kInstallOk;
+  uint32_t system_error = 0;   // with kInstallSystemError
+  char error_detail[kPath] = {};
+
+  // The destination of the entry being written; empty when it does not resolve.
+  char destination[kDestinationPath] = {};
+  char temporary_name[kPath] = {};    // empty when no temporary file exists
+  char uninstaller_path[kPath] = {};  // set while the uninstaller entry is handled
+
+  bool downloads_pending = false;
+  bool cancel_disabled = false;  // an entry with kCancelDisabledAfter was installed
+  bool restart_needed = false;   // only ever goes from off to on
+  int screen_saver_entry = -1;   // index of the entry with kScreenSaver, once written
+
+  // Checks that the Directory page (or the preparation) already ran in this pass.
+  bool required_file_tested = false;
+  bool folder_validated = false;
+  bool read_only_files = false;  // CheckDiskSpace met a read-only destination
+
+  int step_start_percent = 0;
+  int step_end_percent = 0;
+};
+
+extern InstallState g_install;
+
+// ---- System changes (system/) -----------------------------------------------------
+
+// The RunOnce sequence number: numbers the "ZuLaunch" values of the post-restart launch
+// and of DLLs registered after the restart (system/run_once.cpp). Only grows; 0 to 100.
+extern int g_run_once_counter;
+
+}  // namespace ferry::stub

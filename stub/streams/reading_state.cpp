@@ -1,7 +1,0 @@
-#include "streams/volumes.h"
-
-namespace ferry::stub {
-
-ReadingState g_reading;
-
-}  // namespace ferry::stub
