@@ -16,7 +16,8 @@ class ByteSource {
   // the user interface alive between chunks.
   virtual FileStatus ReadStored(void* buffer, uint32_t count) { return Read(buffer, count); }
   virtual uint32_t Tell() = 0;
-  // Moves to `position` from the start; false when the position cannot be set.
+  // Moves to `position` from the start.
+  // Returns: false when the position cannot be set.
   virtual bool Seek(uint32_t position) = 0;
   virtual uint32_t Size() = 0;
 

@@ -12,7 +12,7 @@ namespace ferry::stub {
 
 // Always OPEN_EXISTING. Returns: the handle, or INVALID_HANDLE_VALUE.
 HANDLE OpenFileForMode(const char* path, FileMode mode);
-// GENERIC_WRITE, no sharing, CREATE_ALWAYS.
+// GENERIC_WRITE, no sharing, CREATE_ALWAYS. Returns: the handle, or INVALID_HANDLE_VALUE.
 HANDLE CreateFileForWrite(const char* path);
 // Returns: kFileOk when every byte was read, kFileReadFailed otherwise.
 FileStatus ReadFromFile(HANDLE file, void* buffer, uint32_t count);

@@ -6,8 +6,8 @@
 namespace ferry::stub {
 
 // malloc(size) (calloc when zeroed); on failure the heap is compacted and the call tried
-// once more. A size of 0 still yields a block. Stores the block (or null) in *out and
-// returns true on success.
+// once more. A size of 0 still yields a block. Stores the block (or null) in *out.
+// Returns: true on success.
 bool AllocateBytes(size_t size, void** out);
 bool AllocateZeroedBytes(size_t size, void** out);
 // Frees *ref when it holds a block and sets it to null.

@@ -15,11 +15,11 @@ void RestrictDllSearchToSystem() {
 }
 
 HMODULE LoadSystemLibrary(const char* name) {
-  char path[MAX_PATH];
-  UINT length = GetSystemDirectoryA(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  AppendText(path, MAX_PATH, "\\");
-  if (AppendText(path, MAX_PATH, name) >= MAX_PATH - 1) return nullptr;
+  char path[kPath];
+  UINT length = GetSystemDirectoryA(path, kPath);
+  if (length == 0 || length >= kPath) return nullptr;
+  AppendText(path, kPath, "\\");
+  if (AppendText(path, kPath, name) >= kPath - 1) return nullptr;
   return LoadLibraryA(path);
 }
 

@@ -10,7 +10,8 @@ namespace ferry::stub {
 // of LoadSystemLibrary. Call first thing at start-up.
 void RestrictDllSearchToSystem();
 
-// LoadLibraryA with the full path "<system folder>\name"; null when it does not load.
+// LoadLibraryA with the full path "<system folder>\name".
+// Returns: the module, or null when it does not load.
 HMODULE LoadSystemLibrary(const char* name);
 
 }  // namespace ferry::stub

@@ -28,9 +28,9 @@ bool AppendIfFits(char* destination, size_t capacity, const char* source);
 // fit in `capacity`, so a path is never silently cut into another path.
 bool JoinText(char* out, size_t capacity, const char* const* parts, size_t count);
 
-// Position of the last '\' in `path`, or null.
+// Returns: the position of the last '\' in `path`, or null.
 const char* LastBackslash(const char* path);
-// The text after the last '\' (the whole path when there is none).
+// Returns: the text after the last '\' (the whole path when there is none).
 const char* BaseName(const char* path);
 
 // Appends '\' unless the path is empty, already ends with '\', or has no room left in
@@ -44,9 +44,9 @@ void StripTrailingBackslash(char* path);
 // is appended. Returns false (path unchanged) when the result would not fit.
 bool ReplaceExtension(char* path, size_t capacity, const char* extension);
 
-// ASCII case-insensitive comparisons.
+// ASCII case-insensitive comparisons. Returns: true when the texts are equal.
 bool EqualsIgnoringCase(const char* a, const char* b);
-// Returns true when the first `length` characters of `a` are all of `b`.
+// Returns: true when the first `length` characters of `a` are all of `b`.
 bool PrefixEqualsIgnoringCase(const char* a, size_t length, const char* b);
 bool EndsWithIgnoringCase(const char* text, const char* suffix);
 
@@ -58,7 +58,7 @@ bool EndsWithIgnoringCase(const char* text, const char* suffix);
 // capacity-1 characters, always terminated). Returns the length written.
 size_t FormatMessageText(char* out, size_t capacity, const char* pattern, const char* text);
 
-// The same with the first "%d" replaced by `number` in decimal.
+// The same with the first "%d" replaced by `number` in decimal. Returns: the length.
 size_t FormatMessageNumber(char* out, size_t capacity, const char* pattern, long number);
 
 // `value` in decimal with at least `min_digits` digits (leading zeros). Returns false

@@ -6,8 +6,8 @@
 
 namespace ferry::stub {
 
-// Each returns what the Windows function returns, or 0 (FALSE) when the library or
-// the function is not available.
+// Returns: what the Windows function returns, or 0 (FALSE) when the library or the
+// function is not available.
 DWORD VersionInfoSize(const char* path, DWORD* handle);
 BOOL VersionInfo(const char* path, DWORD handle, DWORD size, void* block);
 BOOL VersionQueryValue(const void* block, const char* sub_block, void** buffer, UINT* length);

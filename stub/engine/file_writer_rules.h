@@ -9,9 +9,9 @@
 namespace ferry::stub {
 
 // The temporary name for `destination`: its extension replaced by ".$$A", then the last
-// character raised (A, B, C, ...) while `exists` says a file of that name exists. False
-// when the name does not fit or no free name is left before the character would pass
-// 'Z'.
+// character raised (A, B, C, ...) while `exists` says a file of that name exists.
+// Returns: false when the name does not fit or no free name is left before the
+// character would pass 'Z'.
 bool MakeTemporaryName(const char* destination, char* out, size_t capacity,
                        bool (*exists)(const char* path, void* context), void* context);
 
@@ -37,7 +37,7 @@ class VersionQuestions {
 // True to install `entry` over a file whose version resource is `installed` (call it
 // only when the installed file has a version resource; without one the entry is
 // installed). Silent runs never ask: a newer installed version is kept, another
-// language is replaced.
+// language is replaced. Returns: true to install.
 bool DecideVersion(const format::file_table::FileEntry& entry, const InstalledVersion& installed,
                    bool silent, VersionQuestions& questions);
 

@@ -37,6 +37,7 @@ bool ForEachEntry(Visit visit) {
   return true;
 }
 
+// The install result held in the entry's kind field. Returns: the result.
 void SetEntryResult(const format::file_table::FileEntry& entry, InstallResult result);
 InstallResult EntryResult(const format::file_table::FileEntry& entry);
 // Writes `flags` into the entry's record and into *entry.

@@ -17,10 +17,11 @@ namespace ferry::stub {
 // Returns: kRecordOk, or kRecordInvalid (nothing is resolved or changed then).
 RecordStatus PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode);
 
-// True once PrepareSetupHeader accepted the SetupHeader that is loaded now.
+// Returns: true once PrepareSetupHeader accepted the SetupHeader that is loaded now.
 bool SetupHeaderReady();
 
-uint32_t SetupU32(uint32_t field_offset);  // 0 when no SetupHeader is ready
+// Field access. Returns: the value; 0, false or null when no SetupHeader is ready.
+uint32_t SetupU32(uint32_t field_offset);
 bool SetupFlag(uint32_t flag);             // a bit of Flags
 bool SetupOption(uint32_t option);         // a bit of Options
 const char* SetupText(uint32_t field_offset);  // text at the offset in that field; null for 0

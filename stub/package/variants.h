@@ -40,7 +40,7 @@ uint32_t VariantU32(uint32_t field_offset);
 bool VariantFlag(uint32_t flag);
 
 // Returns: text i of message group g of the current Variant; never null ("" when
-// absent).
+// absent). The index is compared as an unsigned 16-bit number.
 const char* MessageText(MessageId id);
 const char* MessageText(uint32_t group, uint32_t index);
 
@@ -54,6 +54,7 @@ int ShowMessage(const char* text, unsigned style);
 bool Confirm(MessageId question, MessageId information = msg::kNone);
 
 // The platform's message box (variants_win.cpp; the unit tests supply a fake).
+// Returns: MessageBoxA's result.
 int PlatformMessageBox(void* owner, const char* text, const char* caption, unsigned style);
 
 }  // namespace ferry::stub

@@ -8,7 +8,6 @@ namespace ferry::stub {
 namespace {
 
 namespace ft = format::file_table;
-constexpr size_t kFolderSize = kPath;
 
 const char* ItemOrEmpty(const ft::FileEntry& entry, uint32_t item) {
   return entry.items[item] != nullptr ? entry.items[item] : "";
@@ -16,19 +15,19 @@ const char* ItemOrEmpty(const ft::FileEntry& entry, uint32_t item) {
 
 // The source folder with its backslash: the source path up to its last '\'.
 void SourceFolder(char* out) {
-  char source[kFolderSize];
+  char source[kPath];
   source[0] = '\0';
   ActiveVariableProvider().SourcePath(source, sizeof source);
   char* last = const_cast<char*>(LastBackslash(source));
   if (last != nullptr) last[1] = '\0';
   else source[0] = '\0';
-  CopyText(out, kFolderSize, source);
+  CopyText(out, kPath, source);
 }
 
 // The folder part of a non-external entry, in `folder` (260 bytes).
 void FolderOfCode(const ft::FileEntry& entry, const char* base_name, char* folder) {
   const char* install_folder = g_current.install_folder;
-  CopyText(folder, kFolderSize, install_folder);
+  CopyText(folder, kPath, install_folder);
   switch (entry.destination) {
     case ft::kDestWindows:
     case ft::kDestSharedFiles:
@@ -36,16 +35,16 @@ void FolderOfCode(const ft::FileEntry& entry, const char* base_name, char* folde
     case ft::kDestDesktop:
     case ft::kDestCommonDesktop:
     case ft::kDestTemporary: {
-      char found[kFolderSize] = {};
+      char found[kPath] = {};
       if (ActiveSystemAccess().DestinationFolder(entry.destination, base_name, install_folder,
                                                  found, sizeof found)) {
-        CopyText(folder, kFolderSize, found);
+        CopyText(folder, kPath, found);
       }
       break;
     }
     case ft::kDestCustom:
       // Expanded into a copy: the item inside the record is shorter than a path.
-      ExpandVariables(folder, ItemOrEmpty(entry, ft::kItemCustomFolder), kFolderSize);
+      ExpandVariables(folder, ItemOrEmpty(entry, ft::kItemCustomFolder), kPath);
       break;
     default:
       break;

@@ -34,7 +34,8 @@ class SystemAccess {
                                  const char* install_folder, char* out, size_t capacity) = 0;
 };
 
-// The access used by the resolution code: the one a test set, else the platform's.
+// Returns: the access used by the resolution code: the one a test set, else the
+// platform's.
 SystemAccess& ActiveSystemAccess();
 void SetSystemAccess(SystemAccess* access);  // null restores the platform's
 

@@ -17,7 +17,7 @@ bool SpecialFolder(int csidl, char* out, size_t capacity) {
   LPITEMIDLIST list = nullptr;
   if (SHGetSpecialFolderLocation(nullptr, csidl, &list) != S_OK || list == nullptr) return false;
   UniqueCoMemory owned(list);
-  char path[MAX_PATH] = {};
+  char path[kPath] = {};
   if (!SHGetPathFromIDListA(list, path) || path[0] == '\0') return false;
   CopyText(out, capacity, path);
   return true;
@@ -25,18 +25,18 @@ bool SpecialFolder(int csidl, char* out, size_t capacity) {
 
 bool SharedFileFolder(const char* base_name, const char* install_folder, char* out,
                       size_t capacity) {
-  char windows[MAX_PATH] = {}, application[MAX_PATH] = {}, current[MAX_PATH] = {},
-       destination[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  CopyText(application, MAX_PATH, install_folder);
+  char windows[kPath] = {}, application[kPath] = {}, current[kPath] = {},
+       destination[kPath] = {};
+  GetWindowsDirectoryA(windows, kPath);
+  CopyText(application, kPath, install_folder);
   StripTrailingBackslash(application);
-  UINT current_size = MAX_PATH, destination_size = MAX_PATH;
+  UINT current_size = kPath, destination_size = kPath;
   VersionFindFile(VFFF_ISSHAREDFILE, base_name, windows, application, current, &current_size,
                   destination, &destination_size);
-  destination[MAX_PATH - 1] = '\0';
+  destination[kPath - 1] = '\0';
   if (destination[0] == '\0') {
-    UINT length = GetSystemDirectoryA(destination, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
+    UINT length = GetSystemDirectoryA(destination, kPath);
+    if (length == 0 || length >= kPath) return false;
   }
   CopyText(out, capacity, destination);
   return true;
@@ -44,9 +44,9 @@ bool SharedFileFolder(const char* base_name, const char* install_folder, char* o
 
 template <typename Reader>
 bool PlainFolder(char* out, size_t capacity, Reader reader) {
-  char path[MAX_PATH + 1] = {};
-  DWORD length = reader(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
+  char path[kPath + 1] = {};
+  DWORD length = reader(path, kPath);
+  if (length == 0 || length >= kPath) return false;
   CopyText(out, capacity, path);
   return true;
 }
@@ -57,10 +57,10 @@ class WindowsSystemAccess final : public SystemAccess {
   bool CreateFolder(const char* path) override { return CreateDirectoryA(path, nullptr) != 0; }
 
   bool IsCurrentFolder(const char* folder) override {
-    char current[MAX_PATH], wanted[MAX_PATH];
-    DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
-    if (length == 0 || length >= MAX_PATH) return false;
-    CopyText(wanted, MAX_PATH, folder);
+    char current[kPath], wanted[kPath];
+    DWORD length = GetCurrentDirectoryA(kPath, current);
+    if (length == 0 || length >= kPath) return false;
+    CopyText(wanted, kPath, folder);
     StripTrailingBackslash(current);
     StripTrailingBackslash(wanted);
     return lstrcmpiA(current, wanted) == 0;
@@ -81,8 +81,8 @@ class WindowsSystemAccess final : public SystemAccess {
     if (RegOpenKeyExA(RootKeyOfCode(root_code), key_path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
       return;
     }
-    char text[MAX_PATH + 1] = {};
-    DWORD size = MAX_PATH;
+    char text[kPath + 1] = {};
+    DWORD size = kPath;
     if (RegQueryValueExA(key.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(text),
                          &size) == ERROR_SUCCESS) {
       CopyText(out, capacity, text);
@@ -92,8 +92,8 @@ class WindowsSystemAccess final : public SystemAccess {
   void ReadIniText(const char* file, const char* section, const char* key, char* out,
                    size_t capacity) override {
     out[0] = '\0';
-    char text[MAX_PATH] = {};
-    GetPrivateProfileStringA(section, key, "", text, MAX_PATH, file);
+    char text[kPath] = {};
+    GetPrivateProfileStringA(section, key, "", text, kPath, file);
     CopyText(out, capacity, text);
   }
 

@@ -10,7 +10,6 @@ namespace {
 
 VariableProvider* g_provider_override = nullptr;
 
-constexpr size_t kValueSize = kPath;
 
 enum class Variable { kWindows, kSystem, kProgramFiles, kCommonFiles, kInstallDir, kSourceDir, kDate };
 
@@ -46,22 +45,22 @@ bool ReadValue(Variable variable, char* value) {
   VariableProvider& provider = ActiveVariableProvider();
   value[0] = '\0';
   switch (variable) {
-    case Variable::kWindows: provider.WindowsFolder(value, kValueSize); break;
-    case Variable::kSystem: provider.SystemFolder(value, kValueSize); break;
-    case Variable::kProgramFiles: return provider.ProgramFilesFolder(value, kValueSize);
-    case Variable::kCommonFiles: return provider.CommonFilesFolder(value, kValueSize);
-    case Variable::kInstallDir: provider.InstallFolder(value, kValueSize); break;
+    case Variable::kWindows: provider.WindowsFolder(value, kPath); break;
+    case Variable::kSystem: provider.SystemFolder(value, kPath); break;
+    case Variable::kProgramFiles: return provider.ProgramFilesFolder(value, kPath);
+    case Variable::kCommonFiles: return provider.CommonFilesFolder(value, kPath);
+    case Variable::kInstallDir: provider.InstallFolder(value, kPath); break;
     case Variable::kSourceDir: {
-      provider.SourcePath(value, kValueSize);
+      provider.SourcePath(value, kPath);
       char* cut = const_cast<char*>(LastBackslash(value));
       if (cut != nullptr) *cut = '\0';
       break;
     }
     case Variable::kDate:
-      FormatDecimal(value, kValueSize, provider.LocalDate(), 1);
+      FormatDecimal(value, kPath, provider.LocalDate(), 1);
       break;
   }
-  value[kValueSize - 1] = '\0';
+  value[kPath - 1] = '\0';
   return true;
 }
 
@@ -69,7 +68,7 @@ bool ReadValue(Variable variable, char* value) {
 void AppendReference(Work& work, const char* reference, size_t length) {
   for (const VariableName& name : kVariables) {
     if (!PrefixEqualsIgnoringCase(reference, length, name.text)) continue;
-    char value[kValueSize];
+    char value[kPath];
     if (!ReadValue(name.variable, value)) {
       work.Append(reference, length);
       return;

@@ -27,7 +27,8 @@ class VariableProvider {
   virtual uint32_t LocalDate() = 0;  // year * 10000 + month * 100 + day
 };
 
-// The provider used by ExpandVariables: the one a test set, else the platform's.
+// Returns: the provider used by ExpandVariables: the one a test set, else the
+// platform's.
 VariableProvider& ActiveVariableProvider();
 void SetVariableProvider(VariableProvider* provider);  // null restores the platform's
 

@@ -8,12 +8,12 @@
 namespace ferry::stub {
 namespace {
 
-// Reads a folder into a MAX_PATH buffer first, so a short `capacity` only cuts it.
+// Reads a folder into a kPath buffer first, so a short `capacity` only cuts it.
 template <typename Reader>
 bool ReadFolder(char* out, size_t capacity, Reader reader) {
-  char value[MAX_PATH] = {};
-  UINT length = reader(value, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) value[0] = '\0';
+  char value[kPath] = {};
+  UINT length = reader(value, kPath);
+  if (length == 0 || length >= kPath) value[0] = '\0';
   CopyText(out, capacity, value);
   return value[0] != '\0';
 }
@@ -26,8 +26,8 @@ bool ReadCurrentVersionValue(const char* name, char* out, size_t capacity) {
       ERROR_SUCCESS) {
     return false;
   }
-  char value[MAX_PATH + 1] = {};
-  DWORD size = MAX_PATH;
+  char value[kPath + 1] = {};
+  DWORD size = kPath;
   if (RegQueryValueExA(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
       ERROR_SUCCESS) {
     return false;

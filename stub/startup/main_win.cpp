@@ -44,9 +44,9 @@ int RunAfterRestart() {
 
 // A program started from a removable disk or CD-ROM runs from a temporary copy.
 bool StartedFromRemovableMedia() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  path[MAX_PATH - 1] = '\0';
+  char path[kPath] = {};
+  GetModuleFileNameA(nullptr, path, kPath);
+  path[kPath - 1] = '\0';
   bool drive_letter = path[0] != '\0' && path[1] == ':' && !(path[0] == '\\' && path[1] == '\\');
   if (drive_letter) path[3] = '\0';  // "X:\"
   UINT type = GetDriveTypeA(path);
@@ -128,9 +128,9 @@ void CloseWizardWindows() {
 
 int RunModes() {
   if (Switch().delete_self) {
-    char own[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, own, MAX_PATH);
-    own[MAX_PATH - 1] = '\0';
+    char own[kPath] = {};
+    GetModuleFileNameA(nullptr, own, kPath);
+    own[kPath - 1] = '\0';
     ReplaceAtRestart(nullptr, own);
   }
   bool post_restart = Switch().post_restart_variant >= 1;

@@ -4,7 +4,7 @@
 namespace ferry::stub {
 
 // Copies the program to a temporary file and starts it there (the disk may be changed
-// while it runs). True when the copy started; this process then ends with 0.
+// while it runs). Returns: true when the copy started; this process then ends with 0.
 bool RelaunchFromTemp(int show_command);
 
 // Arranges for this installer to run the after-restart programs at the next start of

@@ -8,7 +8,8 @@
 
 namespace ferry::stub {
 
-// True when a FileTable wants programs run after the restart: an entry whose event code
+// Returns: true when a FileTable wants programs run after the restart: an entry whose
+// event code
 // (bits 24 to 26) is 3 or more, or 1 or 2 with the after-restart bit (bit 31). `table`
 // is the whole decoded FileTable record (u32 count, then the entries).
 bool AfterRestartProgramsWanted(const uint8_t* table, uint32_t size);

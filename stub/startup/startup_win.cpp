@@ -4,6 +4,7 @@
 #include <ole2.h>
 
 #include "common/handles_win.h"
+#include "common/state.h"
 #include "common/system_library_win.h"
 #include "engine/downloads.h"
 #include "startup/startup.h"
@@ -75,8 +76,8 @@ bool StartupInitialise(HINSTANCE instance) {
   LoadThemeAndControls();
   LoadRichEdit();
   // The path buffers of later stages are fixed arrays in their own state structs.
-  DWORD length = GetModuleFileNameA(nullptr, g_startup.switches.source_path, MAX_PATH);
-  if (length >= MAX_PATH) g_startup.switches.source_path[MAX_PATH - 1] = '\0';
+  DWORD length = GetModuleFileNameA(nullptr, g_startup.switches.source_path, kPath);
+  if (length >= kPath) g_startup.switches.source_path[kPath - 1] = '\0';
   return true;
 }
 

@@ -9,7 +9,7 @@ namespace ferry::stub {
 // Rewrites `path` (the package path) in place to the name of volume `number` (1, 2,
 // ...): its extension replaced by ".D" and the number in at least two digits
 // ("setup.exe" -> "setup.D01"); a path without an extension gets the suffix appended.
-// False (path unchanged) when the name would not fit.
+// Returns: false (path unchanged) when the name would not fit.
 bool MakeVolumeName(char* path, size_t capacity, int number);
 
 // File position of payload offset `offset` inside the current volume, given the sizes

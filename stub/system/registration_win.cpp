@@ -19,10 +19,9 @@ namespace ft = format::file_table;
 
 namespace {
 
-constexpr size_t kCommandSize = kPath;
 
 void StartTool(const char* tool, const char* path) {
-  char command[kCommandSize];
+  char command[kPath];
   const char* parts[] = {tool, " \"", path, "\""};
   if (!JoinText(command, sizeof command, parts, 4)) return;  // too long: never cut
   WinExec(command, SW_SHOWNORMAL);

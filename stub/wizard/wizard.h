@@ -4,16 +4,16 @@
 
 namespace ferry::stub {
 
-// Registers the main window class "OrlenClass"; false when that fails.
+// Registers the main window class "OrlenClass". Returns: false when that fails.
 bool RegisterMainClass();
-// Creates the background window and the wizard frame; false when that fails.
+// Creates the background window and the wizard frame. Returns: false when that fails.
 bool CreateWizardWindows();
 // Runs the current Variant's page sequence until the wizard closes.
 void RunPageSequence();
-// True when the user left the wizard before it finished (Exit, Cancel).
+// Returns: true when the user left the wizard before it finished (Exit, Cancel).
 bool WizardAborted();
-// The restart prompt (dialog 131), modal, owned by `owner` (an HWND or none). Returns
-// IDOK when the user chose to restart.
+// The restart prompt (dialog 131), modal, owned by `owner` (an HWND or none).
+// Returns: IDOK when the user chose to restart.
 int ShowRestartPrompt(void* owner);
 // Frees the fonts the markup renderer cached.
 void FreeMarkupFonts();
