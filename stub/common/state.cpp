@@ -9,6 +9,7 @@ ReadingState g_reading;
 LoadedPackage g_package;
 CurrentVariant g_current;
 MessageOwners g_message_owners;
+WizardState g_wizard;
 InstallState g_install;
 int g_run_once_counter = 0;
 

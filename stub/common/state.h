@@ -134,6 +134,46 @@ struct MessageOwners {
 
 extern MessageOwners g_message_owners;
 
+// ---- The wizard (wizard/) ---------------------------------------------------------
+
+// Page results.
+enum PageResult : int {
+  kPageNone = 0,
+  kPageNext = 1,
+  kPageExit = 2,     // also when the wizard has finished
+  kPageBack = 1045,
+};
+
+// The wizard's windows and the page driver's state. The background window and the frame
+// are g_message_owners. Written by the wizard's windows (wizard/) and its page driver;
+// the background window's and frame's close commands and FinishInstallation write the
+// page result.
+struct WizardState {
+  void* banner_pane = nullptr;       // HWND (dialog 132 in the frame), hidden until used
+  void* side_pane = nullptr;         // HWND (dialog 132 in the frame), hidden until used
+  void* button_bar = nullptr;        // HWND (dialog 112 in the frame)
+  void* page_window = nullptr;       // HWND of the current page, set by its page set-up
+  void* page_proc_window = nullptr;  // HWND recorded by the common page procedure
+  void* font = nullptr;              // HFONT: the SetupHeader's Font, owned by the frame
+  int centre_x = 0;                  // the screen centre, once the background exists
+  int centre_y = 0;
+  int dpi = 96;                      // the screen's; layouts are given for 96
+  int position = 0;                  // index into the current Variant's PageSequence
+  int current_page_kind = -1;        // -1 once the sequence has ended
+  PageResult page_result = kPageNone;
+  uint32_t button_mask = 0;          // bit 0 Back, 1 Next, 2 Exit; 0x100 Exit never asks
+  bool aborted = false;              // the user left before the installation completed
+  // Brushes of the panes and the page (HBRUSH), each deleted when replaced or when its
+  // window is destroyed.
+  void* banner_brush = nullptr;
+  void* side_brush = nullptr;
+  void* bar_brush = nullptr;
+  void* page_brush = nullptr;
+  void* edit_brush = nullptr;
+};
+
+extern WizardState g_wizard;
+
 // ---- The installation (engine/) ---------------------------------------------------
 
 // Install error codes: 0 none; N is reported as MessageId 7.N with "%s" replaced by the
