@@ -5,6 +5,9 @@
 //                                (StopInstall from a window message) while the first
 //                                file is being decoded; then lists what is left in the
 //                                install folder.
+//   install_probe install SETUP  loads SETUP's Package and runs the install loop to its
+//                                end, then prints the install error, the system error
+//                                and the error detail.
 #include <windows.h>
 
 #include <cstdio>
@@ -51,15 +54,21 @@ void ListFolder(const char* folder) {
   FindClose(find);
 }
 
-int Cancel(const char* setup) {
+// Loads SETUP's Package on XP as the entry does, with the default install folders.
+bool Load(const char* setup) {
   stub::g_startup.os_class = ferry::format::file_table::kOsXpOrLater;
   stub::g_startup.nt = true;
   stub::CopyText(stub::g_startup.switches.source_path, stub::kPath, setup);
   if (!stub::LoadPackage()) {
     std::printf("loaded=0\n");
-    return 1;
+    return false;
   }
   stub::ComputeDefaultFolders();
+  return true;
+}
+
+int Cancel(const char* setup) {
+  if (!Load(setup)) return 1;
   HWND window = MakeCancelWindow();
   int prepared = stub::PrepareInstall();
   std::printf("prepared=%d\n", prepared);
@@ -84,10 +93,28 @@ int Cancel(const char* setup) {
   return 0;
 }
 
+int Install(const char* setup) {
+  if (!Load(setup)) return 1;
+  int prepared = stub::PrepareInstall();
+  std::printf("prepared=%d\n", prepared);
+  while (prepared && stub::g_install.in_progress) {
+    if (!stub::InstallStep()) {
+      stub::FinishInstallation();
+      break;
+    }
+  }
+  std::printf("error=%d\nsystem_error=%lu\ndetail=%s\n", stub::g_install.error_code,
+              static_cast<unsigned long>(stub::g_install.system_error),
+              stub::g_install.error_detail);
+  stub::FreePackage();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "cancel") == 0) return Cancel(argv[2]);
-  std::fprintf(stderr, "usage: install_probe cancel SETUP\n");
+  if (argc == 3 && std::strcmp(argv[1], "install") == 0) return Install(argv[2]);
+  std::fprintf(stderr, "usage: install_probe cancel|install SETUP\n");
   return 2;
 }

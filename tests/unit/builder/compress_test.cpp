@@ -76,7 +76,10 @@ TEST(StoredItem, DamagedItemsAreRefusedWithAReason) {
         {"announced size too large", item, data.size() + 1, "decoded 50000 bytes, expected 50001"},
         // A damaged size field must not make the decoder allocate 4 GiB first.
         {"absurd announced size", item, 0xFFFFFFF0u, "expected 4294967280"},
-        {"damaged bytes", flipped, data.size(), ""},
+        // zlib's checks stop inside the stream; this flip makes the bzip2 stream run
+        // on past the announced size, which ends its decoding before the block's CRC.
+        {"damaged bytes", flipped, data.size(),
+         m == Method::kZlib ? "zlib: the stream is damaged" : "decodes to more than 50000 bytes"},
         {"nothing at all", {}, 0, "no method byte"},
     };
     for (const Case& c : cases) {

@@ -415,7 +415,9 @@ TEST(PackageDamage, ClearErrorsNeverCrashes) {
 }
 
 // Damage anywhere in the records: reading, inspecting and extracting either work or
-// throw a runtime_error; the sanitizer build checks that nothing reads out of bounds.
+// throw a runtime_error that says why; the sanitizer build checks that nothing reads out
+// of bounds. The payload is intact, so whatever is extracted has the file's own bytes:
+// damage never turns into a file with other contents.
 TEST(PackageDamage, FlippedBytesInTheRecords) {
   ScratchDir dir;
   Model m = SmallModel(dir, "a.txt");
@@ -426,12 +428,29 @@ TEST(PackageDamage, FlippedBytesInTheRecords) {
   o.method = Method::kBzip2;  // compressed records too
   BuildResult r = BuildPackage(m, o);
   PackageView good = ParsePackage(r.installer, "setup.exe");
+  const std::vector<uint8_t> original = SampleBytes(1000, 4);
   std::mt19937 rng(11);
   int read_back = 0;
   for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
     auto bad = r.installer;
     size_t span = good.payload_start - good.marker_offset;
-    for (int i = 0; i < 3; ++i) bad[good.marker_offset + rng() % span] ^= uint8_t(1 + rng() % 255);
+    // A changed byte inside a compressed body (its decoded size, method byte or stream)
+    // can never read back while the record headers are intact: the stream's own checks
+    // or the size test refuse it. (A header change may clear the compressed flag, and
+    // the body is then taken as plain bytes.)
+    bool in_compressed_body = false, in_header = false;
+    for (int i = 0; i < 3; ++i) {
+      size_t at = good.marker_offset + rng() % span;
+      bad[at] ^= uint8_t(1 + rng() % 255);
+      for (const RecordView& rec : good.records) {
+        uint64_t body = rec.offset + format::kRecordHeaderSize;
+        if (at < body && at + format::kRecordHeaderSize >= body) in_header = true;
+        if ((rec.flags & format::kRecordCompressed) && at >= body && at < body + rec.size)
+          in_compressed_body = true;
+      }
+      if (at < good.marker_offset + format::kMarkerSize) in_header = true;
+    }
     ScratchDir out;
     try {
       PackageView p = ReadPackage(out.Write("setup.exe", bad));
@@ -439,7 +458,15 @@ TEST(PackageDamage, FlippedBytesInTheRecords) {
       PrintInspection(p, round % 2 == 0, text);
       ExtractVariant(p, 0, out.path() / "files");
       ++read_back;
-    } catch (const std::runtime_error&) {
+      EXPECT_FALSE(in_compressed_body && !in_header) << "a damaged compressed record was read back";
+    } catch (const std::runtime_error& e) {
+      EXPECT_GT(std::strlen(e.what()), 0u);
+    }
+    std::error_code ec;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(out.path() / "files", ec)) {
+      if (f.is_regular_file()) {
+        EXPECT_EQ(ReadWholeFile(f.path()), original) << f.path();
+      }
     }
   }
   EXPECT_LT(read_back, 400);

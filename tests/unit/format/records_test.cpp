@@ -83,6 +83,44 @@ TEST(MessageGroup, LookupBounds) {
   EXPECT_FALSE(variant_table::GroupInside(rec.data(), rec.size(), 1000));
 }
 
+// Texts follow a group in the record (the next group's, or any other): an index at the
+// count must not reach them, at the 16-bit limit of the count too.
+TEST(MessageGroup, IndexAtTheCount) {
+  ByteWriter w;
+  w.Zeros(4);  // offset 0 would mean "no group"
+  w.U16(2);
+  w.CString("first");
+  w.CString("last");
+  w.CString("beyond");
+  size_t full = w.size();
+  w.U16(0xFFFF);
+  for (uint32_t i = 0; i + 1 < 0xFFFF; ++i) w.CString("t");
+  w.CString("65534");
+  w.CString("beyond");
+  auto rec = w.Take();
+  struct Case {
+    uint32_t group, index;
+    const char* text;  // nullptr: absent
+  };
+  const uint32_t big = uint32_t(full);
+  const Case cases[] = {
+      {4, 1, "last"},          {4, 2, nullptr},        {4, 3, nullptr},
+      {4, 0xFFFF, nullptr},    {4, 0x10001, "last"},   {4, 0x10002, nullptr},
+      {big, 0, "t"},           {big, 0xFFFE, "65534"}, {big, 0xFFFF, nullptr},
+      {big, 0x1FFFE, "65534"}, {big, 0x1FFFF, nullptr}, {big, 0xFFFFFFFF, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* got = variant_table::GroupText(rec.data(), rec.size(), c.group, c.index);
+    if (c.text == nullptr) {
+      EXPECT_EQ(got, nullptr) << c.group << " " << c.index << ": " << got;
+    } else {
+      ASSERT_NE(got, nullptr) << c.group << " " << c.index;
+      EXPECT_STREQ(got, c.text) << c.group << " " << c.index;
+    }
+  }
+  EXPECT_TRUE(variant_table::GroupInside(rec.data(), rec.size(), big));
+}
+
 namespace {
 std::vector<uint8_t> OneEntryTable(uint32_t flags, uint32_t destination, uint16_t size_delta = 0) {
   ByteWriter w;

@@ -26,6 +26,11 @@ class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(const Bytes& bytes) : bytes_(bytes) {}
   FileStatus Read(void* buffer, uint32_t count) override {
+    if (reads_left == 0) {  // a walk that goes round in circles ends here
+      exhausted = true;
+      return kFileReadFailed;
+    }
+    --reads_left;
     uint64_t end = uint64_t(position_) + count;
     uint32_t available = end > bytes_.size() ? uint32_t(bytes_.size() - std::min<size_t>(position_, bytes_.size())) : count;
     if (available) std::memcpy(buffer, bytes_.data() + position_, available);
@@ -38,6 +43,9 @@ class MemorySource final : public ByteSource {
     return true;
   }
   uint32_t Size() override { return uint32_t(bytes_.size()); }
+
+  uint32_t reads_left = 0xFFFFFFFF;
+  bool exhausted = false;
 
  private:
   const Bytes& bytes_;
@@ -314,6 +322,24 @@ TEST_F(Loader, MalformedPackagesFail) {
   }
 }
 
+// A size that wraps the 32-bit file position would bring the walk back to the record's
+// own header, for ever: it lies past the end of the file and is refused at once.
+TEST_F(Loader, RecordSizeThatWrapsTheFilePositionIsRefused) {
+  for (uint32_t size : {0xFFFFFFF8u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+    PackageFile p;
+    p.Settings();
+    p.Variant();
+    p.Plain(0x1234, Bytes(16, 'w'), size);  // a type the loader skips unread
+    p.End(0, 0);
+    FreePackage();
+    g_package = LoadedPackage{};
+    MemorySource source(p.bytes);
+    source.reads_left = 1000;
+    EXPECT_EQ(LoadFromSource(source, LoadOptions{}), kLoadFailed) << std::hex << size;
+    EXPECT_FALSE(source.exhausted) << std::hex << size << ": the walk went round in circles";
+  }
+}
+
 // Every prefix of a valid Package fails or is incomplete; none reads out of bounds.
 TEST_F(Loader, EveryTruncationFailsCleanly) {
   PackageFile p;
@@ -355,6 +381,36 @@ TEST(BackgroundPicture, ChoiceForTheScreenSize) {
   EXPECT_EQ(chosen, -1);
   Bytes overlong = Body({0xFFFFFFFF, 1, 1});
   EXPECT_FALSE(ChooseBackgroundPicture(Record{overlong.data(), 12}, 800, 600, &chosen));
+}
+
+// A later picture replaces the choice only when it is better in both dimensions;
+// one that is better in one dimension and not in the other keeps the earlier choice.
+TEST(BackgroundPicture, BetterInOneDimensionOnlyKeepsTheEarlierChoice) {
+  struct Case {
+    const char* what;
+    std::initializer_list<uint32_t> sizes;  // width, height, ...
+    int want;
+  };
+  // The screen is 1000 x 1000.
+  const Case cases[] = {
+      {"both cover, the later narrower but taller", {1200, 1100, 1100, 1200}, 0},
+      {"both cover, the later wider but shorter", {1100, 1200, 1200, 1100}, 0},
+      {"both cover, the later as wide and shorter", {1200, 1100, 1200, 1050}, 0},
+      {"both cover, the later smaller in both", {1200, 1100, 1100, 1050}, 1},
+      {"both too small, the later wider but shorter", {800, 600, 900, 500}, 0},
+      {"both too small, the later as wide and taller", {800, 600, 800, 700}, 0},
+      {"both too small, the later larger in both", {800, 600, 900, 700}, 1},
+      {"a cover after a too-small one", {800, 600, 1200, 500}, 1},
+      {"a too-small one after a cover", {1200, 500, 999, 999}, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes list;
+    PutU32(list, uint32_t(c.sizes.size() / 2));
+    for (uint32_t v : c.sizes) PutU32(list, v);
+    int chosen = -9;
+    ASSERT_TRUE(ChooseBackgroundPicture(Record{list.data(), uint32_t(list.size())}, 1000, 1000, &chosen));
+    EXPECT_EQ(chosen, c.want) << c.what;
+  }
 }
 
 TEST_F(Loader, BackgroundBitmapFollowsTheResolutionList) {

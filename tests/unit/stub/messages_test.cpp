@@ -123,6 +123,32 @@ TEST_F(VariantsTest, MessageLookups) {
   EXPECT_EQ(VariantU32(vt::kVariantFlags), 0xE2u);
 }
 
+// Each group is followed by more texts, so an index at the count would find one if it
+// were let through. Group 12 holds the most texts a u16 count allows: index 0xFFFF (the
+// MessageId that never has a text) is absent even there.
+TEST_F(VariantsTest, MessageIndexAtTheGroupLimit) {
+  VariantTexts texts;
+  std::vector<std::string> general(36, "general"), full(0xFFFF, "t");
+  general.back() = "7.35";
+  full.back() = "12.65534";
+  texts.groups = {{7, general}, {12, full}, {0, {"Welcome"}}, {8, {"&Back"}}};
+  OwnedRecord table = testing::VariantTableRecord(texts);
+  ASSERT_EQ(Open(table), kRecordOk);
+  SelectVariant(0);
+  struct Case {
+    uint32_t group, index;
+    const char* text;
+  };
+  const Case cases[] = {
+      {7, 35, "7.35"},           {7, 36, ""},       {7, 0xFFFF, ""},
+      {12, 0xFFFE, "12.65534"},  {12, 0xFFFF, ""},  {12, 0x1FFFE, "12.65534"},
+      {12, 0xFFFFFFFF, ""},      {0, 1, ""},        {8, 1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(MessageText(c.group, c.index), c.text) << c.group << "." << c.index;
+  }
+}
+
 TEST_F(VariantsTest, EachVariantKeepsItsOwnInstallFolder) {
   VariantTexts first, second;
   first.default_folder = "#Windows#\\First";

@@ -60,6 +60,42 @@ TEST(AfterRestartPrograms, EventCodesThatWantTheRestart) {
   EXPECT_FALSE(AfterRestartProgramsWanted(lying.data(), uint32_t(lying.size())));
 }
 
+// Every row of the OsClass table, at both edges of each version range.
+TEST(OsClass, FromPlatformAndVersion) {
+  using namespace format::file_table;
+  const uint32_t kWindows = 1, kNt = 2;
+  struct Case {
+    bool call_ok;
+    uint32_t platform, major, minor, want;
+  };
+  const Case cases[] = {
+      {false, kNt, 5, 1, kOsWin95},          // the call failed: whatever it left
+      {true, 0, 4, 10, kOsWin95},            // Win32s
+      {true, 3, 5, 1, kOsWin95},             // any other platform
+      {true, kWindows, 3, 95, kOsWin95},     // major below 4
+      {true, kWindows, 4, 0, kOsWin95},      // Windows 95
+      {true, kWindows, 4, 1, kOsWin98},
+      {true, kWindows, 4, 10, kOsWin98},     // Windows 98
+      {true, kWindows, 4, 89, kOsWin98},
+      {true, kWindows, 4, 90, kOsWinMe},     // Windows Me
+      {true, kWindows, 4, 255, kOsWinMe},
+      {true, kWindows, 5, 0, kOsWinMe},      // major above 4
+      {true, kNt, 3, 51, kOsNt4},
+      {true, kNt, 4, 0, kOsNt4},             // NT 4
+      {true, kNt, 4, 90, kOsNt4},
+      {true, kNt, 5, 0, kOsWin2000},         // Windows 2000
+      {true, kNt, 6, 0, kOsWin2000},         // minor 0 at any later major too
+      {true, kNt, 10, 0, kOsWin2000},
+      {true, kNt, 5, 1, kOsXpOrLater},       // XP
+      {true, kNt, 5, 2, kOsXpOrLater},
+      {true, kNt, 6, 1, kOsXpOrLater},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyOs(c.call_ok, c.platform, c.major, c.minor), c.want)
+        << c.call_ok << " " << c.platform << " " << c.major << "." << c.minor;
+  }
+}
+
 TEST(Text, CopiesNeverRunPastTheBuffer) {
   struct Case {
     const char* source;
