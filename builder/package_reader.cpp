@@ -63,16 +63,12 @@ void SortVariants(PackageView& p) {
           Damaged(p.path, at + ": more than 16 VariantTables");
         p.variants.push_back(VariantView{&r});
         break;
-      case format::kFileTable:
-      case format::kUninstallExtras:
-      case format::kIniList:
-      case format::kRegValues:
-      case format::kFilePatches:
+      default:
+        if (!format::IsPerVariantRecord(r.type)) break;
         if (p.variants.empty()) Damaged(p.path, at + ": a per-Variant record before the first VariantTable");
         if (r.type == format::kFileTable) p.variants.back().files = &r;
         if (r.type == format::kUninstallExtras) p.variants.back().extras = &r;
         break;
-      default: break;
     }
   }
 }

@@ -302,7 +302,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
 
 std::filesystem::path VolumePath(const std::filesystem::path& installer, int k) {
   char ext[16];
-  std::snprintf(ext, sizeof ext, ".D%02d", k);
+  if (!format::VolumeExtension(k, ext, sizeof ext)) throw std::logic_error("no volume number " + std::to_string(k));
   std::filesystem::path p = installer;
   return p.replace_extension(ext);
 }

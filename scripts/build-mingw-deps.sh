@@ -14,8 +14,7 @@ out_dir() { echo "$deps/mingw-${1%%-*}"; }
 # -Os and sections per function for --gc-sections; no unwind tables: the stub has no
 # exceptions, and on PE targets every function's .eh_frame entry would keep it alive
 # through --gc-sections (libbz2's compressor among them). The stamp records these flags
-# and object lists: when they change, everything is
-# built again.
+# and object lists: when they change, everything is built again.
 cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -ffunction-sections -fdata-sections
         -fno-asynchronous-unwind-tables -fno-unwind-tables)
 bz2_objects=(blocksort huffman crctable randtable compress decompress bzlib)
