@@ -48,8 +48,11 @@ void DecodeBody(RecordView& r, const uint8_t* body, const std::filesystem::path&
   if (r.decoded_size > kMaxRecordSize)
     Damaged(name, at + ": announces " + std::to_string(r.decoded_size) + " decoded bytes");
   r.method = body[4];
-  std::string why = DecodeStored(body + 4, r.size - 4, r.decoded_size, &r.body);
-  if (!why.empty()) Damaged(name, at + ": does not decode: " + why);
+  try {
+    DecodeStored(body + 4, r.size - 4, r.decoded_size, &r.body);
+  } catch (const DecodeError& e) {
+    Damaged(name, at + ": does not decode: " + e.what());
+  }
 }
 
 void SortVariants(PackageView& p) {
