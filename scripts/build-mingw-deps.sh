@@ -31,7 +31,6 @@ done
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] || done_already=0
 [ "$done_already" = 1 ] && exit 0
 rm -f "$stamp"
-for t in "${triplets[@]}"; do rm -rf "$(out_dir "$t")"; done
 
 work="$deps/src"
 rm -rf "$work" && mkdir -p "$work"
@@ -49,6 +48,7 @@ build_lib() {  # triplet, source folder, library name, objects...
     "$t-gcc" "${cflags[@]}" -c "$src/$f.c" -o "$obj/$f.o"
     objs+=("$obj/$f.o")
   done
+  rm -f "$(out_dir "$t")/lib/lib$name.a"
   "$t-ar" rcs "$(out_dir "$t")/lib/lib$name.a" "${objs[@]}"
 }
 
