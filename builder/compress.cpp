@@ -138,20 +138,20 @@ class Output {
   size_t limit_;
 };
 
-std::string Finish(std::vector<uint8_t>* out, size_t produced, size_t expected, bool ended,
-                   const char* method) {
+void Finish(std::vector<uint8_t>* out, size_t produced, size_t expected, bool ended,
+            const char* method) {
   out->resize(std::min(produced, expected));
   if (produced > expected)
-    return "the stream decodes to more than " + std::to_string(expected) + " bytes";
-  if (!ended) return std::string(method) + ": the stream is damaged or ends early";
+    throw DecodeError("the stream decodes to more than " + std::to_string(expected) + " bytes");
+  if (!ended) throw DecodeError(std::string(method) + ": the stream is damaged or ends early");
   if (produced != expected)
-    return "decoded " + std::to_string(produced) + " bytes, expected " + std::to_string(expected);
-  return "";
+    throw DecodeError("decoded " + std::to_string(produced) + " bytes, expected " +
+                      std::to_string(expected));
 }
 
-std::string Inflate(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
+void Inflate(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return "zlib: cannot start the decoder";
+  if (inflateInit(&z) != Z_OK) throw DecodeError("zlib: cannot start the decoder");
   Output room(expected);
   z.next_in = const_cast<Bytef*>(in);
   z.avail_in = uInt(size);
@@ -165,12 +165,12 @@ std::string Inflate(const uint8_t* in, size_t size, size_t expected, std::vector
     if (rc == Z_OK && z.avail_out > 0 && z.avail_in == 0) break;  // input ran out
   }
   inflateEnd(&z);
-  return Finish(out, produced, expected, rc == Z_STREAM_END, "zlib");
+  Finish(out, produced, expected, rc == Z_STREAM_END, "zlib");
 }
 
-std::string Bunzip2(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
+void Bunzip2(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
   bz_stream s{};
-  if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) return "bzip2: cannot start the decoder";
+  if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) throw DecodeError("bzip2: cannot start the decoder");
   Output room(expected);
   s.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
   s.avail_in = unsigned(size);
@@ -184,7 +184,7 @@ std::string Bunzip2(const uint8_t* in, size_t size, size_t expected, std::vector
     if (rc == BZ_OK && s.avail_out > 0 && s.avail_in == 0) break;  // input ran out
   }
   BZ2_bzDecompressEnd(&s);
-  return Finish(out, produced, expected, rc == BZ_STREAM_END, "bzip2");
+  Finish(out, produced, expected, rc == BZ_STREAM_END, "bzip2");
 }
 
 }  // namespace
@@ -199,19 +199,18 @@ std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method metho
   return b.size() < z.size() ? b : z;
 }
 
-std::string DecodeStored(const uint8_t* item, size_t size, size_t expected,
-                         std::vector<uint8_t>* out) {
+void DecodeStored(const uint8_t* item, size_t size, size_t expected, std::vector<uint8_t>* out) {
   out->clear();
-  if (size == 0) return "the stored item is empty (no method byte)";
+  if (size == 0) throw DecodeError("the stored item is empty (no method byte)");
   uint8_t method = item[0];
   if (method != format::kMethodZlib && method != format::kMethodBzip2)
-    return "unknown method byte " + std::to_string(method);
+    throw DecodeError("unknown method byte " + std::to_string(method));
   if (size == 1) {
-    if (expected != 0) return "decoded 0 bytes, expected " + std::to_string(expected);
-    return "";
+    if (expected != 0) throw DecodeError("decoded 0 bytes, expected " + std::to_string(expected));
+    return;
   }
-  return method == format::kMethodZlib ? Inflate(item + 1, size - 1, expected, out)
-                                       : Bunzip2(item + 1, size - 1, expected, out);
+  if (method == format::kMethodZlib) Inflate(item + 1, size - 1, expected, out);
+  else Bunzip2(item + 1, size - 1, expected, out);
 }
 
 const char* MethodName(uint8_t method_byte) {

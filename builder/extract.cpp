@@ -71,8 +71,11 @@ ExtractSummary ExtractVariant(const PackageView& p, size_t variant, const fs::pa
     }
     std::vector<uint8_t> stored = payload.Read(e.payload_offset, e.stored_size);
     std::vector<uint8_t> data;
-    std::string why = DecodeStored(stored.data(), stored.size(), e.file_size, &data);
-    if (!why.empty()) throw std::runtime_error(label + ": " + why);
+    try {
+      DecodeStored(stored.data(), stored.size(), e.file_size, &data);
+    } catch (const DecodeError& error) {
+      throw std::runtime_error(label + ": " + error.what());
+    }
     bool uninstaller = e.kind & ft::kKindUninstaller;
     if (!uninstaller) {
       uint32_t sum = format::PayloadChecksum(data.data(), data.size(), 0);

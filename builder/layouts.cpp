@@ -1,12 +1,14 @@
 #include "builder/layouts.h"
 
 #include "format/byte_writer.h"
+#include "format/variant_table.h"
 
 namespace ferry::builder {
 namespace {
 
 using format::page_layout::ControlRecord;
 namespace pl = format::page_layout;
+namespace vt = format::variant_table;
 
 // Window and control styles, as the Win32 headers define them.
 constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_TABSTOP = 0x00010000,
@@ -119,11 +121,9 @@ std::vector<ControlRecord> VersionControls(Area a, int variant_count) {
   return list;
 }
 
-bool HasSidePane(int kind) { return kind == 0 || kind == 6; }
+bool HasSidePane(int kind) { return kind == vt::kPageWelcome || kind == vt::kPageEnd; }
 
 }  // namespace
-
-bool IsPageKind(int kind) { return (kind >= 0 && kind <= 6) || kind == 10; }
 
 std::vector<ControlRecord> ButtonBarControls(const Setup& s) {
   int w = s.frame_width, top = s.button_bar_height - 35, bottom = s.button_bar_height - 12;
@@ -138,14 +138,14 @@ std::vector<uint8_t> DefaultPageLayout(int kind, const Setup& s, int variant_cou
   Area area{s.frame_width - side_width, s.frame_height - s.button_bar_height - banner};
   std::vector<ControlRecord> page;
   switch (kind) {
-    case 0: page = WelcomeControls(area); break;
-    case 1: page = InformationControls(area); break;
-    case 2: page = LicenseControls(area); break;
-    case 3: page = DirectoryControls(area); break;
-    case 4: page = ConfirmationControls(area); break;
-    case 5: page = InstallingControls(area); break;
-    case 6: page = EndControls(area); break;
-    case 10: page = VersionControls(area, variant_count); break;
+    case vt::kPageWelcome: page = WelcomeControls(area); break;
+    case vt::kPageInformation: page = InformationControls(area); break;
+    case vt::kPageLicense: page = LicenseControls(area); break;
+    case vt::kPageDirectory: page = DirectoryControls(area); break;
+    case vt::kPageConfirmation: page = ConfirmationControls(area); break;
+    case vt::kPageInstalling: page = InstallingControls(area); break;
+    case vt::kPageEnd: page = EndControls(area); break;
+    case vt::kPageVersion: page = VersionControls(area, variant_count); break;
     default: break;
   }
   std::vector<ControlRecord> banner_controls;

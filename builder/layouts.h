@@ -9,9 +9,6 @@
 
 namespace ferry::builder {
 
-// Page kinds that have a page: Welcome 0 to End 6, and Version 10.
-bool IsPageKind(int kind);
-
 // Back (1045), Next (1, default push button) and Exit (2), right-aligned in the bar.
 std::vector<format::page_layout::ControlRecord> ButtonBarControls(const Setup& setup);
 

@@ -191,8 +191,6 @@ int Build(Args& args) {
   }
   if (volume_size) model.volume_size = *volume_size;
   if (silent) model.setup.flags |= ferry::format::setup_header::kSilent;
-  if (model.volume_size != 0 && model.volume_size < 1)
-    throw std::runtime_error("--volume-size must be at least 1");
 
   BuildOptions options;
   options.method = model.default_method.value_or(Method::kAuto);
@@ -276,6 +274,8 @@ int main(int argc, char** argv) {
     std::cerr << "ferry: unknown command '" << command << "'\n\n" << kMainHelp;
     return 2;
   } catch (const std::exception& e) {
+    // The builder reports every error by throwing; a manifest's fault names its file,
+    // line and key in what().
     std::cerr << "ferry: " << e.what() << "\n";
     return 1;
   }

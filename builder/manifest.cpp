@@ -10,6 +10,7 @@
 #include "builder/io.h"
 #include "builder/model_check.h"
 #include "builder/names.h"
+#include "builder/texts.h"
 #include "format/file_table.h"
 #include "format/setup_header.h"
 
@@ -18,6 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ft = format::file_table;
+
+constexpr const char kMessageIdExpected[] =
+    "a message key is a MessageId such as \"7.31\" (groups 0 to 12)";
+
+// "g.i": message group g (0 to 12) and text index i (0 to 65535).
+std::optional<std::pair<int, int>> ParseMessageId(const std::string& text) {
+  int g = -1, i = -1;
+  char extra;
+  if (std::sscanf(text.c_str(), "%d.%d%c", &g, &i, &extra) != 2) return std::nullopt;
+  if (g < 0 || g >= kMessageGroupCount || i < 0 || i > 0xFFFF) return std::nullopt;
+  return std::pair{g, i};
+}
 
 class Context {
  public:
@@ -381,24 +394,19 @@ void ReadMessages(Table t, Variant& v) {
     if (!n->is_table()) continue;
     Table sub = *t.Sub(group);
     for (const std::string& index : sub.KeysOf()) {
-      int g = -1, i = -1;
-      char extra;
-      if (std::sscanf((group + "." + index).c_str(), "%d.%d%c", &g, &i, &extra) != 2 || g < 0 ||
-          g > 12 || i < 0 || i > 0xFFFF)
-        sub.Fail(index, "a message key is a MessageId such as \"7.31\" (groups 0 to 12)");
+      auto id = ParseMessageId(group + "." + index);
+      if (!id) sub.Fail(index, kMessageIdExpected);
       auto text = sub.Str(index);
-      v.messages[{g, i}] = *text;
+      v.messages[*id] = *text;
     }
   }
   for (const std::string& id : t.KeysOf()) {
     if (t.Get(id)->is_table()) continue;
-    int g = -1, i = -1;
-    char extra;
-    if (std::sscanf(id.c_str(), "%d.%d%c", &g, &i, &extra) != 2 || g < 0 || g > 12 || i < 0 || i > 0xFFFF)
-      t.Fail(id, "a message key is a MessageId such as \"7.31\" (groups 0 to 12)");
+    auto message_id = ParseMessageId(id);
+    if (!message_id) t.Fail(id, kMessageIdExpected);
     auto text = t.Str(id);
     if (!text) t.Fail(id, "expected a string");
-    v.messages[{g, i}] = *text;
+    v.messages[*message_id] = *text;
   }
 }
 

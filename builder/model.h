@@ -9,7 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "format/setup_header.h"
+#include "format/variant_table.h"
+
 namespace ferry::builder {
+
+namespace defaults {
+namespace sh = format::setup_header;
+namespace vt = format::variant_table;
+inline constexpr uint32_t kSetupFlags =
+    sh::kFullScreen | sh::kGradient | sh::kOverlappedWindow | sh::kTilePicture;
+inline constexpr uint32_t kSetupOptions = sh::kButtonBarSeparator | sh::kKeepVisualStyles;
+inline constexpr uint32_t kVariantFlags =
+    vt::kFolderChangeable | vt::kRegisterUninstall | vt::kShowViewButton | vt::kShowLaunchOption;
+inline constexpr uint32_t kVariantFlags2 = vt::kPageNameInTitle;
+}  // namespace defaults
 
 enum class Method { kZlib, kBzip2, kAuto };
 
@@ -32,12 +46,12 @@ struct Font {
 };
 
 struct Setup {
-  uint32_t flags = 0x56;  // FullScreen, Gradient, OverlappedWindow, TilePicture
+  uint32_t flags = defaults::kSetupFlags;
   uint32_t back_color_top = 0x00FF0000;
   uint32_t back_color_bottom = 0x00000000;
   int32_t frame_width = 490;
   int32_t frame_height = 348;
-  uint32_t options = 3;  // ButtonBarSeparator, KeepVisualStyles
+  uint32_t options = defaults::kSetupOptions;
   Font font;
   uint32_t button_bar_color = 0xFFFFFFFF;
   int32_t button_bar_height = 48;
@@ -90,15 +104,17 @@ struct UninstallerImage {
 };
 
 struct Variant {
-  uint32_t flags = 0xE2;         // FolderChangeable, RegisterUninstall, ShowViewButton, ShowLaunchOption
-  uint32_t flags2 = 0x20000000;  // PageNameInTitle
+  uint32_t flags = defaults::kVariantFlags;
+  uint32_t flags2 = defaults::kVariantFlags2;
   std::string product_name;
   std::string variant_name = "Default";
   std::string default_folder;
   uint32_t folder_key_root = 2;
   std::string folder_key_path, folder_value_name;
   std::string folder_ini_file, folder_ini_section, folder_ini_key;
-  std::vector<uint8_t> pages{0, 3, 4, 5, 6};
+  std::vector<uint8_t> pages{format::variant_table::kPageWelcome, format::variant_table::kPageDirectory,
+                             format::variant_table::kPageConfirmation,
+                             format::variant_table::kPageInstalling, format::variant_table::kPageEnd};
   std::map<std::pair<int, int>, std::string> messages;  // overrides by MessageId
   std::optional<UninstallerImage> uninstaller;
   std::vector<FileItem> files;

@@ -13,6 +13,7 @@ namespace ferry::builder {
 namespace {
 
 namespace ft = format::file_table;
+using format::variant_table::IsPageKind;
 
 [[noreturn]] void Refuse(const Locations& where, const std::string& key, const std::string& why) {
   throw ModelError(where.Of(key) + ": " + why);

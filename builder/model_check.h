@@ -5,6 +5,7 @@
 #include <string>
 
 #include "builder/model.h"
+#include "format/records.h"
 
 namespace ferry::builder {
 
@@ -14,7 +15,7 @@ class ModelError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr size_t kMaxPath = 259;  // a 260-byte path buffer, NUL included
+inline constexpr size_t kMaxPath = format::kPathCapacity - 1;  // characters, without the NUL
 inline constexpr size_t kMaxPages = 14;
 
 // Puts each variant's uninstaller entry first in its table, then checks the model.

@@ -69,17 +69,29 @@ constexpr Named kEntryFlags[] = {
     {"after-restart", ft::kAfterRestart},
 };
 constexpr Named kSystems[] = {
-    {"win95", 0x2000}, {"win98", 0x4000}, {"winme", 0x8000},
-    {"nt4", 0x10000},  {"win2000", 0x20000}, {"xp", 0x40000},
+    {"win95", ft::kOsWin95}, {"win98", ft::kOsWin98},     {"winme", ft::kOsWinMe},
+    {"nt4", ft::kOsNt4},     {"win2000", ft::kOsWin2000}, {"xp", ft::kOsXpOrLater},
 };
 constexpr Named kDestinations[] = {
-    {"install-folder", 0}, {"windows", 1}, {"system", 2}, {"fonts", 3},
-    {"install-folder-flat", 4}, {"desktop", 5}, {"common-desktop", 6}, {"temp", 7},
-    {"custom", 8},
+    {"install-folder", ft::kDestInstallFolder},
+    {"windows", ft::kDestWindows},
+    {"system", ft::kDestSharedFiles},
+    {"fonts", ft::kDestFonts},
+    {"install-folder-flat", ft::kDestInstallFolderBase},
+    {"desktop", ft::kDestDesktop},
+    {"common-desktop", ft::kDestCommonDesktop},
+    {"temp", ft::kDestTemporary},
+    {"custom", ft::kDestCustom},
 };
 constexpr Named kPages[] = {
-    {"welcome", 0}, {"information", 1}, {"license", 2}, {"directory", 3},
-    {"confirmation", 4}, {"installing", 5}, {"end", 6}, {"version", 10},
+    {"welcome", vt::kPageWelcome},
+    {"information", vt::kPageInformation},
+    {"license", vt::kPageLicense},
+    {"directory", vt::kPageDirectory},
+    {"confirmation", vt::kPageConfirmation},
+    {"installing", vt::kPageInstalling},
+    {"end", vt::kPageEnd},
+    {"version", vt::kPageVersion},
 };
 constexpr Named kRoots[] = {
     {"HKEY_CLASSES_ROOT", 0}, {"HKCR", 0}, {"HKEY_CURRENT_USER", 1}, {"HKCU", 1},

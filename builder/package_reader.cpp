@@ -48,8 +48,11 @@ void DecodeBody(RecordView& r, const uint8_t* body, const std::filesystem::path&
   if (r.decoded_size > kMaxRecordSize)
     Damaged(name, at + ": announces " + std::to_string(r.decoded_size) + " decoded bytes");
   r.method = body[4];
-  std::string why = DecodeStored(body + 4, r.size - 4, r.decoded_size, &r.body);
-  if (!why.empty()) Damaged(name, at + ": does not decode: " + why);
+  try {
+    DecodeStored(body + 4, r.size - 4, r.decoded_size, &r.body);
+  } catch (const DecodeError& e) {
+    Damaged(name, at + ": does not decode: " + e.what());
+  }
 }
 
 void SortVariants(PackageView& p) {
@@ -63,16 +66,12 @@ void SortVariants(PackageView& p) {
           Damaged(p.path, at + ": more than 16 VariantTables");
         p.variants.push_back(VariantView{&r});
         break;
-      case format::kFileTable:
-      case format::kUninstallExtras:
-      case format::kIniList:
-      case format::kRegValues:
-      case format::kFilePatches:
+      default:
+        if (!format::IsPerVariantRecord(r.type)) break;
         if (p.variants.empty()) Damaged(p.path, at + ": a per-Variant record before the first VariantTable");
         if (r.type == format::kFileTable) p.variants.back().files = &r;
         if (r.type == format::kUninstallExtras) p.variants.back().extras = &r;
         break;
-      default: break;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -37,7 +38,7 @@ struct Job {
   uint32_t checksum = 0;
   std::optional<PeVersion> version;
   std::optional<FileTimes> times;
-  std::string error;
+  std::exception_ptr error;  // what RunJob threw, thrown again on the calling thread
 };
 
 bool CarriesData(const FileItem& f) {
@@ -64,11 +65,11 @@ void RunJob(Job& job, Method default_method) {
   if (size > 0xFFFFFFFFu) throw std::runtime_error("larger than 4 GiB");
   job.size = uint32_t(size);
   if (WantsVersion(f)) {
-    PeVersion v;
-    std::string why;
-    if (!ReadPeVersion(std::vector<uint8_t>(data, data + size), &v, &why))
-      throw std::runtime_error("cannot read its version for the version test: " + why);
-    job.version = v;
+    try {
+      job.version = ReadPeVersion(std::vector<uint8_t>(data, data + size));
+    } catch (const PeVersionError& e) {
+      throw std::runtime_error(std::string("cannot read its version for the version test: ") + e.what());
+    }
   }
   if (!job.in_payload) return;
   if (!(f.kind & ft::kKindUninstaller)) job.checksum = format::PayloadChecksum(data, size, 0);
@@ -123,8 +124,8 @@ void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Location
       Job& job = jobs[order[k]];
       try {
         RunJob(job, options.method);
-      } catch (const std::exception& e) {
-        job.error = e.what();
+      } catch (...) {
+        job.error = std::current_exception();
       }
       bytes_done += job.size;
       size_t finished = ++done;
@@ -138,9 +139,12 @@ void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Location
   for (auto& t : pool) t.join();
   if (jobs.empty()) progress.Show(0, 0, true);
   for (const Job& j : jobs) {
-    if (j.error.empty()) continue;
-    std::string what = where.Of(j.file->key + ".source");
-    throw std::runtime_error(what + ": " + j.error);
+    if (!j.error) continue;
+    try {
+      std::rethrow_exception(j.error);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(where.Of(j.file->key + ".source") + ": " + e.what());
+    }
   }
 }
 
@@ -302,7 +306,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
 
 std::filesystem::path VolumePath(const std::filesystem::path& installer, int k) {
   char ext[16];
-  std::snprintf(ext, sizeof ext, ".D%02d", k);
+  if (!format::VolumeExtension(k, ext, sizeof ext)) throw std::logic_error("no volume number " + std::to_string(k));
   std::filesystem::path p = installer;
   return p.replace_extension(ext);
 }

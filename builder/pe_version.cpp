@@ -74,62 +74,60 @@ std::optional<uint32_t> TranslationLanguage(const uint8_t* v, size_t size) {
   return std::nullopt;
 }
 
-bool Fail(std::string* error, const char* why) {
-  *error = why;
-  return false;
-}
+[[noreturn]] void Fail(const char* why) { throw PeVersionError(why); }
 
 }  // namespace
 
-bool ReadPeVersion(const std::vector<uint8_t>& file, PeVersion* out, std::string* error) {
+PeVersion ReadPeVersion(const std::vector<uint8_t>& file) {
   Image img{file};
   auto pe = img.U32(0x3C);
-  if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z' || !pe) return Fail(error, "not a Windows executable");
+  if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z' || !pe) Fail("not a Windows executable");
   auto signature = img.U32(*pe);
-  if (!signature || *signature != 0x00004550) return Fail(error, "not a PE image");
+  if (!signature || *signature != 0x00004550) Fail("not a PE image");
   uint64_t coff = uint64_t(*pe) + 4;
   auto section_count = img.U16(coff + 2), optional_size = img.U16(coff + 16);
   uint64_t optional = coff + 20;
   auto magic = img.U16(optional);
-  if (!section_count || !optional_size || !magic) return Fail(error, "truncated PE header");
+  if (!section_count || !optional_size || !magic) Fail("truncated PE header");
   bool pe32plus = *magic == 0x20B;
-  if (*magic != 0x10B && !pe32plus) return Fail(error, "unknown PE optional header");
+  if (*magic != 0x10B && !pe32plus) Fail("unknown PE optional header");
   auto dir_count = img.U32(optional + (pe32plus ? 108 : 92));
-  if (!dir_count || *dir_count <= kResourceDirectory) return Fail(error, "no resources");
+  if (!dir_count || *dir_count <= kResourceDirectory) Fail("no resources");
   uint64_t dir = optional + (pe32plus ? 112 : 96) + 8 * kResourceDirectory;
-  if (dir + 8 > optional + *optional_size) return Fail(error, "no resources");
+  if (dir + 8 > optional + *optional_size) Fail("no resources");
   auto rsrc_rva = img.U32(dir), rsrc_size = img.U32(dir + 4);
   img.sections = size_t(optional + *optional_size);
   img.section_count = *section_count;
-  if (!rsrc_rva || !rsrc_size || *rsrc_rva == 0) return Fail(error, "no resources");
+  if (!rsrc_rva || !rsrc_size || *rsrc_rva == 0) Fail("no resources");
   auto base = img.Offset(*rsrc_rva, 16);
-  if (!base) return Fail(error, "resource directory outside the file");
+  if (!base) Fail("resource directory outside the file");
 
   // Three levels: type, name, language. Each OffsetToData counts from the section start.
   auto type = FindEntry(img, *base, kRtVersion);
-  if (!type || !(*type & 0x80000000u)) return Fail(error, "no VERSIONINFO resource");
+  if (!type || !(*type & 0x80000000u)) Fail("no VERSIONINFO resource");
   auto name = FindEntry(img, *base + (*type & 0x7FFFFFFFu), 0);
-  if (!name || !(*name & 0x80000000u)) return Fail(error, "damaged VERSIONINFO resource");
+  if (!name || !(*name & 0x80000000u)) Fail("damaged VERSIONINFO resource");
   size_t lang_dir = *base + (*name & 0x7FFFFFFFu);
   auto lang = FindEntry(img, lang_dir, 0);
   auto lang_id = img.U32(lang_dir + 16);
-  if (!lang || (*lang & 0x80000000u) || !lang_id) return Fail(error, "damaged VERSIONINFO resource");
+  if (!lang || (*lang & 0x80000000u) || !lang_id) Fail("damaged VERSIONINFO resource");
   uint64_t entry = *base + uint64_t(*lang);
   auto data_rva = img.U32(entry), data_size = img.U32(entry + 4);
-  if (!data_rva || !data_size) return Fail(error, "damaged VERSIONINFO resource");
+  if (!data_rva || !data_size) Fail("damaged VERSIONINFO resource");
   auto data = img.Offset(*data_rva, *data_size);
-  if (!data) return Fail(error, "VERSIONINFO data outside the file");
+  if (!data) Fail("VERSIONINFO data outside the file");
 
   const uint8_t* v = file.data() + *data;
   for (size_t at = 0; at + 52 <= *data_size; at += 4) {
     if (LoadU32(v + at) != kFixedFileInfoSignature) continue;
-    out->version_ms = LoadU32(v + at + 8);
-    out->version_ls = LoadU32(v + at + 12);
-    out->language = TranslationLanguage(v + at + 52, *data_size - at - 52)
-                        .value_or(*lang_id & 0xFFFF);
-    return true;
+    PeVersion out;
+    out.version_ms = LoadU32(v + at + 8);
+    out.version_ls = LoadU32(v + at + 12);
+    out.language = TranslationLanguage(v + at + 52, *data_size - at - 52)
+                       .value_or(*lang_id & 0xFFFF);
+    return out;
   }
-  return Fail(error, "VERSIONINFO without fixed file information");
+  Fail("VERSIONINFO without fixed file information");
 }
 
 }  // namespace ferry::builder

@@ -2,7 +2,7 @@
 // resource. Every offset in the file is checked before use.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <stdexcept>
 #include <vector>
 
 namespace ferry::builder {
@@ -13,7 +13,13 @@ struct PeVersion {
   uint32_t language = 0;    // the first Translation's language id, else the resource's
 };
 
-// False with `error` set when the file is not a PE image or has no version resource.
-bool ReadPeVersion(const std::vector<uint8_t>& file, PeVersion* out, std::string* error);
+// A file that is not a PE image or has no readable version resource; what() says which.
+class PeVersionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The version of `file`; throws PeVersionError when it has none.
+PeVersion ReadPeVersion(const std::vector<uint8_t>& file);
 
 }  // namespace ferry::builder

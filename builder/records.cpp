@@ -9,6 +9,7 @@
 #include "format/page_layout.h"
 #include "format/records.h"
 #include "format/setup_header.h"
+#include "format/uninstall_log.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -191,9 +192,7 @@ std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
 
 namespace {
 
-constexpr uint16_t kLogUninstallerTexts = 0x1234;
-constexpr uint16_t kLogUninstallKeys = 0x1237;
-constexpr uint16_t kLogExtensions = 0x1239;
+namespace ul = format::uninstall_log;
 constexpr uint32_t kHkeyLocalMachine = 0x80000002;
 
 void LogRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& body) {
@@ -217,13 +216,13 @@ std::vector<uint8_t> UninstallExtrasBody(const Variant& v) {
     keys.U32(1);
     keys.U32(kHkeyLocalMachine);
     CountedString(keys, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + v.product_name);
-    LogRecord(out, kLogUninstallKeys, keys.bytes());
+    LogRecord(out, ul::kExtrasRegistryKeys, keys.bytes());
   }
   if (v.uninstaller && !v.uninstaller->extensions.empty()) {
     ByteWriter ext;
     for (const auto& e : v.uninstaller->extensions) ext.CString(e);
     ext.CString("");
-    LogRecord(out, kLogExtensions, ext.bytes());
+    LogRecord(out, ul::kExtrasExtensions, ext.bytes());
   }
   return out.Take();
 }
@@ -234,7 +233,7 @@ std::vector<uint8_t> UninstallerEntryData(const Variant& v) {
   texts.CString(v.product_name + " Uninstall");
   texts.CString(v.product_name);
   ByteWriter out;
-  LogRecord(out, kLogUninstallerTexts, texts.bytes());
+  LogRecord(out, ul::kUninstallerTexts, texts.bytes());
   out.U16(format::kEndRecord);
   out.U16(0);
   out.U32(0);

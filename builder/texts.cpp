@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "format/variant_table.h"
+
 namespace ferry::builder {
 namespace {
 
@@ -120,9 +122,15 @@ std::vector<std::string> DefaultMessages(int group, const std::string& product) 
 }
 
 size_t MessageLimit(int group, int index) {
-  // The program title and page names are joined into one 1024-byte window title.
-  if (index == 0 && (group == 7 || group <= 6 || group == 10)) return 500;
-  if (group == 7 || (group == 4 && index == 3) || (group == 6 && index == 5)) return 1023;
+  namespace vt = format::variant_table;
+  if (group < 0) return 0;
+  // The program title (7.0) and the page names (text 0 of each page's group) are joined
+  // into one 1024-byte window title.
+  bool general = uint32_t(group) == vt::kGroupGeneral;
+  if (index == 0 && (general || vt::IsPageKind(uint32_t(group)))) return 500;
+  // Every general message, the confirmation text 4.3 and the failure text 6.5.
+  if (general || (group == vt::kPageConfirmation && index == 3) || (group == vt::kPageEnd && index == 5))
+    return 1023;
   return 0;
 }
 

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "format/variant_table.h"
+
 namespace ferry::builder {
 
-inline constexpr int kMessageGroupCount = 13;
+inline constexpr int kMessageGroupCount = int(format::variant_table::kGroupCount);
 
 // The texts of group `group` (0 to 12) with `product` put in place of the product name.
 // Groups 9, 11 and 12 are empty.

@@ -11,11 +11,26 @@ deps="$here/build/deps"
 triplets=(i686-w64-mingw32 x86_64-w64-mingw32)
 out_dir() { echo "$deps/mingw-${1%%-*}"; }
 
+# -Os and sections per function for --gc-sections; no unwind tables: the stub has no
+# exceptions, and on PE targets every function's .eh_frame entry would keep it alive
+# through --gc-sections (libbz2's compressor among them). The stamp records these flags
+# and object lists: when they change, everything is built again.
+cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -ffunction-sections -fdata-sections
+        -fno-asynchronous-unwind-tables -fno-unwind-tables)
+bz2_objects=(blocksort huffman crctable randtable compress decompress bzlib)
+z_objects=(inflate inftrees inffast adler32 zutil)
+stamp_text="flags: ${cflags[*]}
+bzip2: ${bz2_objects[*]}
+zlib: ${z_objects[*]}"
+stamp="$deps/flags.stamp"
+
 done_already=1
 for t in "${triplets[@]}"; do
   [ -f "$(out_dir "$t")/lib/libbz2.a" ] || done_already=0
 done
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] || done_already=0
 [ "$done_already" = 1 ] && exit 0
+rm -f "$stamp"
 
 work="$deps/src"
 rm -rf "$work" && mkdir -p "$work"
@@ -30,10 +45,10 @@ build_lib() {  # triplet, source folder, library name, objects...
   shift 3
   mkdir -p "$obj" "$(out_dir "$t")/lib" "$(out_dir "$t")/include"
   for f in "$@"; do
-    "$t-gcc" -Os -DBZ_NO_STDIO -DNO_GZIP -ffunction-sections -fdata-sections \
-      -c "$src/$f.c" -o "$obj/$f.o"
+    "$t-gcc" "${cflags[@]}" -c "$src/$f.c" -o "$obj/$f.o"
     objs+=("$obj/$f.o")
   done
+  rm -f "$(out_dir "$t")/lib/lib$name.a"
   "$t-ar" rcs "$(out_dir "$t")/lib/lib$name.a" "${objs[@]}"
 }
 
@@ -41,7 +56,7 @@ fetch bzip2
 tar -xzf "$work"/bzip2_*.orig.tar.gz -C "$work"
 bz=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'bzip2-*' | head -n 1)
 for t in "${triplets[@]}"; do
-  build_lib "$t" "$bz" bz2 blocksort huffman crctable randtable compress decompress bzlib
+  build_lib "$t" "$bz" bz2 "${bz2_objects[@]}"
   cp "$bz/bzlib.h" "$(out_dir "$t")/include/"
 done
 
@@ -58,10 +73,11 @@ fetch_zlib() {
 if fetch_zlib && tar -xf "$work"/zlib_*.orig.tar.* -C "$work" 2>/dev/null; then
   zl=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
   for t in "${triplets[@]}"; do
-    build_lib "$t" "$zl" z inflate inftrees inffast adler32 zutil
+    build_lib "$t" "$zl" z "${z_objects[@]}"
     cp "$zl/zlib.h" "$zl/zconf.h" "$(out_dir "$t")/include/"
   done
 else
   echo "setup: zlib's source is not available; the stub links Debian's mingw libz.a" >&2
 fi
+echo "$stamp_text" > "$stamp"
 echo "setup: built libbz2 and zlib's inflate for mingw (i686, x86_64) in $deps"

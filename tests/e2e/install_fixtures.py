@@ -5,29 +5,18 @@ corrupted compressed stream, a payload split into volumes at chosen offsets.
 A Package here is: the stub, the marker "wwgT)H", plain (uncompressed) records, the
 EndRecord and the payload. Everything a silent install reads is filled in: a SetupHeader
 with the Silent flag, one VariantTable per Variant with message group 7, its
-UninstallExtras and its FileTable, and an optional UninstallerImage.
+UninstallExtras and its FileTable, and an optional UninstallerImage. The bytes are
+written by pkgtool; this module describes entries and Variants and lays out the payload.
 """
-import bz2
 import struct
-import zlib
 from dataclasses import dataclass, field
 from pathlib import Path
 
-MARKER = b"wwgT)H"
-SETUP_HEADER, FILE_TABLE, VARIANT_TABLE = 0x1435, 0x143A, 0x143E
-UNINSTALLER_IMAGE, UNINSTALL_EXTRAS, END_RECORD = 0x143F, 0x1445, 0x7F7F
-SILENT = 0x4000
-ALL_SYSTEMS = 0x7E000
-
-# Entry flags and kinds.
-CHECK_VERSION, SOURCE_COPY, ONLY_IF_MISSING = 0x2, 0x20, 0x40
-FOLDER_ENTRY, SHARED_DLL, SELF_REGISTER = 0x200, 0x400, 0x1000
-HAS_TIMES, NOT_LOGGED = 0x8, 0x80
-KIND_UNINSTALLER = 0x2
-
-# VariantFlags.
-REGISTER_UNINSTALL, APPEND_UNINSTALL_LOG = 0x20, 0x10
-REMEMBER_IN_REGISTRY, REMEMBER_IN_INI = 0x4, 0x8
+import pkgtool
+from pkgtool import (ALL_SYSTEMS, APPEND_UNINSTALL_LOG, CHECK_VERSION, FOLDER_ENTRY, HAS_TIMES,
+                     KIND_UNINSTALLER, NOT_LOGGED, ONLY_IF_MISSING, REGISTER_UNINSTALL,
+                     REMEMBER_IN_INI, REMEMBER_IN_REGISTRY, SELF_REGISTER, SHARED_DLL, SILENT,
+                     SOURCE_COPY, UNINSTALL_OTHER_VARIANTS, checksum, record)
 
 GENERAL_MESSAGES = {
     0: "Setup",
@@ -44,22 +33,11 @@ GENERAL_MESSAGES = {
     32: "Data error in the following file:\n%s\n\nDo you want to continue anyway?",
 }
 
-
-def checksum(data):
-    value = 0
-    for b in data:
-        value = (((value << 1) | (value >> 31)) + b) & 0xFFFFFFFF
-    return value
+METHODS = {"zlib": pkgtool.ZLIB, "bzip2": pkgtool.BZIP2}
 
 
 def stored_item(data, method="zlib"):
-    if method == "zlib":
-        return b"\x01" + zlib.compress(data, 9)
-    return b"\x02" + bz2.compress(data, 9)
-
-
-def record(rtype, body, flags=0):
-    return struct.pack("<HHI", rtype, flags, len(body)) + body
+    return pkgtool.stored_item(data, METHODS[method])
 
 
 @dataclass
@@ -96,75 +74,23 @@ class Variant:
     messages: dict = field(default_factory=lambda: dict(GENERAL_MESSAGES))
 
 
-UNINSTALL_OTHER_VARIANTS = 0x1
-
-
-def setup_header(flags=SILENT, required_file=""):
-    body = bytearray(178)
-    struct.pack_into("<I", body, 0, flags)
-    if required_file:
-        struct.pack_into("<I", body, 108, len(body))
-        body += required_file.encode("latin-1") + b"\0"
-    return bytes(body)
-
-
-def message_group(texts):
-    count = max(texts) + 1 if texts else 0
-    out = struct.pack("<H", count)
-    for i in range(count):
-        out += texts.get(i, "").encode("latin-1") + b"\0"
-    return out
-
-
 def variant_table(v):
-    body = bytearray(138)
-    struct.pack_into("<II", body, 0, v.flags, 0)
-    data = bytearray()
-
-    def text(offset_field, value):
-        if value:
-            struct.pack_into("<I", body, offset_field, 138 + len(data))
-            data.extend(value.encode("latin-1") + b"\0")
-
-    text(12, v.product)
-    text(24, "Default")
-    text(32, v.folder)
-    struct.pack_into("<I", body, 40, v.key_root)
-    text(44, v.key_path)
-    text(48, v.value_name)
-    text(56, v.ini[0])
-    text(60, v.ini[1])
-    text(64, v.ini[2])
-    body[68] = 255  # no pages: silent
-    struct.pack_into("<I", body, 86 + 4 * 7, 138 + len(data))
-    data.extend(message_group(v.messages))
-    return bytes(body + data)
+    """No pages (a silent run), the Variant's texts and general messages."""
+    return pkgtool.variant_table(
+        flags=v.flags, key_root=v.key_root, product=v.product, name="Default", folder=v.folder,
+        key_path=v.key_path, value_name=v.value_name, ini_file=v.ini[0], ini_section=v.ini[1],
+        ini_key=v.ini[2], groups={7: v.messages})
 
 
 def file_entry(e, payload_offset, stored_size):
-    flags = e.flags
-    if e.version:
-        flags |= CHECK_VERSION
-    if e.times:
-        flags |= HAS_TIMES
-    fixed = struct.pack("<HHHIIIIII", 0, e.kind, 0, payload_offset, stored_size,
-                        len(e.data) if e.file_size is None else e.file_size,
-                        (0 if e.kind & KIND_UNINSTALLER else checksum(e.data))
-                        if e.file_checksum is None else e.file_checksum,
-                        flags, e.destination)
-    fixed += struct.pack("<Hi", 0, 0)
-    if flags & (CHECK_VERSION | 0x4):
-        ms, ls, language = e.version
-        fixed += struct.pack("<IIIII", ms, ls, 0, 0, language)
-    if flags & HAS_TIMES:
-        fixed += struct.pack("<QQQ", *e.times)
-    items = [e.name, "", "", "", "", e.desktop_shortcut, "", "", ""]
-    if e.destination == 8:
-        items.append(e.custom_folder)
-    strings = b"".join(s.encode("latin-1") + b"\0" for s in items)
-    entry = bytearray(fixed + strings)
-    struct.pack_into("<H", entry, 0, len(entry))
-    return bytes(entry)
+    flags = e.flags | (CHECK_VERSION if e.version else 0) | (HAS_TIMES if e.times else 0)
+    own_checksum = 0 if e.kind & KIND_UNINSTALLER else checksum(e.data)
+    return pkgtool.file_entry(
+        e.name, kind=e.kind, payload_offset=payload_offset, stored_size=stored_size,
+        file_size=len(e.data) if e.file_size is None else e.file_size,
+        file_checksum=own_checksum if e.file_checksum is None else e.file_checksum,
+        flags=flags, destination=e.destination, version=e.version, times=e.times,
+        items=("", "", "", "", e.desktop_shortcut, "", "", ""), custom_folder=e.custom_folder)
 
 
 def build_package(stub, variants, uninstaller_image=None, volume_sizes=None, silent=True,
@@ -175,20 +101,22 @@ def build_package(stub, variants, uninstaller_image=None, volume_sizes=None, sil
     (which takes the rest); None keeps the whole payload in the installer.
     """
     payload = bytearray()
-    records = record(SETUP_HEADER, setup_header((SILENT if silent else 0) | setup_flags,
-                                                required_file))
+    package = pkgtool.Package()
+    # A silent run shows no frame: its size stays 0 by 0.
+    package.record(pkgtool.SETUP_HEADER, pkgtool.setup_header(
+        (SILENT if silent else 0) | setup_flags, frame=(0, 0), required_file=required_file))
     if uninstaller_image is not None:
-        records += record(UNINSTALLER_IMAGE, uninstaller_image)
+        package.record(pkgtool.UNINSTALLER_IMAGE, uninstaller_image)
     for v in variants:
-        table = struct.pack("<I", len(v.entries))
+        entries = []
         for e in v.entries:
             item = b"" if e.flags & (FOLDER_ENTRY | SOURCE_COPY) else e.item()
-            table += file_entry(e, len(payload), len(item))
+            entries.append(file_entry(e, len(payload), len(item)))
             payload += item
-        records += record(VARIANT_TABLE, variant_table(v))
+        package.record(pkgtool.VARIANT_TABLE, variant_table(v))
         if v.extras:
-            records += record(UNINSTALL_EXTRAS, v.extras)
-        records += record(FILE_TABLE, table)
+            package.record(pkgtool.UNINSTALL_EXTRAS, v.extras)
+        package.record(pkgtool.FILE_TABLE, pkgtool.file_table(entries))
     pieces = [bytes(payload)]
     if volume_sizes:
         pieces, rest = [], bytes(payload)
@@ -196,10 +124,7 @@ def build_package(stub, variants, uninstaller_image=None, volume_sizes=None, sil
             pieces.append(rest[:size])
             rest = rest[size:]
         pieces.append(rest)
-    first = pieces[0]
-    installer = (Path(stub).read_bytes() + MARKER + records
-                 + struct.pack("<HHI", END_RECORD, 0, len(first)) + struct.pack("<I", len(first))
-                 + first)
+    installer = Path(stub).read_bytes() + package.end(pieces[0]).data()
     volumes = [struct.pack("<I", len(p)) + p for p in pieces[1:]]
     return installer, volumes
 
@@ -217,7 +142,7 @@ def write_installer(folder, stub, variants, name="setup.exe", **kwargs):
 
 def uninstaller_data(texts=b"uninstaller texts"):
     """An uninstaller entry's own data: a 4660 record and the open end record."""
-    return record(0x1234, texts) + struct.pack("<HHI", END_RECORD, 0, 0)
+    return record(0x1234, texts) + struct.pack("<HHI", pkgtool.END_RECORD, 0, 0)
 
 
 def read_log(path, image_size):

@@ -1,10 +1,13 @@
-"""A small Package writer for the loader tests: well-formed and deliberately broken.
+"""The tests' Package writer: every record the tests put into an installer, field by
+field, well-formed or deliberately broken.
 
-The builder (`ferry build`) only writes valid Packages; these tests also need records
-that lie, streams that do not decode and payloads that stop short, so this module
-writes the container field by field: the marker, 8-byte record headers, plain or
-compressed bodies (u32 decoded size, then a stored item: method byte 1 zlib or 2
-bzip2 and the stream), the EndRecord with its payload size, and the payload.
+The builder (`ferry build`) only writes valid Packages; the tests also need records
+that lie, streams that do not decode and payloads that stop short. This module writes
+the container: the marker, 8-byte record headers, plain or compressed bodies (u32
+decoded size, then a stored item: method byte 1 zlib or 2 bzip2 and the stream), the
+SetupHeader with its button bar and page layouts, VariantTables with their message
+groups, FileTable entries, the EndRecord with its payload size, and the payload.
+Texts are written in the installer's ANSI code page (Latin-1 here).
 """
 import bz2
 import struct
@@ -14,6 +17,7 @@ from pathlib import Path
 MARKER = b"wwgT)H"
 SEARCH_WINDOW_END = 200_000
 
+# Record types.
 SETUP_HEADER = 0x1435
 SIDE_BITMAPS = 0x1436
 BACKGROUND_BITMAP = 0x1437
@@ -24,13 +28,56 @@ BACKGROUND_STYLE = 0x143D
 VARIANT_TABLE = 0x143E
 UNINSTALLER_IMAGE = 0x143F
 RESOLUTION_LIST = 0x1444
+UNINSTALL_EXTRAS = 0x1445
 END_RECORD = 0x7F7F
+RECORD_COMPRESSED = 0x1
 
-SILENT = 0x4000
+# Stored item methods.
 ZLIB, BZIP2 = 1, 2
+
+# SetupHeader flags.
+UNINSTALL_OTHER_VARIANTS = 0x1
+SILENT = 0x4000
+
+# VariantFlags and VariantFlags2.
+REMEMBER_IN_REGISTRY, REMEMBER_IN_INI = 0x4, 0x8
+APPEND_UNINSTALL_LOG, REGISTER_UNINSTALL = 0x10, 0x20
+FOLDER_CHANGEABLE, SHOW_VIEW_BUTTON, SHOW_LAUNCH_OPTION = 0x2, 0x40, 0x80
+PAGE_NAME_IN_TITLE = 0x20000000
+# What `ferry build` gives a Variant unless the manifest says otherwise.
+BUILDER_VARIANT_FLAGS = FOLDER_CHANGEABLE | REGISTER_UNINSTALL | SHOW_VIEW_BUTTON | SHOW_LAUNCH_OPTION
+
+# FileTable entry flags, kinds and destination codes.
+CHECK_VERSION, CHECK_LANGUAGE, HAS_TIMES = 0x2, 0x4, 0x8
+SOURCE_COPY, ONLY_IF_MISSING, NOT_LOGGED = 0x20, 0x40, 0x80
+FOLDER_ENTRY, SHARED_DLL, SELF_REGISTER = 0x200, 0x400, 0x1000
+ALL_SYSTEMS = 0x7E000
+KIND_UNINSTALLER = 0x2
+DEST_CUSTOM = 8
+
+# Registry roots as handle values.
+HKEY_CURRENT_USER = 0x80000001
+
+# Page layouts.
+SYSTEM_COLOR = 0xFFFFFFFF
+PUSH_BUTTON = 3
 
 CAPTION = "Loader Test Install Program"
 INVALID_DATA = "This file contains invalid data."
+BUTTONS = ["< &Back", "&Next >", "E&xit", "&Start", "OK", "&Cancel", "&Restart"]
+
+
+def text(value):
+    """A text with its NUL."""
+    return value.encode("latin-1") + b"\0"
+
+
+def checksum(data):
+    """The payload checksum: rotate left by one bit, then add the byte."""
+    value = 0
+    for b in data:
+        value = (((value << 1) | (value >> 31)) + b) & 0xFFFFFFFF
+    return value
 
 
 def stored_item(data, method=ZLIB):
@@ -39,56 +86,139 @@ def stored_item(data, method=ZLIB):
     return bytes([method]) + stream
 
 
-HKEY_CURRENT_USER = 0x80000001
+def record(rtype, body, method=None, flags=None, size=None, decoded_size=None):
+    """A record header and its body; `method` compresses the body. `size`, `flags` and
+    `decoded_size` replace the true values in the header to make broken records. The
+    uninstall log uses the same framing."""
+    if method is not None:
+        payload = struct.pack("<I", len(body) if decoded_size is None else decoded_size)
+        payload += stored_item(body, method)
+        flags = RECORD_COMPRESSED if flags is None else flags
+    else:
+        payload = bytes(body)
+        flags = 0 if flags is None else flags
+    return struct.pack("<HHI", rtype, flags, len(payload) if size is None else size) + payload
 
 
-def setup_header(flags=0, installed_key=None):
-    """The smallest valid SetupHeader: 178 bytes, no page layouts, no button bar;
-    `installed_key` = (root handle value, key path) marks the product as installed."""
+def end_record(payload_size):
+    """The EndRecord: its size field and its body both give the payload's size."""
+    return struct.pack("<HHII", END_RECORD, 0, payload_size, payload_size)
+
+
+def control(kind, ident, style, rect, ex_style=0, extra=0):
+    """A 32-byte control record: kind, id, style, extended style, extra, rectangle."""
+    return struct.pack("<HHIII4i", kind, ident, style, ex_style, extra, *rect)
+
+
+def font(face="Arial", height=-11, weight=400):
+    """A LOGFONTA of 60 bytes."""
+    return struct.pack("<5i8B32s", height, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, face.encode())
+
+
+def page_layout(page_controls=(), banner_controls=(), flags=0):
+    """A PageLayout in system colours, without side pane or banner, and its controls."""
+    header = struct.pack("<11I", flags, SYSTEM_COLOR, SYSTEM_COLOR, SYSTEM_COLOR, 0, SYSTEM_COLOR,
+                         0, 0, SYSTEM_COLOR, SYSTEM_COLOR, 0)
+    page_at = len(header) + 12
+    header += struct.pack("<2H2I", len(page_controls), len(banner_controls), page_at,
+                          page_at + 32 * len(page_controls))
+    return header + b"".join(page_controls) + b"".join(banner_controls)
+
+
+def setup_header(flags=0, *, colors=(0, 0), frame=(490, 348), options=0, font_bytes=None,
+                 button_bar=None, installed_key=None, required_file="", page_layouts=None):
+    """A SetupHeader: 178 bytes of fields, then its data area in field order.
+
+    button_bar = (colour, height, [control records]); installed_key = (root handle
+    value, key path) marks the product as installed; page_layouts = {kind: layout}.
+    """
     body = bytearray(178)
-    struct.pack_into("<I", body, 0, flags)
-    struct.pack_into("<iiI", body, 12, 490, 348, 0)  # frame size, Options
+    struct.pack_into("<3I2iI", body, 0, flags, *colors, *frame, options)
+    if font_bytes:
+        body[24:84] = font_bytes
+    if button_bar:
+        color, height, controls = button_bar
+        struct.pack_into("<IiII", body, 84, color, height, len(controls), len(body) if controls else 0)
+        body += b"".join(controls)
     if installed_key:
         root, path = installed_key
-        struct.pack_into("<II", body, 100, root, len(body))
-        body += path.encode() + b"\0"
+        struct.pack_into("<I", body, 100, root)
+        if path:
+            struct.pack_into("<I", body, 104, len(body))
+            body += text(path)
+    if required_file:
+        struct.pack_into("<I", body, 108, len(body))
+        body += text(required_file)
+    for kind, layout in sorted((page_layouts or {}).items()):
+        struct.pack_into("<I", body, 126 + 4 * kind, len(body))
+        body += layout
     return bytes(body)
 
 
-def variant_table(name="Default", general=None, pages=(255,), default_folder=None):
-    """A VariantTable with message group 7 (general messages) and group 8 (buttons).
+# VariantTable text fields and their offsets, in record order.
+VARIANT_TEXTS = {"product": 12, "name": 24, "folder": 32, "key_path": 44, "value_name": 48,
+                 "ini_file": 56, "ini_section": 60, "ini_key": 64}
 
-    `general` maps indexes of group 7 to texts; the defaults give 7.0 the caption and
-    7.31 the invalid-data text. The page sequence is empty unless `pages` says otherwise.
-    """
-    texts = {0: CAPTION, 31: INVALID_DATA}
-    texts.update(general or {})
+
+def message_group(texts):
+    """A message group: u16 count, then the texts. `texts` is a list, or a dict by
+    index whose gaps are empty texts."""
+    if isinstance(texts, dict):
+        texts = [texts.get(i, "") for i in range(max(texts) + 1 if texts else 0)]
+    return struct.pack("<H", len(texts)) + b"".join(text(t) for t in texts)
+
+
+def variant_table(*, flags=0, flags2=0, key_root=0, pages=(), groups=None, **texts):
+    """A VariantTable: 138 bytes of fields, then the non-empty texts (keywords of
+    VARIANT_TEXTS) in record order and the message groups {group: texts} in group order.
+    The page sequence holds `pages` and its end byte 255."""
     body = bytearray(138)
-    struct.pack_into("<II", body, 0, 0xE2, 0x20000000)
-    seq = bytes(pages)[:15]
-    body[68:68 + len(seq)] = seq
-    data = bytearray()
-
-    def place(blob):
-        offset = 138 + len(data)
-        data.extend(blob)
-        return offset
-
-    struct.pack_into("<I", body, 24, place(name.encode() + b"\0"))
-    if default_folder is not None:
-        struct.pack_into("<I", body, 32, place(default_folder.encode() + b"\0"))
-    count = max(texts) + 1
-    group7 = struct.pack("<H", count) + b"".join(
-        texts.get(i, "").encode() + b"\0" for i in range(count))
-    struct.pack_into("<I", body, 86 + 4 * 7, place(group7))
-    buttons = ["< &Back", "&Next >", "E&xit", "&Start", "OK", "&Cancel", "&Restart"]
-    group8 = struct.pack("<H", len(buttons)) + b"".join(t.encode() + b"\0" for t in buttons)
-    struct.pack_into("<I", body, 86 + 4 * 8, place(group8))
-    return bytes(body + data)
+    struct.pack_into("<II", body, 0, flags, flags2)
+    struct.pack_into("<I", body, 40, key_root)
+    sequence = (bytes(pages) + b"\xff")[:15]
+    body[68:68 + len(sequence)] = sequence
+    for name in texts:
+        if name not in VARIANT_TEXTS:
+            raise TypeError(f"a VariantTable has no text {name!r}")
+    for name, offset in VARIANT_TEXTS.items():
+        if texts.get(name):
+            struct.pack_into("<I", body, offset, len(body))
+            body += text(texts[name])
+    for group, group_texts in sorted((groups or {}).items()):
+        struct.pack_into("<I", body, 86 + 4 * group, len(body))
+        body += message_group(group_texts)
+    return bytes(body)
 
 
-def file_table(entries=b"", count=0):
-    return struct.pack("<I", count) + entries
+def file_entry(name, *, kind=0, payload_offset=0, stored_size=0, file_size=0, file_checksum=0,
+               flags=ALL_SYSTEMS, destination=0, version=None, times=None, items=("",) * 8,
+               custom_folder=""):
+    """A FileTable entry. `version` = (ms, ls, language) goes into the version block
+    (flags CHECK_VERSION or CHECK_LANGUAGE), `times` = three FILETIME integers into the
+    times block (HAS_TIMES); `items` are items 1 to 8; item 9 follows for DEST_CUSTOM."""
+    entry = struct.pack("<HHHIIIIIIHi", 0, kind, 0, payload_offset, stored_size, file_size,
+                        file_checksum, flags, destination, 0, 0)
+    if flags & (CHECK_VERSION | CHECK_LANGUAGE):
+        ms, ls, language = version
+        entry += struct.pack("<IIIII", ms, ls, 0, 0, language)
+    if flags & HAS_TIMES:
+        entry += struct.pack("<QQQ", *times)
+    strings = [name, *items] + ([custom_folder] if destination == DEST_CUSTOM else [])
+    entry = bytearray(entry + b"".join(text(s) for s in strings))
+    struct.pack_into("<H", entry, 0, len(entry))
+    return bytes(entry)
+
+
+def file_table(entries=()):
+    """A FileTable: the entry count, then the entries."""
+    return struct.pack("<I", len(entries)) + b"".join(entries)
+
+
+def loader_variant_table():
+    """The loader tests' VariantTable: the builder's default flags, no pages, group 7
+    with 7.0 the caption and 7.31 the invalid-data text, and the buttons of group 8."""
+    return variant_table(flags=BUILDER_VARIANT_FLAGS, flags2=PAGE_NAME_IN_TITLE, name="Default",
+                         groups={7: {0: CAPTION, 31: INVALID_DATA}, 8: BUTTONS})
 
 
 class Package:
@@ -103,31 +233,20 @@ class Package:
         return self
 
     def record(self, rtype, body, method=None, flags=None, size=None, decoded_size=None):
-        """A record; `method` compresses its body. `size`, `flags` and `decoded_size`
-        replace the true values in the header to make broken records."""
-        if method is not None:
-            stored = stored_item(body, method)
-            payload = struct.pack("<I", len(body) if decoded_size is None else decoded_size)
-            payload += stored
-            flags = 1 if flags is None else flags
-        else:
-            payload = body
-            flags = 0 if flags is None else flags
-        header = struct.pack("<HHI", rtype, flags, len(payload) if size is None else size)
-        self.parts.append(header + payload)
+        """A record (see record())."""
+        self.parts.append(record(rtype, body, method, flags, size, decoded_size))
         return self
 
     def end(self, payload=b"", announced=None):
         """The EndRecord announcing `announced` bytes (default: the payload's length)."""
-        size = len(payload) if announced is None else announced
-        self.parts.append(struct.pack("<HHII", END_RECORD, 0, size, size) + payload)
+        self.parts.append(end_record(len(payload) if announced is None else announced) + payload)
         return self
 
-    def standard(self, flags=0, method=ZLIB, installed_key=None, **variant):
+    def standard(self, flags=0, method=ZLIB, installed_key=None):
         """SetupHeader, TitleText, one VariantTable and an empty FileTable."""
-        self.record(SETUP_HEADER, setup_header(flags, installed_key), method=method)
+        self.record(SETUP_HEADER, setup_header(flags, installed_key=installed_key), method=method)
         self.record(TITLE_TEXT, b"Loader Test\0")
-        self.record(VARIANT_TABLE, variant_table(**variant), method=method)
+        self.record(VARIANT_TABLE, loader_variant_table(), method=method)
         self.record(FILE_TABLE, file_table(), method=method)
         return self
 

@@ -2,7 +2,7 @@
 default install folders with the real registry, INI files and file system.
 
 The stub's own settings code is driven two ways: the real stub with a small Package
-written here byte by byte (so these tests do not depend on the builder), and
+written byte by byte with pkgtool (so these tests do not depend on the builder), and
 tests/win/settings_probe.exe, which links the stub's code and prints what it computes.
 """
 import datetime
@@ -14,76 +14,41 @@ import uuid
 from pathlib import Path
 
 import harness
+import pkgtool
+from pkgtool import HKEY_CURRENT_USER, SILENT
 
-SETUP_HEADER, FILE_TABLE, VARIANT_TABLE, END_RECORD = 0x1435, 0x143A, 0x143E, 0x7F7F
-MARKER = b"wwgT)H"
-SILENT = 0x4000
-FOLDER_ENTRY, ALL_SYSTEMS = 0x200, 0x7E000
-HKEY_CURRENT_USER = 0x80000001
 WS_CHILD_VISIBLE_TABSTOP = 0x40000000 | 0x10000000 | 0x00010000
 
 
-def record(kind, body):
-    return struct.pack("<HHI", kind, 0, len(body)) + body
-
-
-def control(kind, ident, style, rect):
-    return struct.pack("<HHIII4i", kind, ident, style, 0, 0, *rect)
-
-
 def setup_header(flags, key_root=0, key_path=""):
-    """178 bytes of fields, then the button bar, the key path and a layout for kind 0."""
-    data = bytearray(178)
-    font = struct.pack("<5i8B32s", -11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, b"Arial")
-    struct.pack_into("<I4I I", data, 0, flags, 0x00FF0000, 0, 490, 348, 3)
-    data[24:84] = font
-    buttons = [control(3, 1045, WS_CHILD_VISIBLE_TABSTOP, (237, 13, 312, 36)),
-               control(3, 1, WS_CHILD_VISIBLE_TABSTOP | 1, (321, 13, 396, 36)),
-               control(3, 2, WS_CHILD_VISIBLE_TABSTOP, (405, 13, 480, 36))]
-    struct.pack_into("<IiII", data, 84, 0xFFFFFFFF, 48, len(buttons), len(data))
-    data += b"".join(buttons)
-    struct.pack_into("<I", data, 100, key_root)
-    if key_path:
-        struct.pack_into("<I", data, 104, len(data))
-        data += key_path.encode() + b"\0"
-    struct.pack_into("<I", data, 126, len(data))  # page kind 0
-    data += struct.pack("<11I2H2I", 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0,
-                        0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 56, 56)
-    return bytes(data)
-
-
-def message_group(texts):
-    return struct.pack("<H", len(texts)) + b"".join(t.encode() + b"\0" for t in texts)
+    """The builder's frame, font and button bar, the installed key and a layout for kind 0."""
+    buttons = [pkgtool.control(pkgtool.PUSH_BUTTON, 1045, WS_CHILD_VISIBLE_TABSTOP, (237, 13, 312, 36)),
+               pkgtool.control(pkgtool.PUSH_BUTTON, 1, WS_CHILD_VISIBLE_TABSTOP | 1, (321, 13, 396, 36)),
+               pkgtool.control(pkgtool.PUSH_BUTTON, 2, WS_CHILD_VISIBLE_TABSTOP, (405, 13, 480, 36))]
+    return pkgtool.setup_header(flags, colors=(0x00FF0000, 0), options=3, font_bytes=pkgtool.font(),
+                                button_bar=(pkgtool.SYSTEM_COLOR, 48, buttons),
+                                installed_key=(key_root, key_path),
+                                page_layouts={0: pkgtool.page_layout()})
 
 
 def variant_table(default_folder, pages=(0,)):
-    data = bytearray(138)
-    struct.pack_into("<I", data, 32, len(data))
-    data += default_folder.encode() + b"\0"
-    sequence = bytes(pages) + b"\xff"
-    data[68:68 + len(sequence)] = sequence
     groups = {0: ["Welcome", "", "Settings test"],
               7: ["Ferry Settings Test"] + [""] * 35,
-              8: ["< &Back", "&Next >", "E&xit", "&Start", "OK", "&Cancel", "&Restart"]}
-    for group, texts in groups.items():
-        struct.pack_into("<I", data, 86 + 4 * group, len(data))
-        data += message_group(texts)
-    return bytes(data)
+              8: pkgtool.BUTTONS}
+    return pkgtool.variant_table(folder=default_folder, pages=pages, groups=groups)
 
 
 def folder_entry(name):
     """A FileTable entry that only makes the folders of its destination path."""
-    items = name.encode() + b"\0" + b"\0" * 8
-    size = 36 + len(items)
-    return struct.pack("<HHHIIIIIIHi", size, 0, 0, 0, 0, 0, 0, FOLDER_ENTRY | ALL_SYSTEMS,
-                       0, 0, 0) + items
+    return pkgtool.file_entry(name, flags=pkgtool.FOLDER_ENTRY | pkgtool.ALL_SYSTEMS)
 
 
 def package(stub_bytes, header, table, entries):
-    file_table = struct.pack("<I", len(entries)) + b"".join(entries)
-    records = (record(SETUP_HEADER, header) + record(VARIANT_TABLE, table)
-               + record(FILE_TABLE, file_table) + struct.pack("<HHII", END_RECORD, 0, 4, 0))
-    return stub_bytes + MARKER + records
+    return stub_bytes + (pkgtool.Package()
+                         .record(pkgtool.SETUP_HEADER, header)
+                         .record(pkgtool.VARIANT_TABLE, table)
+                         .record(pkgtool.FILE_TABLE, pkgtool.file_table(entries))
+                         .end().data())
 
 
 def toml_text(text):

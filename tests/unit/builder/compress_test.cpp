@@ -24,7 +24,7 @@ TEST(StoredItem, RoundTripsWithEachMethod) {
         EXPECT_EQ(item.size(), 1u);  // the method byte alone
       }
       std::vector<uint8_t> out;
-      EXPECT_EQ(DecodeStored(item.data(), item.size(), size, &out), "");
+      EXPECT_NO_THROW(DecodeStored(item.data(), item.size(), size, &out));
       EXPECT_EQ(out, data);
     }
     // auto keeps the smaller of the two.
@@ -85,7 +85,12 @@ TEST(StoredItem, DamagedItemsAreRefusedWithAReason) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       std::vector<uint8_t> out;
-      std::string why = DecodeStored(c.item.data(), c.item.size(), c.expected, &out);
+      std::string why;
+      try {
+        DecodeStored(c.item.data(), c.item.size(), c.expected, &out);
+      } catch (const DecodeError& e) {
+        why = e.what();
+      }
       EXPECT_NE(why, "");
       EXPECT_NE(why.find(c.reason), std::string::npos) << why;
       EXPECT_LE(out.size(), c.expected);

@@ -223,7 +223,7 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
     EXPECT_EQ(e.payload_offset, next);
     next += e.stored_size;
     std::vector<uint8_t> data;
-    EXPECT_EQ(DecodeStored(payload + e.payload_offset, e.stored_size, e.file_size, &data), "");
+    EXPECT_NO_THROW(DecodeStored(payload + e.payload_offset, e.stored_size, e.file_size, &data));
     if (!(e.kind & ft::kKindUninstaller)) {
       EXPECT_EQ(format::PayloadChecksum(data.data(), data.size(), 0), e.checksum);
     }
@@ -235,7 +235,7 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   EXPECT_EQ(payload[lite[0].payload_offset], format::kMethodBzip2);
   // The uninstaller's data: record 4660, then an open end record header.
   std::vector<uint8_t> data;
-  ASSERT_EQ(DecodeStored(payload + full[0].payload_offset, full[0].stored_size, full[0].file_size, &data), "");
+  ASSERT_NO_THROW(DecodeStored(payload + full[0].payload_offset, full[0].stored_size, full[0].file_size, &data));
   ASSERT_GE(data.size(), 16u);
   EXPECT_EQ(format::LoadU16(data.data()), 0x1234);
   const uint8_t open_end[] = {0x7F, 0x7F, 0, 0, 0, 0, 0, 0};

@@ -34,8 +34,7 @@ TEST(PeVersion, ReadsTheFixedFileInfo) {
   auto dll = WineDll(&found);
   if (!found) GTEST_SKIP() << "no Wine DLL on this machine";
   PeVersion v;
-  std::string why;
-  ASSERT_TRUE(ReadPeVersion(dll, &v, &why)) << why;
+  ASSERT_NO_THROW(v = ReadPeVersion(dll));
   EXPECT_NE(v.version_ms, 0u);  // Wine reports a Windows 10 version for kernel32
   EXPECT_EQ(v.version_ms >> 16, 10u);
   EXPECT_NE(v.language, 0u);
@@ -58,24 +57,25 @@ TEST(PeVersion, DamagedImagesFailWithoutCrashing) {
   auto dll = WineDll(&found);
   if (!found) GTEST_SKIP() << "no Wine DLL on this machine";
   PeVersion good;
-  std::string why;
-  ASSERT_TRUE(ReadPeVersion(dll, &good, &why)) << why;
+  ASSERT_NO_THROW(good = ReadPeVersion(dll));
   const std::set<std::string> reasons = {
       "not a Windows executable", "not a PE image", "truncated PE header",
       "unknown PE optional header", "no resources", "resource directory outside the file",
       "no VERSIONINFO resource", "damaged VERSIONINFO resource",
       "VERSIONINFO data outside the file", "VERSIONINFO without fixed file information"};
   // Returns the reason, or "" when the version was read (and then must be the intact one).
+  // Any exception other than PeVersionError escapes and fails the test.
   auto read = [&](const std::vector<uint8_t>& bytes) -> std::string {
-    PeVersion v;
-    std::string reason;
-    if (ReadPeVersion(bytes, &v, &reason)) {
+    try {
+      PeVersion v = ReadPeVersion(bytes);
       EXPECT_EQ(v.version_ms, good.version_ms);
       EXPECT_EQ(v.version_ls, good.version_ls);
       return "";
+    } catch (const PeVersionError& e) {
+      std::string reason = e.what();
+      EXPECT_EQ(reasons.count(reason), 1u) << "'" << reason << "'";
+      return reason.empty() ? "(no reason)" : reason;
     }
-    EXPECT_EQ(reasons.count(reason), 1u) << "'" << reason << "'";
-    return reason.empty() ? "(no reason)" : reason;
   };
 
   // One damage per header field on the way to the resource, with the reason it gives.

@@ -209,3 +209,39 @@ TEST(FileTable, RejectsEntriesOutsideTheRecord) {
   for (size_t cut = 0; cut < table.size(); ++cut)
     EXPECT_FALSE(file_table::TableInside(table.data(), cut)) << cut;
 }
+
+TEST(VolumeExtension, NumbersInAtLeastTwoDigits) {
+  struct Case {
+    int number;
+    size_t capacity;
+    bool ok;
+    const char* text;  // what `out` holds afterwards
+  };
+  const Case cases[] = {
+      {1, 16, true, ".D01"},    {9, 16, true, ".D09"},   {10, 16, true, ".D10"},
+      {99, 16, true, ".D99"},   {100, 16, true, ".D100"}, {0, 16, true, ".D00"},
+      {2147483647, 16, true, ".D2147483647"},
+      {-1, 16, false, ""},
+      {7, 5, true, ".D07"},     // exactly room for the NUL
+      {7, 4, false, ""},        // one byte short
+      {123, 5, false, ""},
+  };
+  for (const Case& c : cases) {
+    char out[16];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(VolumeExtension(c.number, out, c.capacity), c.ok) << c.number << " in " << c.capacity;
+    EXPECT_STREQ(out, c.text) << c.number << " in " << c.capacity;
+  }
+}
+
+TEST(IsPerVariantRecord, TheRecordsThatFollowTheirVariantTable) {
+  const std::pair<uint16_t, bool> cases[] = {
+      {kFileTable, true},       {kIniList, true},         {kRegValues, true},
+      {kFilePatches, true},     {kUninstallExtras, true}, {kVariantTable, false},
+      {kSetupHeader, false},    {kSideBitmaps, false},    {kBackgroundBitmap, false},
+      {kTitleText, false},      {kPagePreview, false},    {kBackgroundStyle, false},
+      {kUninstallerImage, false}, {kResolutionList, false}, {kEndRecord, false},
+      {0x1443, false},          {0, false},
+  };
+  for (auto [type, expected] : cases) EXPECT_EQ(IsPerVariantRecord(type), expected) << std::hex << type;
+}
