@@ -13,7 +13,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 import pkgtool
-from pkgtool import (ALL_SYSTEMS, APPEND_UNINSTALL_LOG, CHECK_VERSION, FOLDER_ENTRY, HAS_TIMES,
+from pkgtool import (ALL_SYSTEMS, APPEND_UNINSTALL_LOG, CHECK_VERSION, END_RECORD, FOLDER_ENTRY, HAS_TIMES,
                      KIND_UNINSTALLER, NOT_LOGGED, ONLY_IF_MISSING, REGISTER_UNINSTALL,
                      REMEMBER_IN_INI, REMEMBER_IN_REGISTRY, SELF_REGISTER, SHARED_DLL, SILENT,
                      SOURCE_COPY, UNINSTALL_OTHER_VARIANTS, checksum, record)
