@@ -10,6 +10,7 @@ LoadedPackage g_package;
 CurrentVariant g_current;
 MessageOwners g_message_owners;
 WizardState g_wizard;
+LinkTable g_link_table;
 InstallState g_install;
 int g_run_once_counter = 0;
 

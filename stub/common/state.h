@@ -174,6 +174,21 @@ struct WizardState {
 
 extern WizardState g_wizard;
 
+// The markup renderer's link table (wizard/markup.cpp): the link targets of the
+// RichEdit controls whose texts had links, so that a click can open its target. Each
+// list is a heap block in the format wizard/markup.h describes, owned by its slot. The
+// table is emptied when a page is set up and when the program ends.
+inline constexpr int kLinkTableSlots = 50;
+struct LinkTableSlot {
+  const void* control = nullptr;  // HWND; null when the slot is free
+  uint8_t* links = nullptr;
+};
+struct LinkTable {
+  LinkTableSlot slots[kLinkTableSlots];
+};
+
+extern LinkTable g_link_table;
+
 // ---- The installation (engine/) ---------------------------------------------------
 
 // Install error codes: 0 none; N is reported as MessageId 7.N with "%s" replaced by the

@@ -15,7 +15,8 @@ bool WizardAborted();
 // The restart prompt (dialog 131), modal, owned by `owner` (an HWND or none).
 // Returns: IDOK when the user chose to restart.
 int ShowRestartPrompt(void* owner);
-// Frees the fonts the markup renderer cached.
+// Frees what the markup renderer keeps between calls: the link table (wizard/markup.h).
+// Called at teardown; harmless when nothing is kept.
 void FreeMarkupFonts();
 
 }  // namespace ferry::stub

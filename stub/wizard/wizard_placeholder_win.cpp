@@ -30,6 +30,4 @@ int ShowRestartPrompt(void* owner) {
   return IDCANCEL;
 }
 
-void FreeMarkupFonts() {}
-
 }  // namespace ferry::stub
