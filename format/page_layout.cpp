@@ -4,18 +4,6 @@
 
 namespace ferry::format::page_layout {
 
-void WriteControlRecord(ByteWriter& out, const ControlRecord& c) {
-  out.U16(c.kind);
-  out.U16(c.id);
-  out.U32(c.style);
-  out.U32(c.ex_style);
-  out.U32(c.flags);
-  out.I32(c.left);
-  out.I32(c.top);
-  out.I32(c.right);
-  out.I32(c.bottom);
-}
-
 bool ReadControlRecord(const uint8_t* bytes, size_t size, size_t offset, ControlRecord* out) {
   if (!RangeInside(size, offset, kControlRecordSize)) return false;
   ByteReader r(bytes + offset, kControlRecordSize);

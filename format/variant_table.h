@@ -76,6 +76,8 @@ inline constexpr MessageId kNone{kGroupGeneral, 0xFFFFFFFF};        // never has
 inline constexpr MessageId kCaption{kGroupGeneral, 0};              // every message box
 inline constexpr MessageId kCreateFolder{kGroupGeneral, 6};         // yes/no
 inline constexpr MessageId kGiveUpDisk{kGroupGeneral, 13};          // yes/no
+inline constexpr MessageId kQuitQuestion{kGroupGeneral, 14};        // yes/no, on Exit
+inline constexpr MessageId kQuitInformation{kGroupGeneral, 15};     // after a Yes to it
 inline constexpr MessageId kInsertDisk{kGroupGeneral, 28};          // "%d": the disk number
 inline constexpr MessageId kOverwriteNewer{kGroupGeneral, 29};      // "%s": the file
 inline constexpr MessageId kOverwriteLanguage{kGroupGeneral, 30};   // "%s": the file

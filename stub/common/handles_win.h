@@ -68,6 +68,21 @@ struct FindPolicy {
   static void Close(Type h) { FindClose(h); }
 };
 
+struct GdiPolicy {  // brushes, fonts, bitmaps, palettes
+  using Type = HGDIOBJ;
+  static Type None() { return nullptr; }
+  static void Close(Type h) { DeleteObject(h); }
+};
+struct DcPolicy {  // memory device contexts from CreateCompatibleDC
+  using Type = HDC;
+  static Type None() { return nullptr; }
+  static void Close(Type h) { DeleteDC(h); }
+};
+struct GlobalPolicy {
+  using Type = HGLOBAL;
+  static Type None() { return nullptr; }
+  static void Close(Type h) { GlobalFree(h); }
+};
 struct CoMemoryPolicy {  // shell item lists and other blocks the shell allocates
   using Type = void*;
   static Type None() { return nullptr; }
@@ -80,6 +95,25 @@ using UniqueKey = Unique<KeyPolicy>;
 using UniqueModule = Unique<ModulePolicy>;
 using UniqueFind = Unique<FindPolicy>;
 using UniqueCoMemory = Unique<CoMemoryPolicy>;
+using UniqueGdi = Unique<GdiPolicy>;
+using UniqueDc = Unique<DcPolicy>;
+using UniqueGlobal = Unique<GlobalPolicy>;
+
+// Selects `object` into `dc` for the life of the object, then selects back what it
+// replaced.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+  ~SelectedObject() {
+    if (previous_) SelectObject(dc_, previous_);
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
 
 // OleInitialize for the life of the object, when it succeeded.
 class OleSession {

@@ -1,0 +1,75 @@
+// What the wizard's window modules share: the dialog and window procedures, the
+// drawing routines and small accessors of the SetupHeader fields they read.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "common/state.h"
+#include "wizard/layout.h"
+#include "wizard/pictures.h"
+
+namespace ferry::stub {
+
+// Dialog resources of the wizard.
+inline constexpr int kDialogChild = 112;     // windowed frame, button bar, every page
+inline constexpr int kDialogFrame = 113;     // the frame in full-screen mode
+inline constexpr int kDialogRestart = 131;
+inline constexpr int kDialogPane = 132;      // banner and side panes
+inline constexpr int kIconMain = 800;
+
+// Control ids the wizard itself fills.
+inline constexpr int kBackButton = 1045;
+inline constexpr int kNextButton = IDOK;
+inline constexpr int kExitButton = IDCANCEL;
+inline constexpr int kBannerTitle = 1046;
+inline constexpr int kBannerSubtitle = 1047;
+
+HINSTANCE Instance();
+HWND Frame();
+HWND BackgroundWindow();
+bool FullScreenMode();
+
+// SetupHeader sizes in screen pixels (scaled from 96 DPI).
+int32_t FrameWidth();
+int32_t FrameHeight();
+int32_t ButtonBarHeight();
+// A layout value in screen pixels.
+inline int32_t Scaled(int32_t value) { return ScaleForDpi(value, g_wizard.dpi); }
+
+// The PageLayout of the page being shown. Returns: false when it has none.
+bool CurrentLayout(PageLayoutView* out);
+
+// Window and dialog procedures.
+LRESULT CALLBACK BackgroundProc(HWND window, UINT message, WPARAM w, LPARAM l);
+INT_PTR CALLBACK FrameProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
+INT_PTR CALLBACK BannerPaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
+INT_PTR CALLBACK SidePaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
+INT_PTR CALLBACK ButtonBarProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
+// What every page procedure runs first at WM_INITDIALOG and for what it leaves.
+INT_PTR CommonPageProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
+// The default of every wizard dialog procedure: RichEdit notifications. Returns: 0.
+INT_PTR HandleCommonMessage(HWND dialog, UINT message, WPARAM w, LPARAM l);
+// The button bar's command protocol. Returns: TRUE.
+INT_PTR ButtonCommand(HWND bar, WPARAM w, LPARAM l);
+
+// Drawing.
+void PaintBackground(HWND window);
+void FillRectangle(HDC dc, int x, int y, int width, int height, COLORREF colour);
+HPALETTE PaletteFromPicture(HDC dc, const DibView& picture);
+// Draws `picture` (may be null) at `picture_rect`'s top-left with its sunken frame when
+// `frame`, and the 3D line `line` (may be null), in the colours of a pane of `colour`.
+void DrawPaneDecor(HDC dc, const DibView* picture, const RECT* picture_rect, const RECT* line,
+                   uint32_t colour, bool frame);
+
+// Controls.
+void CreateControls(HWND parent, uint32_t count, const uint8_t* first, uint32_t page_colour,
+                    uint32_t edit_colour);
+void DestroyChildren(HWND window);
+void SetFontOnChildren(HWND window, HFONT font);
+
+// The pane brush of `colour`, or of the system colour `system` when it is the default.
+HBRUSH PaneBrush(uint32_t colour, int system);
+void DeleteBrush(void** brush);
+
+}  // namespace ferry::stub
