@@ -139,11 +139,10 @@ Picture FromPng(const std::vector<uint8_t>& f) {
   WriteInfoHeader(w, int32_t(image.width), int32_t(image.height), 24, uint32_t(pixel_bytes), 0);
   std::vector<uint8_t> dib = w.Take();
   dib.resize(kInfoHeaderSize + size_t(pixel_bytes), 0);
-  // A negative stride asks libpng for bottom-up rows, as a DIB keeps them; the buffer
-  // then starts at the last row.
-  uint8_t* last_row = dib.data() + kInfoHeaderSize + size_t(row) * (image.height - 1);
+  // A negative stride asks libpng for bottom-up rows, as a DIB keeps them (libpng puts
+  // the first row at the end of the buffer).
   const png_color white{255, 255, 255};
-  if (!png_image_finish_read(&image, &white, last_row, -png_int_32(row), nullptr))
+  if (!png_image_finish_read(&image, &white, dib.data() + kInfoHeaderSize, -png_int_32(row), nullptr))
     Bad(std::string("PNG: ") + image.message);
   return Picture{std::move(dib), int32_t(image.width), int32_t(image.height), 24};
 }
@@ -165,7 +164,7 @@ Rgb SidePoint(double x, double y, double w, double h) {
   double t = y / h;
   Rgb c = Mix(top, bottom, t * t * (3 - 2 * t));
   // A pale disc in the upper third, with a soft halo.
-  double cx = w * 0.62, cy = h * 0.24, radius = w * 0.22;
+  double cx = w * 0.62, cy = h * 0.22, radius = w * 0.18;
   double d = std::hypot(x - cx, y - cy);
   if (d < radius) return Mix(c, Hex(0xF4E7C2), 0.92);
   if (d < radius * 1.9) c = Mix(c, Hex(0x9FB8DD), 0.18 * (1 - (d - radius) / (radius * 0.9)));
