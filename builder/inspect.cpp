@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/layouts.h"
 #include "builder/names.h"
 #include "format/byte_reader.h"
 #include "format/file_table.h"
@@ -175,6 +176,41 @@ Node FontNode(const RecordView& r, uint32_t at) {
   return f;
 }
 
+std::string ControlClass(uint16_t kind) {
+  for (const Named& n : ControlClassNames())
+    if (n.value == kind) return std::string(n.name);
+  return "kind " + std::to_string(kind) + " (creates nothing)";
+}
+
+Node ControlNode(const format::page_layout::ControlRecord& c) {
+  Node n;
+  n.Add("id", Node::Num(c.id));
+  n.Add("class", Node::Str(ControlClass(c.kind)));
+  n.Add("style", Node::HexNum(c.style));
+  n.Add("ex_style", Node::HexNum(c.ex_style));
+  if (c.flags) n.Add("flags", Node::HexNum(c.flags));
+  Node rect = Node::Array();
+  for (int32_t v : {c.left, c.top, c.right, c.bottom}) rect.items.push_back(Node::Int(v));
+  n.Add("rect", std::move(rect));
+  return n;
+}
+
+// `count` control records from `first` (an offset into the record), or a note where
+// they leave it.
+Node ControlsNode(const RecordView& r, uint64_t first, uint32_t count) {
+  namespace pl = format::page_layout;
+  Node list = Node::Array();
+  for (uint32_t i = 0; i < count; ++i) {
+    pl::ControlRecord c;
+    if (!pl::ReadControlRecord(r.body.data(), r.body.size(), first + uint64_t(i) * pl::kControlRecordSize, &c)) {
+      list.items.push_back(Node::Str("(control " + std::to_string(i) + " runs outside the record)"));
+      break;
+    }
+    list.items.push_back(ControlNode(c));
+  }
+  return list;
+}
+
 Node Layouts(const RecordView& r) {
   namespace pl = format::page_layout;
   Node list = Node::Array();
@@ -190,27 +226,109 @@ Node Layouts(const RecordView& r) {
       list.items.push_back(std::move(n));
       continue;
     }
-    n.Add("side_width", Node::Num(LoadU32(b.data() + at + pl::kSideWidth)));
-    n.Add("banner_height", Node::Num(LoadU32(b.data() + at + pl::kBannerHeight)));
+    auto field = [&](uint32_t f) { return LoadU32(b.data() + at + f); };
+    n.Add("flags", Node::Str(BitNames(LayoutFlagNames(), field(pl::kFlags))));
+    n.Add("page_color", Node::HexNum(field(pl::kPageColor)));
+    n.Add("text_color", Node::HexNum(field(pl::kTextColor)));
+    n.Add("edit_color", Node::HexNum(field(pl::kEditColor)));
+    n.Add("side_width", Node::Int(int32_t(field(pl::kSideWidth))));
+    n.Add("side_color", Node::HexNum(field(pl::kSideColor)));
+    n.Add("side_picture", Node::Num(field(pl::kSidePicture)));
+    n.Add("banner_height", Node::Int(int32_t(field(pl::kBannerHeight))));
+    n.Add("banner_color", Node::HexNum(field(pl::kBannerColor)));
+    n.Add("banner_text_color", Node::HexNum(field(pl::kBannerTextColor)));
+    n.Add("banner_picture", Node::Num(field(pl::kBannerPicture)));
     uint32_t page_count = format::LoadU16(b.data() + at + pl::kPageControlCount);
     uint32_t banner_count = format::LoadU16(b.data() + at + pl::kBannerControlCount);
-    for (auto [label, count, field] : {std::tuple{"page_controls", page_count, pl::kPageControls},
-                                       std::tuple{"banner_controls", banner_count, pl::kBannerControls}}) {
-      Node ids = Node::Array();
-      uint32_t first = LoadU32(b.data() + at + field);
-      for (uint32_t i = 0; i < count; ++i) {
-        pl::ControlRecord c;
-        if (!pl::ReadControlRecord(b.data(), b.size(), uint64_t(at) + first + i * pl::kControlRecordSize, &c)) {
-          ids.items.push_back(Node::Str("outside the record"));
-          break;
-        }
-        ids.items.push_back(Node::Num(c.id));
-      }
-      n.Add(label, std::move(ids));
+    n.Add("page_controls", ControlsNode(r, uint64_t(at) + field(pl::kPageControls), page_count));
+    n.Add("banner_controls", ControlsNode(r, uint64_t(at) + field(pl::kBannerControls), banner_count));
+    list.items.push_back(std::move(n));
+  }
+  return list;
+}
+
+// A packed DIB's header fields, or what is wrong with it.
+Node DibNode(const uint8_t* p, size_t size) {
+  Node n;
+  if (size < 40 || LoadU32(p) != 40) {
+    n.Add("error", Node::Str("no 40-byte BITMAPINFOHEADER"));
+    return n;
+  }
+  n.Add("width", Node::Int(int32_t(LoadU32(p + 4))));
+  n.Add("height", Node::Int(int32_t(LoadU32(p + 8))));
+  n.Add("bit_count", Node::Num(format::LoadU16(p + 14)));
+  n.Add("compression", Node::Num(LoadU32(p + 16)));
+  n.Add("colors_used", Node::Num(LoadU32(p + 32)));
+  return n;
+}
+
+Node SideBitmapsNode(const RecordView& r) {
+  Node list = Node::Array();
+  const auto& b = r.body;
+  uint32_t count = b.size() >= 4 ? LoadU32(b.data()) : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    Node n;
+    n.Add("index", Node::Num(i + 1));
+    if (!format::RangeInside(b.size(), 4 + 4ull * i, 4)) {
+      n.Add("error", Node::Str("offset table runs outside the record"));
+      list.items.push_back(std::move(n));
+      break;
+    }
+    uint32_t at = LoadU32(b.data() + 4 + 4 * i);
+    uint32_t end = uint32_t(b.size());
+    for (uint32_t j = i + 1; j < count && format::RangeInside(b.size(), 4 + 4ull * j, 4); ++j)
+      if (uint32_t next = LoadU32(b.data() + 4 + 4 * j); next > at && next < end) end = next;
+    n.Add("offset", Node::Num(at));
+    if (at == 0 || at >= b.size()) {
+      n.Add("error", Node::Str("no picture"));
+    } else {
+      n.Add("bytes", Node::Num(end - at));
+      for (auto& field : DibNode(b.data() + at, end - at).fields) n.fields.push_back(std::move(field));
     }
     list.items.push_back(std::move(n));
   }
   return list;
+}
+
+Node BackgroundsNode(const PackageView& p) {
+  Node list = Node::Array();
+  std::vector<std::pair<int32_t, int32_t>> screens;
+  for (const RecordView& r : p.records) {
+    if (r.type == format::kResolutionList && r.body.size() >= 4) {
+      uint32_t count = LoadU32(r.body.data());
+      for (uint32_t i = 0; i < count && format::RangeInside(r.body.size(), 4 + 8ull * i, 8); ++i)
+        screens.emplace_back(int32_t(LoadU32(r.body.data() + 4 + 8 * i)),
+                             int32_t(LoadU32(r.body.data() + 8 + 8 * i)));
+    }
+    if (r.type != format::kBackgroundBitmap) continue;
+    size_t k = list.items.size();
+    Node n;
+    if (k < screens.size())
+      n.Add("screen", Node::Str(std::to_string(screens[k].first) + "x" + std::to_string(screens[k].second)));
+    else
+      n.Add("screen", Node::Str("(no ResolutionList entry: never shown)"));
+    n.Add("bytes", Node::Num(r.body.size()));
+    if (r.body.size() < 14 || r.body[0] != 'B' || r.body[1] != 'M') {
+      n.Add("error", Node::Str("no BMP file header"));
+    } else {
+      for (auto& field : DibNode(r.body.data() + 14, r.body.size() - 14).fields) n.fields.push_back(std::move(field));
+    }
+    list.items.push_back(std::move(n));
+  }
+  return list;
+}
+
+Node BackgroundStyleNode(const RecordView& r) {
+  Node n;
+  if (r.body.size() < format::kBackgroundStyleSize) {
+    n.Add("error", Node::Str("shorter than 72 bytes"));
+    return n;
+  }
+  n.Add("shadow_color", Node::HexNum(U32(r, 0)));
+  n.Add("text_color", Node::HexNum(U32(r, 4)));
+  n.Add("align", Node::Str(U32(r, 8) ? "right" : "left"));
+  n.Add("font", FontNode(r, 12));
+  return n;
 }
 
 Node SetupHeaderNode(const RecordView& r) {
@@ -229,7 +347,7 @@ Node SetupHeaderNode(const RecordView& r) {
   n.Add("button_bar_color", Node::HexNum(U32(r, sh::kButtonBarColor)));
   n.Add("button_bar_height", Node::Int(int32_t(U32(r, sh::kButtonBarHeight))));
   n.Add("button_bar_control_count", Node::Num(U32(r, sh::kButtonBarControlCount)));
-  n.Add("button_bar_controls", Node::Num(U32(r, sh::kButtonBarControls)));
+  n.Add("button_bar_controls", ControlsNode(r, U32(r, sh::kButtonBarControls), U32(r, sh::kButtonBarControlCount)));
   n.Add("installed_key_root", Node::HexNum(U32(r, sh::kInstalledKeyRoot)));
   n.Add("installed_key_path", Node::Str(Text(r, sh::kInstalledKeyPath)));
   n.Add("required_file", Node::Str(Text(r, sh::kRequiredFile)));
@@ -384,10 +502,14 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   root.Add("records", Records(p));
   if (p.setup_header) root.Add("setup_header", SetupHeaderNode(*p.setup_header));
   for (const RecordView& r : p.records) {
+    if (r.type == format::kSideBitmaps) root.Add("side_bitmaps", SideBitmapsNode(r));
+    if (r.type == format::kBackgroundStyle) root.Add("background_style", BackgroundStyleNode(r));
     if (r.type != format::kTitleText) continue;
     const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(r.body.data(), 0, r.body.size()));
     root.Add("title_text", Node::Str(std::string(r.body.data(), nul ? nul : r.body.data() + r.body.size())));
   }
+  Node backgrounds = BackgroundsNode(p);
+  if (!backgrounds.items.empty()) root.Add("backgrounds", std::move(backgrounds));
   Node variants = Node::Array();
   for (const VariantView& v : p.variants) {
     Node n = VariantNode(*v.table);

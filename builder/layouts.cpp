@@ -1,5 +1,7 @@
 #include "builder/layouts.h"
 
+#include <algorithm>
+
 #include "format/byte_writer.h"
 #include "format/variant_table.h"
 
@@ -20,9 +22,9 @@ constexpr uint32_t SS_RIGHT = 0x2, SS_LEFTNOWORDWRAP = 0xC;
 constexpr uint32_t WS_EX_NOPARENTNOTIFY = 0x4, WS_EX_CLIENTEDGE = 0x200;
 constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
-constexpr int kSideWidth = 164;
+constexpr int32_t kSideWidth = 164;
 constexpr uint32_t kSideColor = 0x00800000;  // dark blue
-constexpr int kBannerHeight = 58;
+constexpr int32_t kBannerHeight = 58;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kSystem = 0xFFFFFFFF;
 constexpr int kMargin = 16;
@@ -123,56 +125,228 @@ std::vector<ControlRecord> VersionControls(Area a, int variant_count) {
 
 bool HasSidePane(int kind) { return kind == vt::kPageWelcome || kind == vt::kPageEnd; }
 
+std::vector<ControlRecord> PageControls(int kind, Area area, int variant_count) {
+  switch (kind) {
+    case 0: return WelcomeControls(area);
+    case 1: return InformationControls(area);
+    case 2: return LicenseControls(area);
+    case 3: return DirectoryControls(area);
+    case 4: return ConfirmationControls(area);
+    case 5: return InstallingControls(area);
+    case 6: return EndControls(area);
+    case 10: return VersionControls(area, variant_count);
+    default: return {};
+  }
+}
+
+// The page title (1046) and subtitle (1047), left of a picture at the banner's right.
+std::vector<ControlRecord> BannerControls(int banner_width, int banner_height, int picture_width) {
+  int r = banner_width - kMargin - (picture_width > 0 ? picture_width + 8 : 0);
+  int title_top = std::max(2, std::min(8, banner_height / 2 - 21));
+  return {Text(1046, kMargin, title_top, r, title_top + 18),
+          Text(1047, kMargin + 12, title_top + 20, r, std::max(title_top + 21, banner_height - 6))};
+}
+
+constexpr Named kClasses[] = {
+    {"static", pl::kStatic},         {"edit", pl::kEdit},
+    {"button", pl::kPushButton},     {"check-box", pl::kCheckBox},
+    {"radio-button", pl::kRadioButton}, {"group-box", pl::kGroupBox},
+    {"progress-bar", pl::kProgressBar}, {"rich-edit", pl::kRichEdit},
+};
+
+// Styles by their Win32 names. Button and static types are numbers in the low bits,
+// not single bits: a list names one of them at most.
+constexpr Named kStyles[] = {
+    {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", 0x08000000}, {"WS_CLIPSIBLINGS", 0x04000000},
+    {"WS_BORDER", 0x00800000}, {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", 0x00100000},
+    {"WS_GROUP", WS_GROUP}, {"WS_TABSTOP", WS_TABSTOP},
+    {"ES_LEFT", 0x0}, {"ES_CENTER", 0x1}, {"ES_RIGHT", 0x2}, {"ES_MULTILINE", ES_MULTILINE},
+    {"ES_UPPERCASE", 0x8}, {"ES_LOWERCASE", 0x10}, {"ES_PASSWORD", 0x20},
+    {"ES_AUTOVSCROLL", 0x40}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL}, {"ES_NOHIDESEL", 0x100},
+    {"ES_READONLY", ES_READONLY}, {"ES_WANTRETURN", 0x1000}, {"ES_NUMBER", 0x2000},
+    {"BS_PUSHBUTTON", 0x0}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", 0x2},
+    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX}, {"BS_RADIOBUTTON", 0x4}, {"BS_3STATE", 0x5},
+    {"BS_AUTO3STATE", 0x6}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+    {"BS_LEFTTEXT", 0x20}, {"BS_MULTILINE", 0x2000}, {"BS_FLAT", 0x8000},
+    {"SS_LEFT", 0x0}, {"SS_CENTER", 0x1}, {"SS_RIGHT", SS_RIGHT}, {"SS_BLACKRECT", 0x4},
+    {"SS_GRAYRECT", 0x5}, {"SS_WHITERECT", 0x6}, {"SS_BLACKFRAME", 0x7}, {"SS_GRAYFRAME", 0x8},
+    {"SS_WHITEFRAME", 0x9}, {"SS_SIMPLE", 0xB}, {"SS_LEFTNOWORDWRAP", SS_LEFTNOWORDWRAP},
+    {"SS_ETCHEDHORZ", 0x10}, {"SS_ETCHEDVERT", 0x11}, {"SS_ETCHEDFRAME", 0x12},
+    {"SS_NOPREFIX", 0x80}, {"SS_CENTERIMAGE", 0x200}, {"SS_SUNKEN", 0x1000},
+    {"SS_ENDELLIPSIS", 0x4000}, {"SS_PATHELLIPSIS", 0x8000},
+    {"PBS_SMOOTH", 0x1},
+};
+constexpr Named kExStyles[] = {
+    {"WS_EX_DLGMODALFRAME", 0x1}, {"WS_EX_NOPARENTNOTIFY", WS_EX_NOPARENTNOTIFY},
+    {"WS_EX_TRANSPARENT", 0x20}, {"WS_EX_WINDOWEDGE", 0x100}, {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE},
+    {"WS_EX_RIGHT", 0x1000}, {"WS_EX_STATICEDGE", 0x20000},
+};
+constexpr Named kLayoutFlags[] = {
+    {"side-separator", pl::kSideSeparator},
+    {"side-center-picture", pl::kSideCenterPicture},
+    {"side-picture-frame", pl::kSidePictureFrame},
+    {"banner-separator", pl::kBannerSeparator},
+    {"banner-center-picture", pl::kBannerCenterPicture},
+    {"banner-picture-frame", pl::kBannerPictureFrame},
+    {"banner-picture-right", pl::kBannerPictureRight},
+};
+
+// What a new control of a class is without a `style`: as the default pages make them.
+ControlRecord NewControl(uint16_t kind) {
+  switch (kind) {
+    case pl::kStatic: return Label(0, 0, 0, 0, 0, 0);
+    case pl::kEdit: return {pl::kEdit, 0, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 0, 0, 0, 0, 0};
+    case pl::kPushButton: return Button(kind, 0, WS_TABSTOP, 0, 0, 0, 0);
+    case pl::kCheckBox: return Button(kind, 0, WS_TABSTOP | BS_AUTOCHECKBOX, 0, 0, 0, 0);
+    case pl::kRadioButton: return Button(kind, 0, WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 0, 0, 0);
+    case pl::kGroupBox: return Button(kind, 0, BS_GROUPBOX, 0, 0, 0, 0);
+    case pl::kProgressBar: return {pl::kProgressBar, 0, kChild, 0, 0, 0, 0, 0, 0};
+    default: return Text(0, 0, 0, 0, 0);
+  }
+}
+
+void ApplyControlEdits(std::vector<ControlRecord>& list, bool replace,
+                       const std::vector<ControlEdit>& edits) {
+  if (replace) list.clear();
+  for (const ControlEdit& e : edits) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const ControlRecord& c) { return c.id == e.id; });
+    if (e.remove) {
+      if (it == list.end())
+        throw LayoutError(e.where + ": there is no control " + std::to_string(e.id) + " to remove");
+      list.erase(it);
+      continue;
+    }
+    if (it == list.end()) {
+      if (!e.kind)
+        throw LayoutError(e.where + ": control " + std::to_string(e.id) +
+                          " is not one of the page's controls; a new control needs a class");
+      if (!e.rect)
+        throw LayoutError(e.where + ": control " + std::to_string(e.id) +
+                          " is not one of the page's controls; a new control needs a rect");
+      ControlRecord c = NewControl(*e.kind);
+      c.id = e.id;
+      list.push_back(c);
+      it = list.end() - 1;
+    } else if (e.kind && *e.kind != it->kind) {
+      ControlRecord c = NewControl(*e.kind);
+      c.id = it->id;
+      c.left = it->left, c.top = it->top, c.right = it->right, c.bottom = it->bottom;
+      *it = c;
+    }
+    ControlRecord& c = *it;
+    if (e.style) c.style = kChild | *e.style;
+    if (e.visible) c.style = *e.visible ? c.style | WS_VISIBLE : c.style & ~WS_VISIBLE;
+    if (e.ex_style) c.ex_style = *e.ex_style;
+    if (e.edit_look) c.flags = *e.edit_look ? c.flags | pl::kControlEditLook : c.flags & ~pl::kControlEditLook;
+    if (e.rect) {
+      auto [l, t, r, b] = *e.rect;
+      c.left = l, c.top = t, c.right = r, c.bottom = b;
+    }
+  }
+}
+
+int32_t PictureWidth(const std::vector<int32_t>& widths, uint32_t index) {
+  return index >= 1 && index <= widths.size() ? widths[index - 1] : 0;
+}
+
 }  // namespace
+
+std::span<const Named> ControlClassNames() { return kClasses; }
+std::span<const Named> ControlStyleNames() { return kStyles; }
+std::span<const Named> ControlExStyleNames() { return kExStyles; }
+std::span<const Named> LayoutFlagNames() { return kLayoutFlags; }
 
 std::vector<ControlRecord> ButtonBarControls(const Setup& s) {
   int w = s.frame_width, top = s.button_bar_height - 35, bottom = s.button_bar_height - 12;
-  return {Button(pl::kPushButton, 1045, WS_TABSTOP, w - 253, top, w - 178, bottom),
-          Button(pl::kPushButton, 1, WS_TABSTOP | BS_DEFPUSHBUTTON, w - 169, top, w - 94, bottom),
-          Button(pl::kPushButton, 2, WS_TABSTOP, w - 85, top, w - 10, bottom)};
+  std::vector<ControlRecord> list{
+      Button(pl::kPushButton, 1045, WS_TABSTOP, w - 253, top, w - 178, bottom),
+      Button(pl::kPushButton, 1, WS_TABSTOP | BS_DEFPUSHBUTTON, w - 169, top, w - 94, bottom),
+      Button(pl::kPushButton, 2, WS_TABSTOP, w - 85, top, w - 10, bottom)};
+  ApplyControlEdits(list, s.button_bar.replace_controls, s.button_bar.controls);
+  return list;
 }
 
-std::vector<uint8_t> DefaultPageLayout(int kind, const Setup& s, int variant_count) {
+LayoutSpec PageLayoutSpec(int kind, const Setup& s, int variant_count,
+                          const std::vector<int32_t>& picture_widths) {
+  static const LayoutEdit kNoEdit;
+  auto found = s.layouts.find(uint8_t(kind));
+  const LayoutEdit& e = found != s.layouts.end() ? found->second : kNoEdit;
   bool side = HasSidePane(kind);
-  int side_width = side ? kSideWidth : 0, banner = side ? 0 : kBannerHeight;
-  Area area{s.frame_width - side_width, s.frame_height - s.button_bar_height - banner};
-  std::vector<ControlRecord> page;
-  switch (kind) {
-    case vt::kPageWelcome: page = WelcomeControls(area); break;
-    case vt::kPageInformation: page = InformationControls(area); break;
-    case vt::kPageLicense: page = LicenseControls(area); break;
-    case vt::kPageDirectory: page = DirectoryControls(area); break;
-    case vt::kPageConfirmation: page = ConfirmationControls(area); break;
-    case vt::kPageInstalling: page = InstallingControls(area); break;
-    case vt::kPageEnd: page = EndControls(area); break;
-    case vt::kPageVersion: page = VersionControls(area, variant_count); break;
-    default: break;
+  LayoutSpec l;
+  l.side_width = e.side_width.value_or(side ? kSideWidth : 0);
+  l.banner_height = e.banner_height.value_or(side ? 0 : kBannerHeight);
+  l.page_color = e.page_color.value_or(kSystem);
+  l.text_color = e.text_color.value_or(kSystem);
+  l.edit_color = e.edit_color.value_or(kSystem);
+  l.side_color = e.side_color.value_or(l.side_width != 0 ? kSideColor : kSystem);
+  l.side_picture = e.side_picture.value_or(l.side_width != 0 ? s.side_picture.value_or(0) : 0);
+  l.banner_color = e.banner_color.value_or(l.banner_height != 0 ? kWhite : kSystem);
+  l.banner_text_color = e.banner_text_color.value_or(kSystem);
+  l.banner_picture = e.banner_picture.value_or(l.banner_height != 0 ? s.banner_picture : 0);
+  uint32_t flags = 0;
+  if (l.side_width != 0) flags |= pl::kSideSeparator;
+  if (l.banner_height != 0) flags |= pl::kBannerSeparator;
+  if (l.banner_picture != 0) flags |= pl::kBannerCenterPicture | pl::kBannerPictureRight;
+  l.flags = e.flags.value_or(flags);
+
+  Area area{s.frame_width - l.side_width, s.frame_height - s.button_bar_height - l.banner_height};
+  l.page_controls = PageControls(kind, area, variant_count);
+  if (l.banner_height != 0) {
+    int32_t picture = (l.flags & pl::kBannerPictureRight) ? PictureWidth(picture_widths, l.banner_picture) : 0;
+    l.banner_controls = BannerControls(s.frame_width - l.side_width, l.banner_height, picture);
   }
-  std::vector<ControlRecord> banner_controls;
-  if (banner != 0) {
-    int r = s.frame_width - side_width - kMargin;
-    banner_controls = {Text(1046, kMargin, 8, r, 26), Text(1047, kMargin + 12, 28, r, 52)};
-  }
+  ApplyControlEdits(l.page_controls, e.replace_controls, e.controls);
+  ApplyControlEdits(l.banner_controls, e.replace_banner_controls, e.banner_controls);
+  return l;
+}
+
+std::vector<uint8_t> LayoutBytes(const LayoutSpec& l) {
+  if (l.page_controls.size() > 0xFFFF || l.banner_controls.size() > 0xFFFF)
+    throw LayoutError("more than 65535 controls in one list");
   format::ByteWriter w;
-  w.U32(side ? pl::kSideSeparator : pl::kBannerSeparator);
-  w.U32(kSystem);  // page background
-  w.U32(kSystem);  // page text
-  w.U32(kSystem);  // edit-look background
-  w.U32(uint32_t(side_width));
-  w.U32(side ? kSideColor : kSystem);
-  w.U32(uint32_t(side ? s.side_picture : 0));
-  w.U32(uint32_t(banner));
-  w.U32(banner != 0 ? kWhite : kSystem);
-  w.U32(kSystem);  // banner text
-  w.U32(uint32_t(banner != 0 ? s.banner_picture : 0));
-  w.U16(uint16_t(page.size()));
-  w.U16(uint16_t(banner_controls.size()));
+  w.U32(l.flags);
+  w.U32(l.page_color);
+  w.U32(l.text_color);
+  w.U32(l.edit_color);
+  w.I32(l.side_width);
+  w.U32(l.side_color);
+  w.U32(l.side_picture);
+  w.I32(l.banner_height);
+  w.U32(l.banner_color);
+  w.U32(l.banner_text_color);
+  w.U32(l.banner_picture);
+  w.U16(uint16_t(l.page_controls.size()));
+  w.U16(uint16_t(l.banner_controls.size()));
   uint32_t page_at = pl::kHeaderSize;
   w.U32(page_at);
-  w.U32(page_at + uint32_t(page.size()) * pl::kControlRecordSize);
-  for (const auto& c : page) pl::WriteControlRecord(w, c);
-  for (const auto& c : banner_controls) pl::WriteControlRecord(w, c);
+  w.U32(page_at + uint32_t(l.page_controls.size()) * pl::kControlRecordSize);
+  for (const auto& c : l.page_controls) pl::WriteControlRecord(w, c);
+  for (const auto& c : l.banner_controls) pl::WriteControlRecord(w, c);
   return w.Take();
+}
+
+std::vector<uint8_t> PageLayout(int kind, const Setup& setup, int variant_count,
+                                const std::vector<int32_t>& picture_widths) {
+  return LayoutBytes(PageLayoutSpec(kind, setup, variant_count, picture_widths));
+}
+
+std::optional<std::pair<int, int>> ControlMessage(int kind, ControlList list, uint16_t id) {
+  switch (list) {
+    case ControlList::kButtonBar:
+      if (id == 1045) return std::pair{8, 0};
+      if (id == 1) return std::pair{8, 1};
+      if (id == 2) return std::pair{8, 2};
+      return std::nullopt;
+    case ControlList::kBanner:
+      if (id == 1046 || id == 1047) return std::pair{kind, id - 1046};
+      return std::nullopt;
+    case ControlList::kPage:
+      if (id >= 1000 && id <= 1003) return std::pair{kind, id - 998};
+      if (kind == 3 && (id == 1017 || id == 1018)) return std::pair{3, id - 1011};
+      if (kind == 6 && (id == 1014 || id == 1015)) return std::pair{6, id - 1008};
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace ferry::builder

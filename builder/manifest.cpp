@@ -3,14 +3,18 @@
 #include <toml++/toml.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "builder/dir_source.h"
 #include "builder/io.h"
+#include "builder/layouts.h"
+#include "builder/look.h"
 #include "builder/model_check.h"
 #include "builder/names.h"
 #include "builder/texts.h"
+#include "builder/pictures.h"
 #include "format/file_table.h"
 #include "format/setup_header.h"
 
@@ -209,7 +213,193 @@ std::vector<uint8_t> Pages(Table& t, const std::string& name) {
   return kinds;
 }
 
-void ReadSetup(Table t, Model& m) {
+// --- The wizard's look: pictures, page layouts, background pictures, licence ---------
+
+// Pictures named by path, each read once and numbered in SideBitmaps order.
+struct PictureShelf {
+  Model& m;
+  std::map<fs::path, uint32_t> index;
+  // `reuse`: a file read before keeps its number (package.side-bitmaps numbers every
+  // entry of its list).
+  uint32_t Add(Context& c, const std::string& path, const std::string& where, bool reuse = true) {
+    fs::path p = c.Resolve(path).lexically_normal();
+    auto it = index.find(p);
+    if (reuse && it != index.end()) return it->second;
+    try {
+      m.side_bitmaps.push_back(ReadPicture(p, path, where));
+    } catch (const PictureError& e) {
+      throw ManifestError(e.what());
+    }
+    return index.try_emplace(p, uint32_t(m.side_bitmaps.size())).first->second;
+  }
+};
+
+// A picture field: a SideBitmaps number (0 for none) or a BMP or PNG file.
+std::optional<uint32_t> PictureRef(Table& t, const std::string& name, PictureShelf& shelf) {
+  const toml::node* n = t.Get(name);
+  if (!n) return std::nullopt;
+  if (n->is_integer()) return uint32_t(*t.Int(name, 0, 0xFFFF));
+  if (n->is_string()) return shelf.Add(t.context(), n->as_string()->get(), t.context().Where(*n, t.Key(name)));
+  t.Fail(name, "expected a picture: a BMP or PNG file, or a number in package.side-bitmaps (0: none)");
+}
+
+uint32_t NamedBits(Table& t, const std::string& name, std::span<const Named> names) {
+  const toml::node* n = t.Get(name);
+  if (n->is_integer()) return uint32_t(*t.Int(name, 0, 0xFFFFFFFFll));
+  if (!n->is_array()) t.Fail(name, "expected a list of names (or a number)");
+  uint32_t bits = 0;
+  for (const toml::node& item : *n->as_array()) {
+    if (item.is_integer() && item.as_integer()->get() >= 0 && item.as_integer()->get() <= 0xFFFFFFFFll) {
+      bits |= uint32_t(item.as_integer()->get());
+      continue;
+    }
+    if (!item.is_string()) t.Fail(name, "expected a list of names (or a number)");
+    std::string s = item.as_string()->get();
+    auto v = Lookup(names, s);
+    if (!v) t.Fail(name, "unknown name '" + s + "' (known: " + NameList(names) + ")");
+    bits |= *v;
+  }
+  return bits;
+}
+
+ControlEdit ReadControl(Table t, int kind, ControlList list, Model& m,
+                        std::map<std::pair<int, int>, std::string>& texts) {
+  ControlEdit e;
+  e.where = m.where.Of(t.path());
+  auto id = t.Int("id", 0, 0xFFFF);
+  if (!id) t.Fail("id", "a control needs an id");
+  e.id = uint16_t(*id);
+  if (auto v = t.Str("class")) {
+    auto k = Lookup(ControlClassNames(), *v);
+    if (!k) t.Fail("class", "unknown class '" + *v + "' (known: " + NameList(ControlClassNames()) + ")");
+    e.kind = uint16_t(*k);
+  }
+  if (t.Get("style")) e.style = NamedBits(t, "style", ControlStyleNames());
+  if (t.Get("ex-style")) e.ex_style = NamedBits(t, "ex-style", ControlExStyleNames());
+  e.visible = t.Bool("visible");
+  e.edit_look = t.Bool("edit-look");
+  e.remove = t.Bool("remove").value_or(false);
+  if (const toml::node* n = t.Get("rect")) {
+    const toml::array* a = n->as_array();
+    std::array<int32_t, 4> r{};
+    if (!a || a->size() != 4) t.Fail("rect", "expected [left, top, right, bottom] in pixels");
+    for (size_t i = 0; i < 4; ++i) {
+      const toml::node& v = *a->get(i);
+      if (!v.is_integer() || v.as_integer()->get() < -32768 || v.as_integer()->get() > 32767)
+        t.Fail("rect", "expected [left, top, right, bottom] in pixels (-32768 to 32767)");
+      r[i] = int32_t(v.as_integer()->get());
+    }
+    if (r[2] < r[0] || r[3] < r[1]) t.Fail("rect", "right must not be left of left, nor bottom above top");
+    e.rect = r;
+  }
+  if (auto text = t.Str("text")) {
+    auto id_of = ControlMessage(kind, list, e.id);
+    if (!id_of)
+      t.Fail("text", "the installer puts no message text into control " + std::to_string(e.id) +
+                         " here; texts go to page controls 1000 to 1003, banner controls 1046 "
+                         "and 1047, the Directory page's 1017 and 1018, the End page's 1014 and "
+                         "1015 and the buttons 1045, 1 and 2");
+    texts[*id_of] = *text;
+  }
+  t.Done();
+  return e;
+}
+
+void ReadControls(Table& t, const std::string& name, int kind, ControlList list, Model& m,
+                  std::map<std::pair<int, int>, std::string>& texts, std::vector<ControlEdit>& out) {
+  for (Table& c : t.Tables(name)) out.push_back(ReadControl(c, kind, list, m, texts));
+}
+
+void ReadLayout(Table t, int kind, LayoutEdit& e, Model& m, PictureShelf& shelf,
+                std::map<std::pair<int, int>, std::string>& texts) {
+  if (t.Get("flags")) e.flags = NamedBits(t, "flags", LayoutFlagNames());
+  e.page_color = Color(t, "page-color");
+  e.text_color = Color(t, "text-color");
+  e.edit_color = Color(t, "edit-color");
+  if (auto v = t.Int("side-width", 0, 10000)) e.side_width = int32_t(*v);
+  e.side_color = Color(t, "side-color");
+  e.side_picture = PictureRef(t, "side-picture", shelf);
+  if (auto v = t.Int("banner-height", 0, 10000)) e.banner_height = int32_t(*v);
+  e.banner_color = Color(t, "banner-color");
+  e.banner_text_color = Color(t, "banner-text-color");
+  e.banner_picture = PictureRef(t, "banner-picture", shelf);
+  e.replace_controls = t.Bool("replace-controls").value_or(false);
+  e.replace_banner_controls = t.Bool("replace-banner-controls").value_or(false);
+  ReadControls(t, "controls", kind, ControlList::kPage, m, texts, e.controls);
+  ReadControls(t, "banner-controls", kind, ControlList::kBanner, m, texts, e.banner_controls);
+  t.Done();
+}
+
+// [layouts.<page>] for each page name, and [layouts.button-bar].
+void ReadLayouts(Table t, Model& m, PictureShelf& shelf,
+                 std::map<std::pair<int, int>, std::string>& texts) {
+  for (const std::string& name : t.KeysOf()) {
+    if (name == "button-bar") {
+      Table bar = *t.Sub(name);
+      m.setup.button_bar.replace_controls = bar.Bool("replace-controls").value_or(false);
+      ReadControls(bar, "controls", 0, ControlList::kButtonBar, m, texts, m.setup.button_bar.controls);
+      bar.Done();
+      continue;
+    }
+    auto kind = Lookup(PageNames(), name);
+    if (!kind) {
+      t.Get(name);
+      t.Fail(name, "unknown page '" + name + "' (known: " + NameList(PageNames()) + ", button-bar)");
+    }
+    ReadLayout(*t.Sub(name), int(*kind), m.setup.layouts[uint8_t(*kind)], m, shelf, texts);
+  }
+  t.Done();
+}
+
+// [[background]]: a picture for the background window, one per screen size.
+void ReadBackgrounds(Table& root, Context& c, Model& m) {
+  for (Table& t : root.Tables("background")) {
+    Background b;
+    auto file = t.Str("picture");
+    if (!file) t.Fail("picture", "a background needs a picture (a BMP or PNG file)");
+    try {
+      b.picture = ReadPicture(c.Resolve(*file), *file, m.where.Of(t.Key("picture")));
+    } catch (const PictureError& e) {
+      throw ManifestError(e.what());
+    }
+    b.screen_width = b.picture.width;
+    b.screen_height = b.picture.height;
+    if (const toml::node* n = t.Get("screen")) {
+      const toml::array* a = n->as_array();
+      if (!a || a->size() != 2 || !a->get(0)->is_integer() || !a->get(1)->is_integer() ||
+          a->get(0)->as_integer()->get() < 1 || a->get(1)->as_integer()->get() < 1 ||
+          a->get(0)->as_integer()->get() > 100000 || a->get(1)->as_integer()->get() > 100000)
+        t.Fail("screen", "expected [width, height] of a screen in pixels, such as [1024, 768]");
+      b.screen_width = int32_t(a->get(0)->as_integer()->get());
+      b.screen_height = int32_t(a->get(1)->as_integer()->get());
+    }
+    t.Done();
+    m.backgrounds.push_back(std::move(b));
+  }
+}
+
+// A licence file's text: a UTF-8 byte-order mark dropped, line ends made CR LF.
+std::string LicenseText(Table& t, const std::string& name, Context& c) {
+  auto path = t.Str(name);
+  fs::path p = c.Resolve(*path);
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) t.Fail(name, "no such file '" + *path + "'");
+  std::vector<uint8_t> bytes = ReadWholeFile(p);
+  size_t at = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+  std::string text;
+  for (; at < bytes.size(); ++at) {
+    char ch = char(bytes[at]);
+    if (ch == '\0') t.Fail(name, "'" + *path + "' is not a text file (it holds NUL bytes)");
+    if (ch == '\r') continue;
+    if (ch == '\n') text += '\r';
+    text += ch;
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.empty()) t.Fail(name, "'" + *path + "' is empty");
+  return text;
+}
+
+void ReadSetup(Table t, Model& m, PictureShelf& shelf) {
   Setup& s = m.setup;
   s.flags = Bits(t, "flags", SetupFlagNames(), s.flags);
   if (auto v = t.Bool("silent")) s.flags = *v ? s.flags | format::setup_header::kSilent
@@ -231,8 +421,8 @@ void ReadSetup(Table t, Model& m) {
   if (auto v = t.Str("required-file")) s.required_file = *v;
   if (auto v = t.Str("download-location")) s.download_location = *v;
   if (t.Get("page-layouts")) s.layout_kinds = Pages(t, "page-layouts");
-  if (auto v = t.Int("side-picture", 0, 1000)) s.side_picture = uint32_t(*v);
-  if (auto v = t.Int("banner-picture", 0, 1000)) s.banner_picture = uint32_t(*v);
+  if (auto v = PictureRef(t, "side-picture", shelf)) s.side_picture = *v;
+  if (auto v = PictureRef(t, "banner-picture", shelf)) s.banner_picture = *v;
   t.Done();
 }
 
@@ -410,7 +600,7 @@ void ReadMessages(Table t, Variant& v) {
   }
 }
 
-Variant ReadVariant(Table t, Context& c, Model& m, size_t index) {
+Variant ReadVariant(Table t, Context& c, Model& m, bool* pages_given) {
   Variant v;
   v.product_name = m.product;
   v.default_folder = "#Program Files#\\" + m.product;
@@ -434,8 +624,10 @@ Variant ReadVariant(Table t, Context& c, Model& m, size_t index) {
       r->Fail("file", "the remembered-folder INI location needs file, section and key");
     r->Done();
   }
-  if (t.Get("pages")) v.pages = Pages(t, "pages");
+  *pages_given = t.Get("pages") != nullptr;
+  if (*pages_given) v.pages = Pages(t, "pages");
   if (auto msgs = t.Sub("messages")) ReadMessages(*msgs, v);
+  if (t.Get("license")) v.messages.try_emplace({2, 3}, LicenseText(t, "license", c));
   if (auto u = t.Sub("uninstaller")) {
     UninstallerImage uninstaller;
     auto image = u->Str("image");
@@ -451,10 +643,10 @@ Variant ReadVariant(Table t, Context& c, Model& m, size_t index) {
   for (Table& f : t.Tables("files")) v.files.push_back(ReadFile(f, c));
   for (Table& f : t.Tables("folders")) v.files.push_back(ReadFolder(f));
   for (Table& f : t.Tables("trees")) ReadTree(f, c, v, m);
-  (void)index;
   t.Done();
   return v;
 }
+
 
 }  // namespace
 
@@ -482,17 +674,15 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
   if (!product_name || product_name->empty()) product->Fail("name", "the product needs a name");
   m.product = *product_name;
   m.title = product->Str("title").value_or(m.product);
+  std::optional<std::string> license;
+  if (product->Get("license")) license = LicenseText(*product, "license", c);
   product->Done();
+  PictureShelf shelf{m, {}};
   if (auto pkg = root.Sub("package")) {
     if (auto v = pkg->Int("volume-size", 0, 0xFFFFFFFFll)) m.volume_size = uint64_t(*v);
     if (auto v = pkg->Strings("side-bitmaps"))
-      for (const std::string& p : *v) {
-        fs::path path = c.Resolve(p);
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) < 54)
-          pkg->Fail("side-bitmaps", "'" + p + "' is not a BMP file");
-        m.side_bitmaps.push_back(path);
-      }
+      for (size_t i = 0; i < v->size(); ++i)
+        shelf.Add(c, (*v)[i], m.where.Of("package.side-bitmaps") + "[" + std::to_string(i) + "]", false);
     if (auto v = pkg->Str("method")) {
       auto method = ParseMethod(*v);
       if (!method) pkg->Fail("method", "expected zlib, bzip2 or auto");
@@ -500,13 +690,26 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
     }
     pkg->Done();
   }
-  if (auto setup = root.Sub("setup")) ReadSetup(*setup, m);
+  if (auto setup = root.Sub("setup")) ReadSetup(*setup, m, shelf);
   if (auto style = root.Sub("title-style")) ReadTitleStyle(*style, m.title_style);
   auto variants = root.Tables("variant");
   if (variants.empty()) throw ManifestError(name + ":1: variant: the manifest needs at least one [[variant]]");
+  std::vector<bool> pages_given;
   for (size_t i = 0; i < variants.size(); ++i) {
     if (i == 16) variants[i].Fail("name", "a Package holds at most 16 variants");
-    m.variants.push_back(ReadVariant(variants[i], c, m, i));
+    bool given = false;
+    m.variants.push_back(ReadVariant(variants[i], c, m, &given));
+    pages_given.push_back(given);
+  }
+  std::map<std::pair<int, int>, std::string> control_texts;
+  if (auto layouts = root.Sub("layouts")) ReadLayouts(*layouts, m, shelf, control_texts);
+  ReadBackgrounds(root, c, m);
+  for (size_t i = 0; i < m.variants.size(); ++i) {
+    Variant& v = m.variants[i];
+    // A variant's own messages win over control texts, and both over the licence file.
+    for (const auto& [id, text] : control_texts) v.messages.try_emplace(id, text);
+    if (license) v.messages.try_emplace({2, 3}, *license);
+    if (!pages_given[i]) v.pages = DefaultPages(v, m.product, m.variants.size());
   }
   root.Done();
   try {

@@ -45,6 +45,39 @@ struct Font {
   std::string face = "Arial";  // at most 31 characters
 };
 
+// A picture as the installer draws it: a packed DIB (40-byte BITMAPINFOHEADER, colour
+// table, bottom-up pixel rows), without the BMP file header.
+struct Picture {
+  std::vector<uint8_t> dib;
+  int32_t width = 0, height = 0;
+  uint16_t bit_count = 0;
+};
+
+// One control of a page layout as the manifest changes it: a control whose id is in the
+// default list is changed field by field (or removed), any other id is added.
+struct ControlEdit {
+  uint16_t id = 0;
+  std::optional<uint16_t> kind;
+  std::optional<uint32_t> style;     // besides WS_CHILD | WS_VISIBLE
+  std::optional<bool> visible;
+  std::optional<uint32_t> ex_style;
+  std::optional<bool> edit_look;
+  std::optional<std::array<int32_t, 4>> rect;  // left, top, right, bottom
+  bool remove = false;
+  std::string where;  // "ferry.toml:30: layouts.welcome.controls[0]", for messages
+};
+
+// A page layout as the manifest changes it; what it leaves out keeps its default.
+struct LayoutEdit {
+  std::optional<uint32_t> flags, page_color, text_color, edit_color;
+  std::optional<int32_t> side_width;
+  std::optional<uint32_t> side_color, side_picture;
+  std::optional<int32_t> banner_height;
+  std::optional<uint32_t> banner_color, banner_text_color, banner_picture;
+  bool replace_controls = false, replace_banner_controls = false;
+  std::vector<ControlEdit> controls, banner_controls;
+};
+
 struct Setup {
   uint32_t flags = defaults::kSetupFlags;
   uint32_t back_color_top = 0x00FF0000;
@@ -61,8 +94,18 @@ struct Setup {
   std::string download_location;
   // Page kinds that get a layout; empty means every kind named by a page sequence.
   std::vector<uint8_t> layout_kinds;
-  uint32_t side_picture = 0;    // SideBitmaps index shown on the Welcome and End pages
+  // SideBitmaps index shown on the Welcome and End pages; unset: the builder's own
+  // picture (FinishModel adds it to the side bitmaps).
+  std::optional<uint32_t> side_picture;
   uint32_t banner_picture = 0;  // SideBitmaps index shown in the other pages' banner
+  std::map<uint8_t, LayoutEdit> layouts;  // by page kind
+  LayoutEdit button_bar;                  // its controls only
+};
+
+// A background picture and the screen size it is made for (a ResolutionList entry).
+struct Background {
+  int32_t screen_width = 0, screen_height = 0;
+  Picture picture;
 };
 
 // BackgroundStyle: the title drawn on the background window.
@@ -135,7 +178,8 @@ struct Model {
   std::string title;    // TitleText
   Setup setup;
   TitleStyle title_style;
-  std::vector<std::filesystem::path> side_bitmaps;  // BMP files, SideBitmaps 1..N
+  std::vector<Picture> side_bitmaps;  // SideBitmaps 1..N
+  std::vector<Background> backgrounds;  // ResolutionList and BackgroundBitmap records
   std::vector<Variant> variants;
   uint64_t volume_size = 0;  // 0: the whole payload stays in the installer
   std::optional<Method> default_method;  // the manifest's [package] method

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "builder/layouts.h"
+#include "builder/look.h"
 #include "builder/names.h"
 #include "builder/records.h"
 #include "builder/texts.h"
@@ -43,9 +44,6 @@ void CheckSetup(const Model& m) {
     Refuse(w, "setup", "the frame must be larger than its button bar");
   for (uint8_t k : s.layout_kinds)
     if (!IsPageKind(k)) Refuse(w, "setup.page-layouts", "kind " + std::to_string(k) + " has no page");
-  uint32_t pictures = uint32_t(m.side_bitmaps.size());
-  if (s.side_picture > pictures) Refuse(w, "setup.side-picture", "no such side bitmap");
-  if (s.banner_picture > pictures) Refuse(w, "setup.banner-picture", "no such side bitmap");
 }
 
 void CheckPages(const Model& m, const Variant& v, const std::string& key) {
@@ -148,6 +146,7 @@ void FinishModel(Model& m) {
       v.files.insert(v.files.begin(), std::move(entry));
   }
   CheckSetup(m);
+  FinishLook(m);
   for (size_t i = 0; i < m.variants.size(); ++i) CheckVariant(m, m.variants[i], i);
 }
 

@@ -16,7 +16,9 @@
 
 #include "builder/compress.h"
 #include "builder/io.h"
+#include "builder/look.h"
 #include "builder/pe_version.h"
+#include "builder/pictures.h"
 #include "builder/records.h"
 #include "format/byte_writer.h"
 #include "format/file_table.h"
@@ -165,15 +167,6 @@ void AppendRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& bo
   }
 }
 
-std::vector<uint8_t> LayoutKinds(const Model& m) {
-  std::vector<uint8_t> kinds = m.setup.layout_kinds;
-  if (kinds.empty())
-    for (const Variant& v : m.variants) kinds.insert(kinds.end(), v.pages.begin(), v.pages.end());
-  std::sort(kinds.begin(), kinds.end());
-  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
-  return kinds;
-}
-
 }  // namespace
 
 void CheckStub(const std::vector<uint8_t>& stub) {
@@ -216,18 +209,19 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   BuildResult result;
   ByteWriter records;
   const Method record_method = options.method;
+  std::vector<int32_t> picture_widths;
+  for (const Picture& p : model.side_bitmaps) picture_widths.push_back(p.width);
   AppendRecord(records, format::kSetupHeader,
-               SetupHeaderBody(model.setup, LayoutKinds(model), int(model.variants.size())),
+               SetupHeaderBody(model.setup, LayoutKinds(model), int(model.variants.size()),
+                               picture_widths),
                record_method);
-  if (!model.side_bitmaps.empty()) {
-    std::vector<std::vector<uint8_t>> bmps;
-    for (const auto& p : model.side_bitmaps) {
-      bmps.push_back(ReadWholeFile(p));
-      if (bmps.back().size() < 54 || bmps.back()[0] != 'B' || bmps.back()[1] != 'M')
-        throw std::runtime_error(model.where.Of("package.side-bitmaps") + ": '" + p.string() +
-                                 "' is not a BMP file");
-    }
-    AppendRecord(records, format::kSideBitmaps, SideBitmapsBody(bmps), record_method);
+  if (!model.side_bitmaps.empty())
+    AppendRecord(records, format::kSideBitmaps, SideBitmapsBody(model.side_bitmaps), record_method);
+  if (!model.backgrounds.empty()) {
+    // The ResolutionList comes first: the installer counts the pictures after it.
+    AppendRecord(records, format::kResolutionList, ResolutionListBody(model.backgrounds), record_method);
+    for (const Background& b : model.backgrounds)
+      AppendRecord(records, format::kBackgroundBitmap, BmpFileImage(b.picture), record_method);
   }
   AppendRecord(records, format::kTitleText, TitleTextBody(model.title), record_method);
   AppendRecord(records, format::kBackgroundStyle, BackgroundStyleBody(model.title_style),

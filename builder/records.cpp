@@ -48,7 +48,7 @@ void PutText(ByteWriter& w, uint32_t field, const std::string& text) {
 }  // namespace
 
 std::vector<uint8_t> SetupHeaderBody(const Setup& s, const std::vector<uint8_t>& layout_kinds,
-                                     int variant_count) {
+                                     int variant_count, const std::vector<int32_t>& picture_widths) {
   ByteWriter w;
   w.U32(s.flags);
   w.U32(s.back_color_top);
@@ -75,7 +75,7 @@ std::vector<uint8_t> SetupHeaderBody(const Setup& s, const std::vector<uint8_t>&
   for (uint8_t kind : layout_kinds) {
     while (w.size() % 4 != 0) w.U8(0);
     w.PatchU32(sh::kPageLayouts + 4 * kind, uint32_t(w.size()));
-    w.Bytes(DefaultPageLayout(kind, s, variant_count));
+    w.Bytes(PageLayout(kind, s, variant_count, picture_widths));
   }
   return w.Take();
 }
@@ -96,15 +96,25 @@ std::vector<uint8_t> BackgroundStyleBody(const TitleStyle& style) {
   return w.Take();
 }
 
-std::vector<uint8_t> SideBitmapsBody(const std::vector<std::vector<uint8_t>>& bmp_files) {
-  constexpr size_t kFileHeader = 14;
+std::vector<uint8_t> SideBitmapsBody(const std::vector<Picture>& pictures) {
   ByteWriter w;
-  w.U32(uint32_t(bmp_files.size()));
+  w.U32(uint32_t(pictures.size()));
   size_t table = w.size();
-  w.Zeros(4 * bmp_files.size());
-  for (size_t i = 0; i < bmp_files.size(); ++i) {
+  w.Zeros(4 * pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    while (w.size() % 4 != 0) w.U8(0);
     w.PatchU32(table + 4 * i, uint32_t(w.size()));
-    w.Bytes(bmp_files[i].data() + kFileHeader, bmp_files[i].size() - kFileHeader);
+    w.Bytes(pictures[i].dib);
+  }
+  return w.Take();
+}
+
+std::vector<uint8_t> ResolutionListBody(const std::vector<Background>& backgrounds) {
+  ByteWriter w;
+  w.U32(uint32_t(backgrounds.size()));
+  for (const Background& b : backgrounds) {
+    w.I32(b.screen_width);
+    w.I32(b.screen_height);
   }
   return w.Take();
 }

@@ -1,5 +1,5 @@
 // Record bodies, field by field: SetupHeader, TitleText, BackgroundStyle, SideBitmaps,
-// VariantTable, FileTable and UninstallExtras.
+// ResolutionList, VariantTable, FileTable and UninstallExtras.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,13 +17,16 @@ struct Placement {
   uint32_t checksum = 0;
 };
 
-// Layouts for `layout_kinds` (the page kinds that get one).
+// Layouts for `layout_kinds` (the page kinds that get one); `picture_widths` are the
+// SideBitmaps' widths (see PageLayoutSpec). Throws LayoutError.
 std::vector<uint8_t> SetupHeaderBody(const Setup& setup, const std::vector<uint8_t>& layout_kinds,
-                                     int variant_count);
+                                     int variant_count, const std::vector<int32_t>& picture_widths = {});
 std::vector<uint8_t> TitleTextBody(const std::string& title);
 std::vector<uint8_t> BackgroundStyleBody(const TitleStyle& style);
-// SideBitmaps from BMP file images (their 14-byte file headers are dropped).
-std::vector<uint8_t> SideBitmapsBody(const std::vector<std::vector<uint8_t>>& bmp_files);
+// SideBitmaps: the count, the offsets, the packed DIBs (each at a 4-byte boundary).
+std::vector<uint8_t> SideBitmapsBody(const std::vector<Picture>& pictures);
+// ResolutionList: the count and each background picture's screen width and height.
+std::vector<uint8_t> ResolutionListBody(const std::vector<Background>& backgrounds);
 std::vector<uint8_t> VariantTableBody(const Variant& variant, const std::string& product);
 std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
                                    const std::vector<Placement>& placements);

@@ -44,7 +44,7 @@ TEST(PageLayouts, ControlsFitTheirPagesAndCarryTheExpectedIds) {
   builder::Setup setup;
   for (const Want& want : pages) {
     SCOPED_TRACE(want.kind);
-    auto layout = DefaultPageLayout(want.kind, setup, 3);
+    auto layout = PageLayout(want.kind, setup, 3);
     int side = int(format::LoadU32(layout.data() + pl::kSideWidth));
     int banner = int(format::LoadU32(layout.data() + pl::kBannerHeight));
     int page_w = setup.frame_width - side, page_h = setup.frame_height - setup.button_bar_height - banner;

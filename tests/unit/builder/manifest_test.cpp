@@ -216,7 +216,8 @@ name = "Lite"
   EXPECT_EQ(v.files[4].name, "docs\\sub\\b.txt");
   EXPECT_TRUE(v.files[3].flags & ft::kHasFileTimes);  // kept from the file by default
   EXPECT_EQ(m.variants[1].default_folder, "#Program Files#\\Quillmere");
-  EXPECT_EQ(m.variants[1].pages, (std::vector<uint8_t>{0, 3, 4, 5, 6}));
+  // Two variants: the default sequence offers the Version page after Welcome.
+  EXPECT_EQ(m.variants[1].pages, (std::vector<uint8_t>{0, 10, 3, 4, 5, 6}));
 }
 
 }  // namespace

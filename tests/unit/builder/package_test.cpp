@@ -112,14 +112,15 @@ TEST_F(PackageTest, RecordsParseBackInTheirOrder) {
   EXPECT_EQ(p.marker_offset, 20000u);
   std::vector<uint16_t> types;
   for (const RecordView& rec : p.records) types.push_back(rec.type);
-  EXPECT_EQ(types, (std::vector<uint16_t>{format::kSetupHeader, format::kTitleText,
+  // SideBitmaps holds the builder's own side picture.
+  EXPECT_EQ(types, (std::vector<uint16_t>{format::kSetupHeader, format::kSideBitmaps, format::kTitleText,
                                           format::kBackgroundStyle, format::kUninstallerImage,
                                           format::kVariantTable, format::kUninstallExtras,
                                           format::kFileTable, format::kVariantTable,
                                           format::kFileTable, format::kEndRecord}));
   EXPECT_EQ(p.payload_size, r.payload_size);
   EXPECT_EQ(p.payload_start + p.payload_size, r.installer.size());  // nothing after the payload
-  EXPECT_EQ(p.records[2].decoded_size, format::kBackgroundStyleSize);
+  EXPECT_EQ(p.records[3].decoded_size, format::kBackgroundStyleSize);
   EXPECT_EQ(p.uninstaller_image->body, SampleBytes(5000, 3));
   for (const RecordView& rec : p.records) {
     if (rec.flags & format::kRecordCompressed) {
