@@ -65,6 +65,11 @@ class Wine:
                 subprocess.run([WINE64, "wineboot", "-i"], env=self.env(), check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                timeout=1200)
+                # Wine draws the window captions itself: the tests' displays run no
+                # window manager, and screenshots then show windows as users see them.
+                subprocess.run([WINE64, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v",
+                                "Managed", "/d", "N", "/f"], env=self.env(), check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
                 self.wait_server()
                 (self.prefix / ".ferry-ready").touch()
         # A persistent server keeps later starts at a fraction of a second.
@@ -159,6 +164,16 @@ class Xvfb:
     def __exit__(self, *exc):
         self.proc.terminate()
         self.proc.wait(timeout=10)
+
+    def screenshot(self, path):
+        """Saves the whole screen as a PNG at `path` (a Path); returns it."""
+        path.parent.mkdir(parents=True, exist_ok=True)
+        raw = path.with_suffix(".xwd")
+        subprocess.run(["xwd", "-root", "-display", self.display, "-out", str(raw)], check=True,
+                       timeout=60)
+        subprocess.run(["convert", str(raw), str(path)], check=True, timeout=60)
+        raw.unlink()
+        return path
 
 
 class Drive:
