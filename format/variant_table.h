@@ -74,7 +74,13 @@ struct MessageId {
 namespace message {
 inline constexpr MessageId kNone{kGroupGeneral, 0xFFFFFFFF};        // never has a text
 inline constexpr MessageId kCaption{kGroupGeneral, 0};              // every message box
+inline constexpr MessageId kBrowseTitle{kGroupGeneral, 1};          // the folder browser
+inline constexpr MessageId kChecking{kGroupGeneral, 4};
 inline constexpr MessageId kCreateFolder{kGroupGeneral, 6};         // yes/no
+inline constexpr MessageId kOverwriteReadOnly{kGroupGeneral, 7};    // yes/no
+inline constexpr MessageId kFileInUse{kGroupGeneral, 10};           // "%s": the file
+inline constexpr MessageId kNotEnoughSpace{kGroupGeneral, 11};      // yes/no
+inline constexpr MessageId kCancelQuestion{kGroupGeneral, 13};      // yes/no, installing
 inline constexpr MessageId kGiveUpDisk{kGroupGeneral, 13};          // yes/no
 inline constexpr MessageId kQuitQuestion{kGroupGeneral, 14};        // yes/no, on Exit
 inline constexpr MessageId kQuitInformation{kGroupGeneral, 15};     // after a Yes to it
@@ -82,6 +88,7 @@ inline constexpr MessageId kInsertDisk{kGroupGeneral, 28};          // "%d": the
 inline constexpr MessageId kOverwriteNewer{kGroupGeneral, 29};      // "%s": the file
 inline constexpr MessageId kOverwriteLanguage{kGroupGeneral, 30};   // "%s": the file
 inline constexpr MessageId kIncompletePackage{kGroupGeneral, 31};
+inline constexpr MessageId kRequiredFileMissing{kGroupGeneral, 35};
 inline constexpr MessageId kKeepDamagedFile{kGroupGeneral, 32};     // "%s": the file
 inline constexpr MessageId kProgressFileName{kGroupProgress, 2};   // empty: no file names
 }  // namespace message

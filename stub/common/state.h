@@ -163,6 +163,11 @@ struct WizardState {
   PageResult page_result = kPageNone;
   uint32_t button_mask = 0;          // bit 0 Back, 1 Next, 2 Exit; 0x100 Exit never asks
   bool aborted = false;              // the user left before the installation completed
+  // The Installing page and its progress bar (control 1009) while the page exists;
+  // written by the page, read by the progress display the install loop calls.
+  void* progress_page = nullptr;
+  void* progress_bar = nullptr;
+  uint32_t last_percent = 0;
   // Brushes of the panes and the page (HBRUSH), each deleted when replaced or when its
   // window is destroyed.
   void* banner_brush = nullptr;

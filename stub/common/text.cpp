@@ -82,6 +82,24 @@ bool ReplaceExtension(char* path, size_t capacity, const char* extension) {
   return true;
 }
 
+void ShortenPath(char* path, size_t limit) {
+  size_t length = std::strlen(path);
+  if (length <= limit) return;
+  const char* first = std::strchr(path, '\\');
+  const char* last = LastBackslash(path);
+  if (first == nullptr || last - first < 4) return;
+  size_t tail = length - size_t(last - path);
+  // The cut starts after the last backslash before which every folder still fits.
+  const char* cut = first + 1;
+  for (const char* p = std::strchr(first + 1, '\\'); p != nullptr && p < last;
+       p = std::strchr(p + 1, '\\')) {
+    if (size_t(p - path) + tail >= limit || last - p < 4) break;
+    cut = p + 1;
+  }
+  std::memmove(const_cast<char*>(cut) + 3, last, tail + 1);
+  std::memcpy(const_cast<char*>(cut), "...", 3);
+}
+
 bool PrefixEqualsIgnoringCase(const char* a, size_t length, const char* b) {
   size_t i = 0;
   for (; i < length; ++i) {

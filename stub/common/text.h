@@ -44,6 +44,13 @@ void StripTrailingBackslash(char* path);
 // is appended. Returns false (path unchanged) when the result would not fit.
 bool ReplaceExtension(char* path, size_t capacity, const char* extension);
 
+// Shortens `path` in place to about `limit` characters by replacing middle folders with
+// "...": "C:\Program Files\Quillmere\Data\picture.bmp" at 30 becomes
+// "C:\Program Files\...\picture.bmp". Paths of `limit` characters or fewer, and paths
+// without two backslashes at least 4 characters apart, stay as they are; the result is
+// never longer than the path.
+void ShortenPath(char* path, size_t limit);
+
 // ASCII case-insensitive comparisons. Returns: true when the texts are equal.
 bool EqualsIgnoringCase(const char* a, const char* b);
 // Returns: true when the first `length` characters of `a` are all of `b`.

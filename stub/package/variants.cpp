@@ -96,6 +96,13 @@ const char* VariantText(uint32_t field_offset) {
   return text != nullptr ? text : "";
 }
 
+const char* VariantNameOf(int index) {
+  if (index < 0 || index >= g_package.variant_count) return "";
+  const Record& table = g_package.slots[index].variant_table;
+  const char* name = format::TextAt(table.bytes, table.size, FieldOf(table, vt::kVariantName));
+  return name != nullptr ? name : "";
+}
+
 bool VariantFlag(uint32_t flag) { return (VariantU32(vt::kVariantFlags) & flag) != 0; }
 
 const char* MessageText(MessageId id) { return MessageText(id.group, id.index); }

@@ -34,6 +34,8 @@ void SelectVariant(int index);
 // Returns: the text at the offset in `field_offset` of the current VariantTable, ""
 // when absent.
 const char* VariantText(uint32_t field_offset);
+// Returns: the `VariantName` of Variant `index`, "" when it has none.
+const char* VariantNameOf(int index);
 // Returns: a u32 field of the current VariantTable, 0 when none is current.
 uint32_t VariantU32(uint32_t field_offset);
 // Returns: true when the current Variant's VariantFlags has `flag`.

@@ -35,10 +35,10 @@ int RunAfterRestart() {
   int index = Switch().post_restart_variant - 1;
   if (index >= g_package.variant_count) return -1;  // the Package has no such Variant
   SelectVariant(index);
-  RunProgramEntries(kEventAfterInstall, false, true);
-  RunProgramEntries(kEventEndPage, false, true);
-  RunProgramEntries(kEventAfterWizard, false, true);
-  if (Switch().launch_choice) RunProgramEntries(kEventLaunch, true, true);
+  RunProgramEntries(kEventAfterInstall, kAllEntries, true);
+  RunProgramEntries(kEventEndPage, kAllEntries, true);
+  RunProgramEntries(kEventAfterWizard, kAllEntries, true);
+  if (Switch().launch_choice) RunProgramEntries(kEventLaunch, kRunEntriesOnly, true);
   return 0;
 }
 
@@ -157,8 +157,8 @@ int RunModes() {
   CloseWizardWindows();
   if (!g_package.preview_mode && !g_install.restart_needed && !WizardAborted() &&
       g_install.error_code == kInstallOk) {
-    RunProgramEntries(kEventAfterWizard, false, false);
-    if (Switch().launch_choice) RunProgramEntries(kEventLaunch, true, false);
+    RunProgramEntries(kEventAfterWizard, kAllEntries, false);
+    if (Switch().launch_choice) RunProgramEntries(kEventLaunch, kRunEntriesOnly, false);
   }
   return 0;
 }

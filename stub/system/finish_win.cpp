@@ -62,7 +62,7 @@ void FinishInstallation() {
       CreateGroupShortcuts(nullptr);
     }
     if (!g_package.preview_mode) ApplySystemChanges();
-    RunProgramEntries(kEventAfterInstall, false, false);
+    RunProgramEntries(kEventAfterInstall, kAllEntries, false);
   }
   g_install.in_progress = false;
 }

@@ -10,8 +10,15 @@ enum ProgramEvent : int {
   kEventLaunch = 4,  // gated by the launch choice
 };
 
-// Runs the current Variant's entries of `event`: all entries, or only those to run (not
-// documents to view) when `run_entries_only`; `post_restart` for the run after a restart.
-void RunProgramEntries(int event, bool run_entries_only, bool post_restart);
+// Which program entries of an event run.
+enum EntryFilter : int {
+  kAllEntries = 0,
+  kRunEntriesOnly = 1,   // programs to run, not documents to view
+  kViewEntriesOnly = 2,  // documents to view (the End page's view button)
+};
+
+// Runs the current Variant's entries of `event` that `filter` lets through;
+// `post_restart` for the run after a restart.
+void RunProgramEntries(ProgramEvent event, EntryFilter filter, bool post_restart);
 
 }  // namespace ferry::stub

@@ -5,10 +5,11 @@
 
 namespace ferry::stub {
 
-void RunProgramEntries(int event, bool run_entries_only, bool post_restart) {
+void RunProgramEntries(ProgramEvent event, EntryFilter filter, bool post_restart) {
+  static const char* const kFilters[] = {"", ", run entries only", ", view entries only"};
   char line[128];
-  wsprintfA(line, "ferry: RunProgramEntries: event %d%s%s not run yet\n", event,
-            run_entries_only ? ", run entries only" : "", post_restart ? ", after restart" : "");
+  wsprintfA(line, "ferry: RunProgramEntries: event %d%s%s not run yet\n", int(event),
+            kFilters[filter], post_restart ? ", after restart" : "");
   OutputDebugStringA(line);
 }
 

@@ -1,29 +1,142 @@
-// The page procedures by kind. Each starts from the common page procedure, which makes
-// the page's controls from its layout, and the common page set-up.
+// The pages that show texts or take one simple choice: Welcome, Information, Licence,
+// Confirmation and Version, and the table of page procedures by kind. Each starts from
+// the common page procedure (the page's controls from its layout) and the common page
+// set-up, then does its own work and puts the focus on a button.
 #include "wizard/pages_win.h"
 
+#include "common/text.h"
+#include "format/variant_table.h"
+#include "package/variants.h"
+#include "paths/install_folder.h"
 #include "wizard/driver.h"
+#include "wizard/markup_win.h"
 #include "wizard/windows_win.h"
 
 namespace ferry::stub {
 
+namespace vt = format::variant_table;
+
 namespace {
 
-// A page whose texts come from its message group and whose buttons all work.
-INT_PTR CALLBACK TextPageProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_INITDIALOG) {
-    CommonPageProc(dialog, message, w, l);
-    SetUpPage(dialog, kBackEnabled | kNextEnabled | kExitEnabled);
-    return TRUE;
+constexpr uint32_t kAllButtons = kBackEnabled | kNextEnabled | kExitEnabled;
+constexpr int kAgree = 1002;
+constexpr int kDisagree = 1003;
+constexpr int kConfirmationText = 1001;
+constexpr int kFirstVersion = 1021;
+constexpr int kLastVersion = 1036;
+constexpr size_t kTextBuffer = 1024;
+
+void FocusButton(int id) {
+  HWND bar = static_cast<HWND>(g_wizard.button_bar);
+  if (bar) SetFocus(GetDlgItem(bar, id));
+}
+
+// WM_INITDIALOG of every page: controls, set-up with `mask`, then the page's own steps.
+void Begin(HWND page, UINT message, WPARAM w, LPARAM l, uint32_t mask) {
+  CommonPageProc(page, message, w, l);
+  SetUpPage(page, mask);
+}
+
+INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
+  if (message != WM_INITDIALOG) return CommonPageProc(page, message, w, l);
+  Begin(page, message, w, l, kNextEnabled | kExitEnabled);
+  FocusButton(kNextButton);
+  return FALSE;
+}
+
+INT_PTR CALLBACK InformationPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
+  if (message != WM_INITDIALOG) return CommonPageProc(page, message, w, l);
+  Begin(page, message, w, l, kAllButtons);
+  const char* next = MessageText(vt::kPageInformation, 3);
+  if (next[0] != '\0' && g_wizard.button_bar) {
+    SetDlgItemTextA(static_cast<HWND>(g_wizard.button_bar), kNextButton, next);
   }
-  return CommonPageProc(dialog, message, w, l);
+  FocusButton(kNextButton);
+  return FALSE;
+}
+
+INT_PTR CALLBACK LicensePageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    Begin(page, message, w, l, kBackEnabled | kExitEnabled);
+    CheckRadioButton(page, kAgree, kDisagree, kDisagree);
+    FocusButton(kExitButton);
+    return FALSE;
+  }
+  if (message == WM_COMMAND && (LOWORD(w) == kAgree || LOWORD(w) == kDisagree)) {
+    bool agreed = LOWORD(w) == kAgree;
+    SetButtonMask(agreed ? kAllButtons : kBackEnabled | kExitEnabled);
+  }
+  return CommonPageProc(page, message, w, l);
+}
+
+void ShowConfirmation(HWND page) {
+  char folder[kPath];
+  InstallFolderWithoutBackslash(folder);
+  char text[kTextBuffer];
+  FormatMessageText(text, sizeof text, MessageText(vt::kPageConfirmation, 3), folder);
+  RenderMarkup(GetDlgItem(page, kConfirmationText), text);
+}
+
+INT_PTR CALLBACK ConfirmationPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    Begin(page, message, w, l, kAllButtons);
+    ShowConfirmation(page);
+    SetButtonCaption(1, 3);
+    FocusButton(kNextButton);
+    return FALSE;
+  }
+  if (message == WM_COMMAND && LOWORD(w) == kNextButton && g_install.read_only_files) {
+    const char* question = MessageText(msg::kOverwriteReadOnly);
+    if (question[0] != '\0' && ShowMessage(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      return ClaimCommand(page);
+    }
+  }
+  return CommonPageProc(page, message, w, l);
+}
+
+void ShowVariantNames(HWND page) {
+  for (int v = 0; v < g_package.variant_count && kFirstVersion + v <= kLastVersion; ++v) {
+    const char* name = VariantNameOf(v);
+    if (name[0] != '\0') SetDlgItemTextA(page, kFirstVersion + v, name);
+  }
+  CheckRadioButton(page, kFirstVersion, kLastVersion, kFirstVersion + g_current.index);
+}
+
+INT_PTR CALLBACK VersionPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    Begin(page, message, w, l, kAllButtons);
+    ShowVariantNames(page);
+    FocusButton(kNextButton);
+    return FALSE;
+  }
+  if (message == WM_COMMAND && LOWORD(w) >= kFirstVersion && LOWORD(w) <= kLastVersion) {
+    for (int v = 0; v < g_package.variant_count && kFirstVersion + v <= kLastVersion; ++v) {
+      if (IsDlgButtonChecked(page, kFirstVersion + v) != BST_CHECKED) continue;
+      if (v != g_current.index) {
+        SelectVariant(v);
+        SetUpPage(page, kAllButtons);
+        DressPanes(g_wizard.current_page_kind);
+      }
+      break;
+    }
+  }
+  return CommonPageProc(page, message, w, l);
 }
 
 }  // namespace
 
 DLGPROC PageProcedureOf(int kind) {
-  (void)kind;
-  return TextPageProc;
+  switch (kind) {
+    case vt::kPageWelcome: return WelcomePageProc;
+    case vt::kPageInformation: return InformationPageProc;
+    case vt::kPageLicense: return LicensePageProc;
+    case vt::kPageDirectory: return DirectoryPageProc;
+    case vt::kPageConfirmation: return ConfirmationPageProc;
+    case vt::kPageInstalling: return InstallingPageProc;
+    case vt::kPageEnd: return EndPageProc;
+    case vt::kPageVersion: return VersionPageProc;
+    default: return WelcomePageProc;
+  }
 }
 
 }  // namespace ferry::stub

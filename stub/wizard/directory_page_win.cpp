@@ -1,0 +1,182 @@
+// The Directory page: the install folder in an edit field or picked with the shell's
+// folder browser, the space needed and available, and the folder, required-file and
+// disk-space checks when Next is pressed.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "common/handles_win.h"
+#include "common/text.h"
+#include "engine/install.h"
+#include "format/variant_table.h"
+#include "package/file_entries.h"
+#include "package/variants.h"
+#include "wizard/driver.h"
+#include "wizard/markup_win.h"
+#include "wizard/pages_win.h"
+#include "wizard/windows_win.h"
+
+namespace ferry::stub {
+
+namespace vt = format::variant_table;
+
+namespace {
+
+constexpr int kFolderField = 1004;
+constexpr int kBrowseButton = 1005;
+constexpr int kSpaceNeeded = 1016;
+constexpr int kNeededLabel = 1017;
+constexpr int kAvailableLabel = 1018;
+constexpr int kSpaceAvailable = 1019;
+constexpr int kFirstText = 1001;
+constexpr uint32_t kAllButtons = kBackEnabled | kNextEnabled | kExitEnabled;
+
+void SetMegabytes(HWND page, int control, uint32_t megabytes) {
+  char text[64];
+  FormatMessageNumber(text, sizeof text, MessageText(vt::kPageDirectory, 8), long(megabytes));
+  SetDlgItemTextA(page, control, text);
+}
+
+// Space available on the install folder's disk and needed by every entry, in MB.
+void ShowDiskSpace(HWND page) {
+  uint32_t cluster_kb = 1;
+  uint32_t free_kb = uint32_t(GetFreeSpace(g_current.install_folder, &cluster_kb));
+  SetMegabytes(page, kSpaceAvailable, uint32_t((uint64_t(free_kb) + 1023) / 1024 & 0xFFFFFFFF));
+  uint64_t cluster = uint64_t(cluster_kb) * 1024, total = 0;
+  ForEachEntry([&](format::file_table::FileEntry* entry) {
+    total += (uint64_t(entry->file_size) + cluster - 1) / cluster * cluster;
+  });
+  SetMegabytes(page, kSpaceNeeded, uint32_t((total + 1048575) / 1048576));
+}
+
+void ReadFolderField(HWND page) {
+  GetDlgItemTextA(page, kFolderField, g_current.install_folder, kPath);
+}
+
+int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM l, LPARAM data) {
+  if (message == BFFM_INITIALIZED) {
+    auto* path = reinterpret_cast<const char*>(data);
+    bool usable = path[0] != '\0' && SetCurrentDirectoryA(path);
+    if (usable) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+    SendMessageA(dialog, BFFM_ENABLEOK, 0, usable);
+  } else if (message == BFFM_SELCHANGED) {
+    char path[kPath] = {};
+    bool usable = SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(l), path) && path[0];
+    SendMessageA(dialog, BFFM_ENABLEOK, 0, usable);
+  }
+  return 0;
+}
+
+// The shell's folder browser. Returns: true with the picked folder in `path` (kPath).
+bool BrowseForFolder(HWND owner, char* path) {
+  BROWSEINFOA info = {};
+  info.hwndOwner = owner;
+  info.pszDisplayName = path;
+  info.lpszTitle = MessageText(msg::kBrowseTitle);
+  info.ulFlags = BIF_NEWDIALOGSTYLE;
+  info.lpfn = BrowseCallback;
+  info.lParam = reinterpret_cast<LPARAM>(path);
+  LPITEMIDLIST list = SHBrowseForFolderA(&info);
+  if (!list) return false;
+  UniqueCoMemory owned(list);
+  return SHGetPathFromIDListA(list, path) != FALSE;
+}
+
+void Browse(HWND page) {
+  ReadFolderField(page);
+  char path[kPath];
+  CopyText(path, sizeof path, g_current.install_folder);
+  if (!BrowseForFolder(page, path)) return;
+  CopyText(g_current.install_folder, kPath, path);
+  StripTrailingBackslash(g_current.install_folder);
+  SetDlgItemTextA(page, kFolderField, g_current.install_folder);
+}
+
+void ShowPageTexts(HWND page) {
+  for (int i = 0; i < 3; ++i) {
+    RenderMarkup(GetDlgItem(page, kFirstText + i), MessageText(vt::kPageDirectory, uint32_t(3 + i)));
+  }
+}
+
+// The checks of Next. Returns: true when the page may be left.
+bool CheckFolder(HWND page) {
+  ReadFolderField(page);
+  InstallError folder = ValidateInstallFolder();
+  if (folder != kInstallOk) {
+    if (folder != kInstallDeclined) {
+      ShowMessage(MessageText(vt::kGroupGeneral, uint32_t(folder)), MB_ICONINFORMATION);
+    }
+    return false;
+  }
+  if (!CheckRequiredFile()) {
+    ShowMessage(MessageText(msg::kRequiredFileMissing), MB_ICONINFORMATION);
+    return false;
+  }
+  g_install.required_file_tested = true;
+  RenderMarkup(GetDlgItem(page, kFirstText), MessageText(msg::kChecking));
+  RenderMarkup(GetDlgItem(page, kFirstText + 1), "");
+  RenderMarkup(GetDlgItem(page, kFirstText + 2), "");
+  int space = CheckDiskSpace();
+  ShowPageTexts(page);
+  if ((space & kSpaceShort) && !Confirm(msg::kNotEnoughSpace)) return false;
+  if (space & kSpaceFileInUse) {
+    char text[1024];
+    FormatMessageText(text, sizeof text, MessageText(msg::kFileInUse), g_install.error_detail);
+    ShowMessage(text, MB_ICONQUESTION | MB_OK);
+    return false;
+  }
+  g_install.folder_validated = true;
+  return true;
+}
+
+void SetUpDirectoryPage(HWND page) {
+  char shown[kPath];
+  CopyText(shown, sizeof shown, g_current.install_folder);
+  StripTrailingBackslash(shown);
+  SetDlgItemTextA(page, kFolderField, shown);
+  g_install.required_file_tested = false;
+  g_install.folder_validated = false;
+  SetDlgItemTextA(page, kNeededLabel, MessageText(vt::kPageDirectory, 6));
+  SetDlgItemTextA(page, kAvailableLabel, MessageText(vt::kPageDirectory, 7));
+  ShowDiskSpace(page);
+  SetDlgItemTextA(page, kBrowseButton, "...");
+  HWND bar = static_cast<HWND>(g_wizard.button_bar);
+  if (!VariantFlag(vt::kFolderChangeable)) {
+    SendDlgItemMessageA(page, kFolderField, EM_SETREADONLY, TRUE, 0);
+    EnableWindow(GetDlgItem(page, kBrowseButton), FALSE);
+    if (bar) SetFocus(GetDlgItem(bar, kNextButton));
+  } else if (shown[0] == '\0') {
+    SetFocus(GetDlgItem(page, kFolderField));
+  } else if (bar) {
+    SetFocus(GetDlgItem(bar, kNextButton));
+  }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK DirectoryPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    CommonPageProc(page, message, w, l);
+    SetUpPage(page, kAllButtons);
+    SetUpDirectoryPage(page);
+    return FALSE;
+  }
+  if (message == WM_COMMAND) {
+    switch (LOWORD(w)) {
+      case kFolderField:  // every notification: the figures follow each keystroke
+        ReadFolderField(page);
+        ShowDiskSpace(page);
+        break;
+      case kBrowseButton:
+        Browse(page);
+        break;
+      case kNextButton:
+        if (!g_package.preview_mode && !CheckFolder(page)) return ClaimCommand(page);
+        break;
+      default:
+        break;
+    }
+  }
+  return CommonPageProc(page, message, w, l);
+}
+
+}  // namespace ferry::stub

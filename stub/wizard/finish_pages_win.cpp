@@ -1,0 +1,222 @@
+// The pages around the installation itself: the Installing page, which starts the
+// installation and shows its progress, the End page with its success or failure text,
+// view button and launch check box, and the restart prompt shown after the wizard.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "common/text.h"
+#include "engine/install.h"
+#include "engine/install_progress.h"
+#include "format/variant_table.h"
+#include "package/variants.h"
+#include "system/programs.h"
+#include "wizard/driver.h"
+#include "wizard/markup_win.h"
+#include "wizard/pages_win.h"
+#include "wizard/windows_win.h"
+#include "wizard/wizard.h"
+
+namespace ferry::stub {
+
+namespace vt = format::variant_table;
+
+namespace {
+
+constexpr int kText0 = 1000, kText1 = 1001, kText2 = 1002, kText3 = 1003;
+constexpr int kProgressBar = 1009;
+constexpr int kViewButton = 1014;
+constexpr int kLaunchBox = 1015;
+constexpr int kRestartText = 1000;
+constexpr size_t kReasonBuffer = 1024;
+constexpr DWORD kSystemTextLimit = 500;
+
+HWND Bar() { return static_cast<HWND>(g_wizard.button_bar); }
+
+void AttachProgress(HWND page) {
+  g_wizard.progress_page = page;
+  g_wizard.progress_bar = GetDlgItem(page, kProgressBar);
+  if (g_wizard.progress_bar) {
+    SendMessageA(static_cast<HWND>(g_wizard.progress_bar), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  }
+}
+
+void SetUpInstallingPage(HWND page) {
+  AttachProgress(page);
+  SetButtonCaption(2, 5);
+  if (Bar()) SetFocus(GetDlgItem(Bar(), kExitButton));
+  if (g_package.preview_mode) return;
+  if (!PrepareInstall()) {
+    g_wizard.page_result = kPageNext;  // the End page shows why
+  }
+}
+
+// Cancel while installing: MessageId 7.13, and on Yes the installation stops mid-file.
+INT_PTR CancelInstallation(HWND page) {
+  if (Confirm(msg::kCancelQuestion, msg::kQuitInformation)) {
+    g_wizard.page_result = kPageExit;
+    StopInstall();
+    g_wizard.aborted = true;
+  }
+  return ClaimCommand(page);
+}
+
+// The reason of a failure: MessageId 7.code with the error detail, or for code 1000 the
+// detail, ": " and the system's own text for the system error.
+void FormatErrorMessage(char* out, size_t capacity, int code) {
+  if (code != kInstallSystemError) {
+    FormatMessageText(out, capacity, MessageText(vt::kGroupGeneral, uint32_t(code)),
+                      g_install.error_detail);
+    return;
+  }
+  const char* parts[] = {g_install.error_detail, ": "};
+  if (!JoinText(out, capacity, parts, 2)) return;
+  size_t used = std::strlen(out);
+  DWORD room = DWORD(capacity - used) < kSystemTextLimit ? DWORD(capacity - used) : kSystemTextLimit;
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 g_install.system_error, 0, out + used, room, nullptr);
+}
+
+void ShowSuccess(HWND page) {
+  HWND view = GetDlgItem(page, kViewButton);
+  HWND launch = GetDlgItem(page, kLaunchBox);
+  bool view_shown = false;
+  const char* view_text = MessageText(vt::kPageEnd, 6);
+  if (view && VariantFlag(vt::kShowViewButton) && view_text[0] != '\0') {
+    SetWindowTextA(view, view_text);
+    ShowWindow(view, SW_SHOW);
+    view_shown = true;
+  }
+  const char* launch_text = MessageText(vt::kPageEnd, 7);
+  if (launch && !g_install.restart_needed && VariantFlag(vt::kShowLaunchOption) &&
+      launch_text[0] != '\0') {
+    SetWindowTextA(launch, launch_text);
+    ShowWindow(launch, SW_SHOW);
+    if (!view_shown && view && MessageText(vt::kPageEnd, 3)[0] == '\0') {
+      RECT view_rect, launch_rect;
+      GetWindowRect(view, &view_rect);
+      GetWindowRect(launch, &launch_rect);
+      POINT at = {launch_rect.left, view_rect.top};
+      ScreenToClient(page, &at);
+      SetWindowPos(launch, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      RenderMarkup(GetDlgItem(page, kText1), MessageText(vt::kPageEnd, 4));
+      RenderMarkup(GetDlgItem(page, kText2), "");
+    }
+  }
+  RenderMarkup(GetDlgItem(page, kText3), "");
+  RunProgramEntries(kEventEndPage, kAllEntries, false);
+}
+
+void ShowFailure(HWND page) {
+  HWND text = GetDlgItem(page, kText0), last = GetDlgItem(page, kText2);
+  if (text && last) {
+    RECT first_rect, last_rect;
+    GetWindowRect(text, &first_rect);
+    GetWindowRect(last, &last_rect);
+    SetWindowPos(text, nullptr, 0, 0, first_rect.right - first_rect.left,
+                 last_rect.bottom - first_rect.top, SWP_NOMOVE | SWP_NOZORDER);
+  }
+  ShowWindow(GetDlgItem(page, kText1), SW_HIDE);
+  ShowWindow(last, SW_HIDE);
+  if (g_install.error_code == kInstallGaveUp) {
+    RenderMarkup(text, MessageText(msg::kQuitInformation));
+  } else {
+    char reason[kReasonBuffer] = {}, whole[kReasonBuffer];
+    FormatErrorMessage(reason, sizeof reason, g_install.error_code);
+    FormatMessageText(whole, sizeof whole, MessageText(vt::kPageEnd, 5), reason);
+    RenderMarkup(text, whole);
+  }
+  g_wizard.aborted = true;
+}
+
+void SetUpEndPage(HWND page) {
+  SetDlgItemTextA(page, kText3, "");
+  ShowWindow(GetDlgItem(page, kViewButton), SW_HIDE);
+  HWND launch = GetDlgItem(page, kLaunchBox);
+  if (launch) {
+    CheckDlgButton(page, kLaunchBox, g_startup.switches.launch_choice ? BST_CHECKED : BST_UNCHECKED);
+    ShowWindow(launch, SW_HIDE);
+  }
+  if (g_install.error_code == kInstallOk) {
+    ShowSuccess(page);
+  } else {
+    ShowFailure(page);
+  }
+  if (Bar()) SetFocus(GetDlgItem(Bar(), kExitButton));
+}
+
+INT_PTR CALLBACK RestartPromptProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    if (g_wizard.font) SetFontOnChildren(dialog, static_cast<HFONT>(g_wizard.font));
+    SetWindowTextA(dialog, MessageText(msg::kCaption));
+    SetDlgItemTextA(dialog, IDOK, MessageText(vt::kGroupButtons, 6));
+    SetDlgItemTextA(dialog, IDCANCEL, MessageText(vt::kGroupButtons, 2));
+    RenderMarkup(GetDlgItem(dialog, kRestartText), MessageText(vt::kPageEnd, 8));
+    return TRUE;
+  }
+  if (message == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(w));
+    return TRUE;
+  }
+  return HandleCommonMessage(dialog, message, w, l);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK InstallingPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_INITDIALOG:
+      CommonPageProc(page, message, w, l);
+      SetUpPage(page, kExitEnabled);
+      SetUpInstallingPage(page);
+      return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(w) == kExitButton && !g_package.preview_mode && !g_install.cancel_disabled) {
+        return CancelInstallation(page);
+      }
+      break;
+    case WM_NCDESTROY:
+      g_wizard.progress_page = nullptr;
+      g_wizard.progress_bar = nullptr;
+      break;
+    default:
+      break;
+  }
+  return CommonPageProc(page, message, w, l);
+}
+
+INT_PTR CALLBACK EndPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    if (MessageText(vt::kPageEnd, 9)[0] != '\0') g_install.restart_needed = true;
+    if (g_install.error_code != kInstallOk) g_install.restart_needed = false;
+    CommonPageProc(page, message, w, l);
+    SetUpPage(page, kExitEnabled | kExitWithoutAsking);
+    SetUpEndPage(page);
+    return FALSE;
+  }
+  if (message == WM_COMMAND) {
+    switch (LOWORD(w)) {
+      case kNextButton:
+      case kExitButton:
+        g_wizard.page_result = kPageExit;
+        return ClaimCommand(page);
+      case kViewButton:
+        RunProgramEntries(kEventLaunch, kViewEntriesOnly, false);
+        return ClaimCommand(page);
+      case kLaunchBox:
+        g_startup.switches.launch_choice = IsDlgButtonChecked(page, kLaunchBox) == BST_CHECKED;
+        return ClaimCommand(page);
+      default:
+        break;
+    }
+  }
+  return CommonPageProc(page, message, w, l);
+}
+
+int ShowRestartPrompt(void* owner) {
+  return int(DialogBoxParamA(Instance(), MAKEINTRESOURCEA(kDialogRestart), static_cast<HWND>(owner),
+                             RestartPromptProc, 0));
+}
+
+}  // namespace ferry::stub
