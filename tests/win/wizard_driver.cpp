@@ -179,25 +179,26 @@ BOOL CALLBACK CollectStatic(HWND child, LPARAM text) {
   return TRUE;
 }
 
+struct BoxSearch {
+  HWND frame;
+  HWND found;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<BoxSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != g_pid || !IsWindowVisible(window) || window == search->frame) return TRUE;
+  if (ClassOf(window) != "#32770") return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
 // A dialog box of the program other than the frame: a message box or the restart prompt.
 HWND Box() {
-  HWND frame = Frame();
-  HWND background = TopLevel("OrlenClass");
-  struct State {
-    HWND frame, background, found;
-  } state{frame, background, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<State*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        if (pid != g_pid || !IsWindowVisible(window) || window == s->frame) return TRUE;
-        if (ClassOf(window) != "#32770") return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&state));
-  return state.found;
+  BoxSearch search{Frame(), nullptr};
+  EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 bool Answer(int id) {
