@@ -31,7 +31,8 @@ bool IsFileInUse(const char* path);
 // Schedules the replacement of `destination` by `source` at the next restart; with a
 // null destination, the deletion of `source`. NT: MoveFileExA; Windows 95/98/Me: the
 // [Rename] section of WININIT.INI, with short names.
-void ReplaceAtRestart(const char* destination, const char* source);
+// Returns: false when Windows did not record it.
+bool ReplaceAtRestart(const char* destination, const char* source);
 
 // Copies the source folder's file `relative_name` to `temporary_name`.
 // Returns: false with install error 1000 (the system error, the relative name as

@@ -38,28 +38,21 @@ void TurnDeletionKeyIntoNul(const char* ini, const char* short_source) {
 
 }  // namespace
 
-void ReplaceAtRestart(const char* destination, const char* source) {
+bool ReplaceAtRestart(const char* destination, const char* source) {
   if (g_startup.nt) {
-    if (destination) {
-      MoveFileExA(source, destination, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
-    } else {
-      MoveFileExA(source, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
-    return;
+    DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT | (destination ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExA(source, destination, flags) != FALSE;
   }
   char short_source[kPath], short_destination[kPath], ini[kPath];
   ShortName(source, short_source);
   UINT n = GetWindowsDirectoryA(ini, kPath);
-  if (n == 0 || n >= kPath || !AppendIfFits(ini, kPath, "\\WININIT.INI")) return;
-  if (destination) {
-    ShortName(destination, short_destination);
-    WritePrivateProfileStringA("Rename", short_destination, short_source, ini);
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini);
-    return;
-  }
-  WritePrivateProfileStringA("Rename", "xyz", short_source, ini);
+  if (n == 0 || n >= kPath || !AppendIfFits(ini, kPath, "\\WININIT.INI")) return false;
+  if (destination) ShortName(destination, short_destination);
+  const char* key = destination ? short_destination : "xyz";
+  bool written = WritePrivateProfileStringA("Rename", key, short_source, ini) != FALSE;
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini);
-  TurnDeletionKeyIntoNul(ini, short_source);
+  if (written && !destination) TurnDeletionKeyIntoNul(ini, short_source);
+  return written;
 }
 
 }  // namespace ferry::stub

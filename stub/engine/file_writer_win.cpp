@@ -62,30 +62,47 @@ bool SameContent(const char* installed, const char* temporary, uint32_t expected
   }
 }
 
-void ScheduleForRestart(const ft::FileEntry& entry) {
-  ReplaceAtRestart(g_install.destination, g_install.temporary_name);
+void MakeReadOnly(const char* path, bool read_only) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  DWORD wanted = read_only ? attributes | FILE_ATTRIBUTE_READONLY
+                           : attributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+  if (wanted != attributes) SetFileAttributesA(path, wanted);
+}
+
+void DropTemporaryFile() {
+  MakeReadOnly(g_install.temporary_name, false);
+  DeleteFileA(g_install.temporary_name);
+  g_install.temporary_name[0] = 0;
+}
+
+// Replaces the destination with the temporary file at the next restart. A read-only
+// destination stays writable until then and the temporary file carries the attribute,
+// so that the move at the restart can happen and the new file is read-only again.
+// Returns: false with install error 10 naming the destination when Windows refused to
+// record the replacement (without the right to write the pending renames, say); the
+// temporary file is then removed, and nothing claims a replacement that cannot happen.
+bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
+  if (read_only) MakeReadOnly(g_install.temporary_name, true);
+  if (!ReplaceAtRestart(g_install.destination, g_install.temporary_name)) {
+    DropTemporaryFile();
+    SetInstallError(kInstallFileInUse, g_install.destination);
+    return false;
+  }
   g_install.restart_needed = true;
   SetEntryResult(entry, kResultAtRestart);
+  return true;
 }
 
-// The destination cannot be deleted: identical content counts as done, anything else is
-// replaced at the next restart.
-void ApplyInUseRule(const ft::FileEntry& entry) {
+// The destination cannot be replaced now: identical content counts as done, anything
+// else is replaced at the next restart. Returns: false when that cannot be scheduled.
+bool ApplyInUseRule(const ft::FileEntry& entry, bool read_only) {
   if (SameContent(g_install.destination, g_install.temporary_name, entry.file_size)) {
-    DeleteFileA(g_install.temporary_name);
-    g_install.temporary_name[0] = 0;
+    DropTemporaryFile();
     SetEntryResult(entry, kResultUpdated);
-    return;
+    return true;
   }
-  ScheduleForRestart(entry);
-}
-
-bool RenameIntoPlace() {
-  if (MoveFileA(g_install.temporary_name, g_install.destination)) return true;
-  // The destination reappeared or the folder refuses the name: the new file is not in
-  // place, so this must not count as installed.
-  SetInstallError(kInstallWriteFailed, g_install.destination);
-  return false;
+  return ScheduleForRestart(entry, read_only);
 }
 
 void SetFileTimes(HANDLE file, const ft::FileEntry& entry) {
@@ -183,10 +200,7 @@ bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress
   }
   if (entry.destination == ft::kDestFonts && OpensForReading(g_install.destination)) {
     RemoveFont(g_install.destination);
-    if (IsFileInUse(g_install.destination)) {
-      ScheduleForRestart(entry);
-      return true;
-    }
+    if (IsFileInUse(g_install.destination)) return ScheduleForRestart(entry, false);
   }
   return PutIntoPlace(entry);
 }
@@ -195,28 +209,26 @@ bool PutIntoPlace(const ft::FileEntry& entry) {
   const char* destination = g_install.destination;
   DWORD attributes = GetFileAttributesA(destination);
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    SetFileAttributesA(destination, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    if (!DeleteFileA(destination)) {
-      SetFileAttributesA(destination, attributes);
-      ApplyInUseRule(entry);
-      return true;
-    }
-    if (!RenameIntoPlace()) return false;
-    SetFileAttributesA(destination, GetFileAttributesA(destination) | FILE_ATTRIBUTE_READONLY);
-    SetEntryResult(entry, kResultUpdated);
-    return true;
-  }
+  bool read_only = exists && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (read_only) MakeReadOnly(destination, false);
   bool replaced = false;
   if (exists) {
     if (DeleteFileA(destination)) {
       replaced = true;
-    } else if (IsInUseError(GetLastError())) {
-      ApplyInUseRule(entry);
-      return true;
+    } else if (read_only || IsInUseError(GetLastError())) {
+      bool done = ApplyInUseRule(entry, read_only);
+      if (read_only && EntryResult(entry) != kResultAtRestart) SetFileAttributesA(destination, attributes);
+      return done;
     }
   }
-  if (!RenameIntoPlace()) return false;
+  if (!MoveFileA(g_install.temporary_name, destination)) {
+    // The old file is gone (its deletion may only be pending while another program
+    // holds it): keep the new content and put it in place at the restart.
+    if (replaced) return ScheduleForRestart(entry, read_only);
+    SetInstallError(kInstallWriteFailed, destination);
+    return false;
+  }
+  if (read_only) MakeReadOnly(destination, true);
   SetEntryResult(entry, replaced ? kResultUpdated : kResultInstalled);
   return true;
 }

@@ -1,8 +1,8 @@
 // The action list that finishes an installation: the uninstall log appended to the
 // uninstaller, the "Uninstall" entry, the remembered install folder, the Variant's lists,
 // the registration of installed files and the event 1 programs. Runs once per
-// installation, after the install loop ended or stopped; an install error or a
-// cancelled installation skips every system change. The wizard's page driver moves on
+// installation, after the install loop ended or stopped; an install error skips every
+// system change, and a cancelled installation only records what it installed. The wizard's page driver moves on
 // to the End page after it.
 #pragma once
 
@@ -11,9 +11,10 @@ namespace ferry::stub {
 void FinishInstallation();
 
 // Pieces of the action list, in its order (each reads the current Variant).
-// Appends the file list, the shortcut list, the UninstallExtras records and the
-// complete end record to g_install.uninstaller_path, and writes the "Uninstall" entry.
-void AppendUninstallLog();
+// Appends the file list, the shortcut list (with the program-group shortcuts made
+// `with_shortcuts`), the UninstallExtras records and the complete end record to
+// g_install.uninstaller_path, and writes the "Uninstall" entry.
+void AppendUninstallLog(bool with_shortcuts);
 // Writes the "Uninstall" key of the product (option 0x20 and a product name).
 void WriteUninstallEntry();
 // Writes the install folder to the Variant's registry value and INI entry.

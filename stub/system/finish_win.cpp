@@ -53,18 +53,19 @@ void RememberInstallFolder() {
 
 void FinishInstallation() {
   ClosePayloadSource();
-  // A cancelled installation is incomplete like a failed one: it gets no log, no
-  // "Uninstall" entry and no system changes, although no error code is set.
-  if (g_install.error_code == kInstallOk && !g_install.cancelled) {
-    if (g_install.uninstaller_path[0]) {
-      AppendUninstallLog();
-    } else {
-      CreateGroupShortcuts(nullptr);
-    }
-    if (!g_package.preview_mode) ApplySystemChanges();
-    RunProgramEntries(kEventAfterInstall, kAllEntries, false);
-  }
   g_install.in_progress = false;
+  if (g_install.error_code != kInstallOk) return;
+  // A cancelled installation records the files it already installed, so that the
+  // uninstaller can remove them, but makes no shortcuts and no further system changes.
+  bool complete = !g_install.cancelled;
+  if (g_install.uninstaller_path[0]) {
+    AppendUninstallLog(complete);
+  } else if (complete) {
+    CreateGroupShortcuts(nullptr);
+  }
+  if (!complete) return;
+  if (!g_package.preview_mode) ApplySystemChanges();
+  RunProgramEntries(kEventAfterInstall, kAllEntries, false);
 }
 
 }  // namespace ferry::stub

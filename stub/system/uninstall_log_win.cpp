@@ -138,15 +138,15 @@ void WriteUninstallEntry() {
                  DWORD(std::strlen(g_install.uninstaller_path)));
 }
 
-void AppendUninstallLog() {
+void AppendUninstallLog(bool with_shortcuts) {
   UniqueFile file(OpenFileForMode(g_install.uninstaller_path, kOpenReadWrite));
   if (!file) {
-    CreateGroupShortcuts(nullptr);
+    if (with_shortcuts) CreateGroupShortcuts(nullptr);
     WriteUninstallEntry();
     return;
   }
   WriteFileList(file.get());
-  CreateGroupShortcuts(file.get());
+  if (with_shortcuts) CreateGroupShortcuts(file.get());
   WriteUninstallEntry();
   const Record& extras = g_package.slots[g_current.index].uninstall_extras;
   SeekFromEnd(file.get(), 0);

@@ -11,6 +11,7 @@
 #include "engine/install_progress.h"
 #include "format/variant_table.h"
 #include "package/variants.h"
+#include "system/finish.h"
 #include "system/programs.h"
 #include "wizard/driver.h"
 #include "wizard/markup_win.h"
@@ -57,6 +58,7 @@ INT_PTR CancelInstallation(HWND page) {
   if (Confirm(msg::kCancelQuestion, msg::kQuitInformation)) {
     g_wizard.page_result = kPageExit;
     StopInstall();
+    FinishInstallation();  // records what was installed, for the uninstaller
     g_wizard.aborted = true;
   }
   return ClaimCommand(page);
