@@ -72,10 +72,12 @@ void BackgroundGeometry(RECT* rect, DWORD* style) {
   }
   *rect = RECT{0, 0, FrameWidth(), FrameHeight()};
   AdjustWindowRectEx(rect, kWindowedStyle, FALSE, 0);
+  // The shift centres the outer size, but moves the adjusted rectangle, whose client
+  // area starts at (0, 0): the client area's top-left corner lands on (dx, dy).
   int32_t dx = 0, dy = 0;
   WindowShift(screen_width, screen_height, rect->right - rect->left, rect->bottom - rect->top,
               &dx, &dy);
-  OffsetRect(rect, dx - rect->left, dy - rect->top);
+  OffsetRect(rect, dx, dy);
   *style = kWindowedStyle;
 }
 

@@ -150,12 +150,13 @@ def _is_pe32(exe):
 class Xvfb:
     """A virtual X display for tests that show windows (message boxes, the wizard)."""
 
-    def __init__(self):
+    def __init__(self, depth=24):
         self.display = f":{90 + os.getpid() % 100}"
+        self.depth = depth
         self.proc = None
 
     def __enter__(self):
-        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1024x768x24",
+        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"1024x768x{self.depth}",
                                       "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         time.sleep(1.0)

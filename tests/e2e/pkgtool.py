@@ -115,14 +115,50 @@ def font(face="Arial", height=-11, weight=400):
     return struct.pack("<5i8B32s", height, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, face.encode())
 
 
-def page_layout(page_controls=(), banner_controls=(), flags=0):
-    """A PageLayout in system colours, without side pane or banner, and its controls."""
-    header = struct.pack("<11I", flags, SYSTEM_COLOR, SYSTEM_COLOR, SYSTEM_COLOR, 0, SYSTEM_COLOR,
-                         0, 0, SYSTEM_COLOR, SYSTEM_COLOR, 0)
+def page_layout(page_controls=(), banner_controls=(), flags=0, *, side=(0, SYSTEM_COLOR, 0),
+                banner=(0, SYSTEM_COLOR, SYSTEM_COLOR, 0)):
+    """A PageLayout in system page colours and its controls. side = (width, colour,
+    picture index); banner = (height, colour, text colour, picture index); by default
+    neither pane shows."""
+    header = struct.pack("<11I", flags, SYSTEM_COLOR, SYSTEM_COLOR, SYSTEM_COLOR, *side, *banner)
     page_at = len(header) + 12
     header += struct.pack("<2H2I", len(page_controls), len(banner_controls), page_at,
                           page_at + 32 * len(page_controls))
     return header + b"".join(page_controls) + b"".join(banner_controls)
+
+
+def dib(width, height, pixel, *, bits=24, header=None):
+    """A packed DIB: BITMAPINFOHEADER and bottom-up 24-bit rows, pixel(x, y) giving the
+    (r, g, b) of column x of row y counted from the top. `header` = {field: value}
+    replaces header fields (width, height, planes, bits, compression, size_image,
+    colours_used, header_size) to make damaged pictures."""
+    fields = dict(header_size=40, width=width, height=height, planes=1, bits=bits,
+                  compression=0, size_image=0, colours_used=0)
+    fields.update(header or {})
+    stride = (width * 3 + 3) // 4 * 4
+    rows = []
+    for y in reversed(range(height)):
+        row = b"".join(bytes((b, g, r)) for r, g, b in (pixel(x, y) for x in range(width)))
+        rows.append(row + bytes(stride - len(row)))
+    info = struct.pack("<IiiHHIIiiII", fields["header_size"], fields["width"], fields["height"],
+                       fields["planes"], fields["bits"], fields["compression"],
+                       fields["size_image"], 0, 0, fields["colours_used"], 0)
+    return info + b"".join(rows)
+
+
+def bmp_file(packed_dib):
+    """A BMP file: the 14-byte file header before a packed DIB of 24-bit pixels."""
+    return struct.pack("<2sIHHI", b"BM", 14 + len(packed_dib), 0, 0, 54) + packed_dib
+
+
+def side_bitmaps(pictures, offsets=None):
+    """The SideBitmaps record: N, N offsets, the pictures. `offsets` replaces the table."""
+    at = 4 + 4 * len(pictures)
+    table = []
+    for picture in pictures:
+        table.append(at)
+        at += len(picture)
+    return struct.pack(f"<I{len(pictures)}I", len(pictures), *(offsets or table)) + b"".join(pictures)
 
 
 def setup_header(flags=0, *, colors=(0, 0), frame=(490, 348), options=0, font_bytes=None,
