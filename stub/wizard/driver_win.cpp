@@ -128,6 +128,7 @@ PageResult ShowPage(DLGPROC procedure) {
 void RunPageSequence() {
   for (;;) {
     int kind = PreviewMode() ? int(g_package.start_page) : SequenceByte(g_wizard.position);
+    if (kind == vt::kPageSequenceEnd) break;  // a sequence without pages ends at once
     g_wizard.current_page_kind = kind;
     PageResult result = ShowPage(PageProcedureOf(kind));
     if (PreviewMode()) return;

@@ -201,6 +201,8 @@ class Drive:
                 self.iconic = rest == "1"
             elif word == "TIMEOUT":
                 self.timed_out = True
+        # The wizard's main window was shown (the driver then closed it).
+        self.reached_wizard = any(cls == "OrlenClass" for cls, _ in self.windows)
 
     def said(self, text):
         """True when the program wrote `text` with OutputDebugStringA (needs debug_env)."""

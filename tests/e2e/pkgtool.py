@@ -250,10 +250,11 @@ def file_table(entries=()):
     return struct.pack("<I", len(entries)) + b"".join(entries)
 
 
-def loader_variant_table():
-    """The loader tests' VariantTable: the builder's default flags, no pages, group 7
+def loader_variant_table(pages=()):
+    """The loader tests' VariantTable: the builder's default flags, `pages`, group 7
     with 7.0 the caption and 7.31 the invalid-data text, and the buttons of group 8."""
     return variant_table(flags=BUILDER_VARIANT_FLAGS, flags2=PAGE_NAME_IN_TITLE, name="Default",
+                         pages=pages,
                          groups={7: {0: CAPTION, 31: INVALID_DATA}, 8: BUTTONS})
 
 
@@ -278,11 +279,15 @@ class Package:
         self.parts.append(end_record(len(payload) if announced is None else announced) + payload)
         return self
 
-    def standard(self, flags=0, method=ZLIB, installed_key=None):
-        """SetupHeader, TitleText, one VariantTable and an empty FileTable."""
-        self.record(SETUP_HEADER, setup_header(flags, installed_key=installed_key), method=method)
+    def standard(self, flags=0, method=ZLIB, installed_key=None, welcome=True):
+        """SetupHeader, TitleText, one VariantTable and an empty FileTable; with `welcome`
+        the wizard shows a Welcome page (without controls) until it is closed."""
+        layouts = {0: page_layout()} if welcome else None
+        self.record(SETUP_HEADER, setup_header(flags, installed_key=installed_key,
+                                               page_layouts=layouts), method=method)
         self.record(TITLE_TEXT, b"Loader Test\0")
-        self.record(VARIANT_TABLE, loader_variant_table(), method=method)
+        self.record(VARIANT_TABLE, loader_variant_table(pages=(0,) if welcome else ()),
+                    method=method)
         self.record(FILE_TABLE, file_table(), method=method)
         return self
 

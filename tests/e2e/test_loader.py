@@ -14,7 +14,6 @@ import harness
 import pkgtool
 from harness import WineTestCase
 
-REACHED_WIZARD = "ferry: CreateWizardWindows"
 
 
 class LoaderUnderWine(WineTestCase):
@@ -38,7 +37,7 @@ class LoaderUnderWine(WineTestCase):
     def assert_failed_silently(self, result):
         self.assertEqual(result.exit_code, -1, result.stdout)
         self.assertEqual(result.boxes, [])
-        self.assertFalse(result.said(REACHED_WIZARD))
+        self.assertFalse(result.reached_wizard)
 
     def test_program_without_package_exits_minus_one_and_shows_nothing(self):
         bare = shutil.copy(self.stub(), self.tmp / "bare.exe")
@@ -54,7 +53,7 @@ class LoaderUnderWine(WineTestCase):
                 self.assertEqual(result.boxes, [(pkgtool.CAPTION, pkgtool.INVALID_DATA)])
                 self.assertEqual(result.pressed, ["OK"])
                 self.assertEqual(result.exit_code, -1)
-                self.assertFalse(result.said(REACHED_WIZARD))
+                self.assertFalse(result.reached_wizard)
 
     def test_short_payload_in_silent_mode_exits_minus_one_without_a_box(self):
         package = pkgtool.Package().standard(flags=pkgtool.SILENT).end(b"", announced=500)
@@ -66,12 +65,12 @@ class LoaderUnderWine(WineTestCase):
                    .end(b"", announced=100_000))
         result = self.drive(self.installer(package), press=True)
         self.assertEqual(result.boxes, [])
-        self.assertTrue(result.said(REACHED_WIZARD), result.stderr)
+        self.assertTrue(result.reached_wizard, result.stderr)
 
     def test_marker_must_end_inside_the_first_200000_bytes(self):
         package = pkgtool.Package().standard().end(b"p" * 32)
         inside = self.drive(self.installer(package, "inside.exe", marker_at=199_994))
-        self.assertTrue(inside.said(REACHED_WIZARD), inside.stderr)
+        self.assertTrue(inside.reached_wizard, inside.stderr)
         beyond = self.drive(self.installer(package, "beyond.exe", marker_at=199_995))
         self.assert_failed_silently(beyond)
 
@@ -104,7 +103,7 @@ class LoaderUnderWine(WineTestCase):
         setup = self.tmp / "built.exe"
         harness.ferry("build", "--dir", product, "--name", "Loaded", "--stub", self.stub(),
                       "-q", "-o", setup)
-        self.assertTrue(self.drive(setup).said(REACHED_WIZARD))
+        self.assertTrue(self.drive(setup, press=True).reached_wizard)  # Yes to the exit question
         data = setup.read_bytes()
         short = self.tmp / "short.exe"
         short.write_bytes(data[:-1])
@@ -135,7 +134,7 @@ class PlantedDlls(WineTestCase):
         with harness.Xvfb() as display:
             env["DISPLAY"] = display.display
             result = harness.drive(self.wine, setup, env=env)
-        self.assertTrue(result.said(REACHED_WIZARD), result.stderr)
+        self.assertTrue(result.reached_wizard, result.stderr)
         self.assertFalse(result.said("planted DLL loaded"))
 
 

@@ -9,7 +9,6 @@ import harness
 import pkgtool
 from harness import WineTestCase
 
-REACHED_WIZARD = "ferry: CreateWizardWindows"
 
 
 def events_run(result):
@@ -45,7 +44,7 @@ class RunModes(WineTestCase):
                 result = self.drive(copy, *args)
                 self.assertEqual(result.exit_code, code, result.stdout)
                 self.assertEqual(events_run(result), events)
-                self.assertFalse(result.said(REACHED_WIZARD))
+                self.assertFalse(result.reached_wizard)
         # A file with its payload still behind the EndRecord is no post-restart copy.
         full = self.installer(pkgtool.Package().standard().end(b"p" * 10), "full.exe")
         result = self.drive(full, "/B1")
@@ -65,7 +64,7 @@ class RunModes(WineTestCase):
             with self.subTest(key=key, args=args):
                 setup = self.installer(pkgtool.Package().standard(installed_key=key).end(b"p"))
                 result = self.drive(setup, *args)
-                self.assertEqual(result.said(REACHED_WIZARD), not skipped, result.stderr)
+                self.assertEqual(result.reached_wizard, not skipped, result.stderr)
                 if skipped:
                     self.assertEqual(result.exit_code, 0)
 
@@ -76,14 +75,14 @@ class RunModes(WineTestCase):
         bare = shutil.copy(self.stub(), self.tmp / "bare.exe")
         # The driver quotes the path because of its space: /S "Z:\...\with space\pkg.exe" /V
         result = self.drive(bare, "/S", self.wine.windows_path(package_file), "/V")
-        self.assertTrue(result.said(REACHED_WIZARD), result.stderr)
+        self.assertTrue(result.reached_wizard, result.stderr)
         missing = self.drive(bare, "/S" + self.wine.windows_path(self.tmp / "none.exe"))
         self.assertEqual(missing.exit_code, -1)
-        self.assertFalse(missing.said(REACHED_WIZARD))
+        self.assertFalse(missing.reached_wizard)
 
     def test_show_wizard_switch_overrides_a_silent_package(self):
         setup = self.installer(pkgtool.Package().standard(flags=pkgtool.SILENT).end(b"p"))
-        self.assertTrue(self.drive(setup, "/V").said(REACHED_WIZARD))
+        self.assertTrue(self.drive(setup, "/V").reached_wizard)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,9 @@
 //   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
 //   ICONIC <0|1>               orlen mode: whether the test window is still minimised
 //
+// In "run" mode a wizard ("OrlenClass" main window) is closed from its system menu as
+// soon as it is seen, as a person would close it; its frame dialog is no message box.
+//
 // Usage:
 //   driver run [--press] [--timeout S] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
@@ -34,6 +37,7 @@ struct Options {
 struct Watch {
   DWORD pid = 0;
   bool press = false;
+  bool orlen = false;
   std::vector<HWND> seen;
 };
 
@@ -101,7 +105,10 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   std::string cls = ClassOf(window);
   std::printf("WINDOW %s|%s\n", cls.c_str(), OneLine(WindowText(window)).c_str());
   std::fflush(stdout);
-  if (cls == "#32770") ReportBox(window, watch->press);
+  HWND owner = GetWindow(window, GW_OWNER);
+  bool frame = owner && ClassOf(owner) == "OrlenClass";
+  if (cls == "#32770" && !frame) ReportBox(window, watch->press);
+  if (cls == "OrlenClass" && !watch->orlen) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
 
@@ -181,6 +188,7 @@ int main(int argc, char** argv) {
   Watch watch;
   watch.pid = process.dwProcessId;
   watch.press = options.press;
+  watch.orlen = options.orlen;
   DWORD started = GetTickCount();
   bool ended = false;
   while (!ended) {
