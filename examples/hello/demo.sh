@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# `make demo`: builds the installer of Hello from its manifest and runs it under Wine.
-# Uses the shipped i686 stub (build/win32/ferry-stub.exe), so the one start takes about
-# a minute under the i386 emulation. FERRY_WINE_PREFIX picks another Wine prefix.
+# `make demo`: builds the installer of Hello from its manifest and runs its wizard under
+# Wine: on your display when there is one (you click through it), otherwise on a virtual
+# display where a driver clicks Next through every page, installs Hello and saves a
+# screenshot of each page in build/demo/. Uses the shipped i686 stub
+# (build/win32/ferry-stub.exe); where i386 code runs under emulation each program start
+# takes about a minute. FERRY_WINE_PREFIX picks another Wine prefix.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,11 +33,37 @@ installed="$prefix/drive_c/Program Files (x86)/Hello"
 [[ -d "$prefix/drive_c/Program Files (x86)" ]] || installed="$prefix/drive_c/Program Files/Hello"
 rm -rf "$installed"
 
-echo "demo: installing Hello silently under Wine (the i686 stub: about a minute)"
-set +e
-timeout 600 /usr/lib/wine/wine "$out/hello-setup-silent.exe"
-code=$?
-set -e
+if [[ -n "${DISPLAY:-}" ]] && xset q >/dev/null 2>&1; then
+  echo "demo: the wizard of Hello opens on your display; click through it to install"
+  set +e
+  /usr/lib/wine/wine "$out/hello-setup.exe"
+  code=$?
+  set -e
+else
+  # No display: a virtual one, and a driver that clicks Next through every page and
+  # saves a screenshot of each.
+  display=":$((90 + $$ % 100))"
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  sleep 1
+  echo "demo: no display here: the wizard runs on a virtual one ($display), driven page by page"
+  shots=$(cd "$out" && pwd)
+  set +e
+  DISPLAY="$display" timeout 900 /usr/lib/wine/wine "$root/build/win32/tests/wizard_driver.exe" \
+    --shots "Z:${shots//\//\\}" --timeout 600 \
+    page shot:1-welcome next page click:1002 sleep:300 shot:2-license next \
+    page shot:3-directory next if-box:yes page shot:4-confirmation next \
+    title:End shot:5-end exit -- "Z:${shots//\//\\}\\hello-setup.exe" | tee "$out/wizard.log" \
+    | grep -E '^(PAGE|BOX|EXIT|TIMEOUT|STEP-FAILED)'
+  set -e
+  code=$(sed -n 's/^EXIT //p' "$out/wizard.log" | tr -d '\r')
+  code=${code:-1}
+  for shot in "$out"/*.bmp; do
+    [[ -f "$shot" ]] && convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
+  done
+  echo "demo: screenshots of every page: $(ls "$out"/*.png 2>/dev/null | xargs -n1 basename | tr '\n' ' ')"
+fi
 (( code >= 128 && code < 256 )) && code=$((code - 256))
 echo "demo: the installer exited with $code"
 if cmp -s "$installed/hello.exe" "$root/build/win32/examples/hello/hello.exe"; then
@@ -42,7 +71,5 @@ if cmp -s "$installed/hello.exe" "$root/build/win32/examples/hello/hello.exe"; t
   ls -l "$installed"
 else
   echo "demo: Hello was not installed in $installed"
+  exit 1
 fi
-echo "demo: the wizard build is $out/hello-setup.exe; until the wizard pages exist in the"
-echo "      stub it loads its Package and stops (exit -1) instead of showing them."
-exit 0

@@ -16,6 +16,9 @@
 //   click:ID        press control ID of the page (a radio button, a check box)
 //   type:TEXT       put TEXT into the page's folder field (control 1004)
 //   yes no ok cancel  answer the next message box (or the restart prompt) with that button
+//   if-box:BUTTON   answer with BUTTON (yes, no, ok, cancel) a message box shown within
+//                   two seconds, when one is
+//   title:TEXT      wait for a page whose frame caption is TEXT and report it
 //   shot:NAME       save the screen as DIR/NAME.bmp
 //   sleep:MS        wait
 #include <windows.h>
@@ -201,8 +204,9 @@ HWND Box() {
   return search.found;
 }
 
-bool Answer(int id) {
-  while (!TimedOut()) {
+bool Answer(int id, DWORD within = 0) {
+  DWORD until = within ? GetTickCount() + within : 0;
+  while (!TimedOut() && (!until || GetTickCount() < until)) {
     if (HWND box = Box()) {
       Sleep(200);
       std::string text;
@@ -212,6 +216,31 @@ bool Answer(int id) {
       bool pressed = PressIn(box, id);
       Sleep(200);
       return pressed;
+    }
+    Sleep(50);
+  }
+  return until != 0 && !TimedOut();  // no box came: nothing to answer
+}
+
+int ButtonId(const std::string& name) {
+  if (name == "yes") return IDYES;
+  if (name == "no") return IDNO;
+  if (name == "ok") return IDOK;
+  if (name == "cancel") return IDCANCEL;
+  return 0;
+}
+
+bool WaitTitle(const std::string& title) {
+  while (!TimedOut()) {
+    HWND frame = Frame();
+    HWND page = frame ? Page(frame) : nullptr;
+    if (page && Text(frame) == title) {
+      if (page != g_last_page) {
+        Sleep(300);
+        g_last_page = page;
+        ReportPage(frame, page);
+      }
+      return true;
     }
     Sleep(50);
   }
@@ -273,6 +302,8 @@ bool RunStep(const std::string& step) {
   if (step == "no") return Answer(IDNO);
   if (step == "ok") return Answer(IDOK);
   if (step == "cancel") return Answer(IDCANCEL);
+  if (step.rfind("if-box:", 0) == 0) return Answer(ButtonId(arg("if-box:")), 2000);
+  if (step.rfind("title:", 0) == 0) return WaitTitle(arg("title:"));
   if (step.rfind("click:", 0) == 0) return ClickPage(std::atoi(arg("click:").c_str()));
   if (step.rfind("type:", 0) == 0) return TypeFolder(arg("type:"));
   if (step.rfind("shot:", 0) == 0) return Screenshot(arg("shot:"));
