@@ -93,6 +93,26 @@ class Faults(harness.WineTestCase):
         self.assertEqual([l for l in out.splitlines() if l.startswith("left=")], [])
         self.assertEqual(self.temporaries(), [])
 
+    def test_cancel_records_what_was_installed_in_the_uninstall_log(self):
+        image = fx.uninstaller_data()
+        entries = [fx.Entry("Uninstall.exe", image, kind=fx.KIND_UNINSTALLER),
+                   fx.Entry("small.txt", b"installed before the cancel"),
+                   fx.Entry("big.bin", os.urandom(600 * 1024)),
+                   fx.Entry("never.txt", b"not reached")]
+        setup = self.write(entries)
+        code, out, err = self.wine.run(harness.test_program("install_probe"), "cancel", setup, "2")
+        lines = dict(line.split("=", 1) for line in out.splitlines() if "=" in line
+                     and not line.startswith("left="))
+        self.assertEqual((lines["error"], lines["cancelled"]), ("0", "1"), out)
+        left = sorted(l[5:] for l in out.splitlines() if l.startswith("left="))
+        self.assertEqual(left, ["Uninstall.exe", "small.txt"])
+        self.assertEqual(self.temporaries(), [])
+        log = fx.read_log(self.linux_folder / "Uninstall.exe", 0)  # no UninstallerImage
+        file_list = [body for rtype, _, body in log if rtype == 0x1235]
+        self.assertEqual(len(file_list), 1, log)
+        self.assertEqual([name for _, name, _ in fx.file_records(file_list[0])], ["small.txt"])
+        self.assertEqual(log[-1][:2], (fx.END_RECORD, 0x0002))  # the log is complete
+
     def test_data_error_asks_and_no_stops_with_error_21_while_r_keeps_the_file(self):
         entries = [fx.Entry("good.txt", b"fine"),
                    fx.Entry("sized.bin", b"x" * 1000, file_size=1001),

@@ -36,11 +36,13 @@ class Replace(harness.WineTestCase):
         code, out, err = self.wine.run(setup, *args, timeout=300)
         return code
 
-    def lock(self, path):
-        """Holds `path` open from another Wine process until the test ends."""
+    def lock(self, path, share_delete=False):
+        """Holds `path` open from another Wine process until the test ends; with
+        `share_delete` others may delete it, which then only marks it."""
         flag = self.tmp / ("release-" + path.name)
+        extra = ["share-delete"] if share_delete else []
         proc = self.wine.start(harness.test_program("lockfile"), self.wine.windows_path(path),
-                               self.wine.windows_path(flag))
+                               self.wine.windows_path(flag), *extra)
         self.assertEqual(proc.stdout.readline().strip(), "locked")
 
         def release():
@@ -110,6 +112,64 @@ class Replace(harness.WineTestCase):
         self.assertEqual(self.install(entries), 10)
         self.assertEqual(target.read_bytes(), b"running service")
         self.assertFalse((self.linux_folder / "first.txt").exists())
+
+    def restart(self):
+        subprocess.run([harness.WINE64, "wineboot", "-r"], env=self.wine.env(), check=True,
+                       timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def test_read_only_and_locked_file_is_replaced_at_the_restart_and_read_only_again(self):
+        target = self.linux_folder / "settings.dat"
+        target.write_bytes(b"old settings")
+        os.chmod(target, 0o444)  # Wine shows a file without write permission as read-only
+        release = self.lock(target)
+        self.assertEqual(self.install([fx.Entry("settings.dat", b"new settings")]), -2)
+        self.assertEqual(target.read_bytes(), b"old settings")
+        # Until the restart the file stays writable, so that the move at the restart can
+        # replace it; the waiting new file carries the attribute.
+        writable = lambda path: bool(os.stat(path).st_mode & stat.S_IWUSR)
+        self.assertTrue(writable(target))
+        self.assertFalse(writable(self.linux_folder / "settings.$$A"))
+        release()
+        self.restart()
+        self.assertEqual(target.read_bytes(), b"new settings")
+        self.assertFalse(writable(target))
+        self.assertEqual(self.temporaries(), [])
+
+    def test_a_deleted_file_whose_name_stays_taken_is_replaced_at_the_restart(self):
+        target = self.linux_folder / "plugin.dll"
+        target.write_bytes(b"old plugin")
+        release = self.lock(target, share_delete=True)
+        code = self.install([fx.Entry("plugin.dll", b"new plugin")])
+        # The old file may already be gone; the new content must not be.
+        waiting = self.temporaries()
+        if code == 0:  # this Wine frees the name at once: the file went into place
+            self.assertEqual(target.read_bytes(), b"new plugin")
+            return
+        self.assertEqual(code, -2)
+        self.assertEqual(waiting, ["plugin.$$A"])
+        self.assertEqual((self.linux_folder / "plugin.$$A").read_bytes(), b"new plugin")
+        release()
+        self.restart()
+        self.assertEqual(target.read_bytes(), b"new plugin")
+
+    def test_a_replacement_windows_refuses_to_schedule_is_error_10(self):
+        self.wine.set_windows_version("win98")
+        self.addCleanup(self.wine.set_windows_version, "win7")
+        windows = self.wine.drive_c / "windows"
+        for old in windows.glob("[Ww][Ii][Nn][Ii][Nn][Ii][Tt].[Ii][Nn][Ii]"):
+            old.unlink()
+        # A folder where WININIT.INI should be: the pending rename cannot be written.
+        blocker = windows / "WININIT.INI"
+        blocker.mkdir()
+        self.addCleanup(blocker.rmdir)
+        target = self.linux_folder / "locked.dll"
+        target.write_bytes(b"old library")
+        self.lock(target)
+        entries = [fx.Entry("locked.dll", b"new library"), fx.Entry("after.txt", b"after")]
+        self.assertEqual(self.install(entries), 10)
+        self.assertEqual(target.read_bytes(), b"old library")
+        self.assertEqual(self.temporaries(), [])
+        self.assertFalse((self.linux_folder / "after.txt").exists())
 
     def test_windows_98_writes_short_names_into_wininit(self):
         self.wine.set_windows_version("win98")

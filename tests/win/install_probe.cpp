@@ -1,16 +1,18 @@
 // Drives the stub's own install loop the way the wizard's page driver does, for the
 // cases a silent run cannot reach, and prints the outcome as "name=value" lines:
 //
-//   install_probe cancel SETUP   loads SETUP's Package, prepares, and presses "Cancel"
+//   install_probe cancel SETUP [STEPS]
+//                                loads SETUP's Package, prepares, and presses "Cancel"
 //                                (StopInstall from a window message) while the first
-//                                file is being decoded; then lists what is left in the
-//                                install folder.
+//                                file after STEPS install steps (default 0) is being
+//                                decoded; then lists what is left in the install folder.
 //   install_probe install SETUP  loads SETUP's Package and runs the install loop to its
 //                                end, then prints the install error, the system error
 //                                and the error detail.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -67,19 +69,21 @@ bool Load(const char* setup) {
   return true;
 }
 
-int Cancel(const char* setup) {
+// Cancel is pressed once `after_steps` install steps are done, and handled by the next
+// decoder's first message pump.
+int Cancel(const char* setup, int after_steps) {
   if (!Load(setup)) return 1;
   HWND window = MakeCancelWindow();
   int prepared = stub::PrepareInstall();
   std::printf("prepared=%d\n", prepared);
-  PostMessageA(window, WM_APP, 0, 0);  // handled by the decoder's first message pump
+  if (after_steps == 0) PostMessageA(window, WM_APP, 0, 0);
   int steps = 0;
   while (stub::g_install.in_progress) {
     if (!stub::InstallStep()) {
       stub::FinishInstallation();
       break;
     }
-    ++steps;
+    if (++steps == after_steps) PostMessageA(window, WM_APP, 0, 0);
   }
   std::printf("steps=%d\nerror=%d\ncancelled=%d\nin_progress=%d\nsource_open=%d\n", steps,
               stub::g_install.error_code, stub::g_install.cancelled ? 1 : 0,
@@ -113,8 +117,10 @@ int Install(const char* setup) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "cancel") == 0) return Cancel(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "cancel") == 0) {
+    return Cancel(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
+  }
   if (argc == 3 && std::strcmp(argv[1], "install") == 0) return Install(argv[2]);
-  std::fprintf(stderr, "usage: install_probe cancel|install SETUP\n");
+  std::fprintf(stderr, "usage: install_probe cancel SETUP [STEPS] | install SETUP\n");
   return 2;
 }

@@ -2,7 +2,10 @@
 // sharing only, as a running program holds its files, so others may read it but cannot
 // open it for writing or delete it.
 //
-//   lockfile.exe <file> <release-flag>
+//   lockfile.exe <file> <release-flag> [share-delete]
+//
+// With share-delete the file is held as a program holds a file it lets others delete:
+// a deletion then only marks it, and its name stays taken until the handle is closed.
 //
 // Prints "locked" once the file is held, then keeps it open until the release-flag file
 // exists (or two minutes passed). Exit code 0, or 1 when the file could not be opened.
@@ -11,11 +14,12 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lockfile <file> <release-flag>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: lockfile <file> <release-flag> [share-delete]\n");
     return 2;
   }
-  HANDLE file = CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  DWORD share = argc == 4 ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ;
+  HANDLE file = CreateFileA(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::printf("cannot open %s: %lu\n", argv[1], GetLastError());
