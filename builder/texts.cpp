@@ -85,7 +85,7 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
      "%s\n\nThis file exists and is a more recent version than the file to install.\n\n"
      "Do you want to overwrite the installed version anyway?",
      "%s\n\nThis file exists and is a different language than the file to install.\n\n"
-     "Do yo want to overwrite the installed version anyway?",
+     "Do you want to overwrite the installed version anyway?",
      "This file contains invalid data.",
      "Data error in the following file:\n%s\n\nDo you want to continue anyway?",
      "Do you want to run %s?",
