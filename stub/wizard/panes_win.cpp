@@ -103,47 +103,40 @@ void SetUpPageWindow(HWND page, const PageLayoutView& layout) {
 
 }  // namespace
 
-INT_PTR CALLBACK BannerPaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
+// The banner pane and the side pane: a picture, a 3D line, and colours from the layout
+// of the page being shown.
+INT_PTR PaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l, bool banner) {
   PageLayoutView layout;
   bool has_layout = CurrentLayout(&layout);
+  uint32_t text = banner ? layout.banner_text_colour : kSystemColour;
+  uint32_t background = banner ? layout.banner_colour : layout.side_colour;
+  void** brush = banner ? &g_wizard.banner_brush : &g_wizard.side_brush;
   if (message == WM_INITDIALOG) {
     ShowWindow(dialog, SW_HIDE);
     return TRUE;
   }
   if (message == WM_PAINT && has_layout) {
-    PaintBanner(dialog, layout);
+    if (banner) PaintBanner(dialog, layout);
+    else PaintSide(dialog, layout);
     return TRUE;
   }
   if (IsColourMessage(message) && has_layout &&
-      !(layout.banner_colour == kSystemColour && layout.banner_text_colour == kSystemColour)) {
-    return Colour(w, layout.banner_text_colour, layout.banner_colour, g_wizard.banner_brush);
+      !(text == kSystemColour && background == kSystemColour)) {
+    return Colour(w, text, background, *brush);
   }
   if (message == WM_NCDESTROY) {
-    DeleteBrush(&g_wizard.banner_brush);
-    g_wizard.banner_pane = nullptr;
+    DeleteBrush(brush);
+    (banner ? g_wizard.banner_pane : g_wizard.side_pane) = nullptr;
   }
   return HandleCommonMessage(dialog, message, w, l);
 }
 
+INT_PTR CALLBACK BannerPaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
+  return PaneProc(dialog, message, w, l, true);
+}
+
 INT_PTR CALLBACK SidePaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
-  PageLayoutView layout;
-  bool has_layout = CurrentLayout(&layout);
-  if (message == WM_INITDIALOG) {
-    ShowWindow(dialog, SW_HIDE);
-    return TRUE;
-  }
-  if (message == WM_PAINT && has_layout) {
-    PaintSide(dialog, layout);
-    return TRUE;
-  }
-  if (IsColourMessage(message) && has_layout && layout.side_colour != kSystemColour) {
-    return Colour(w, kSystemColour, layout.side_colour, g_wizard.side_brush);
-  }
-  if (message == WM_NCDESTROY) {
-    DeleteBrush(&g_wizard.side_brush);
-    g_wizard.side_pane = nullptr;
-  }
-  return HandleCommonMessage(dialog, message, w, l);
+  return PaneProc(dialog, message, w, l, false);
 }
 
 INT_PTR CALLBACK ButtonBarProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {

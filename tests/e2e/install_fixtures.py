@@ -140,6 +140,15 @@ def write_installer(folder, stub, variants, name="setup.exe", **kwargs):
     return path
 
 
+def corrupted_zlib(data):
+    """A zlib stored item of `data` with 8 bytes in the middle of its stream flipped."""
+    stored = bytearray(stored_item(data))
+    middle = len(stored) // 2
+    for i in range(middle, middle + 8):
+        stored[i] ^= 0xA5
+    return bytes(stored)
+
+
 def uninstaller_data(texts=b"uninstaller texts"):
     """An uninstaller entry's own data: a 4660 record and the open end record."""
     return record(0x1234, texts) + struct.pack("<HHI", pkgtool.END_RECORD, 0, 0)

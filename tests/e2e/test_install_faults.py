@@ -14,14 +14,6 @@ import install_fixtures as fx
 IDNO = 7
 
 
-def corrupted_zlib(data):
-    stored = bytearray(fx.stored_item(data))
-    middle = len(stored) // 2
-    for i in range(middle, middle + 8):
-        stored[i] ^= 0xA5
-    return bytes(stored)
-
-
 class Faults(harness.WineTestCase):
 
     def setUp(self):
@@ -144,7 +136,7 @@ class Faults(harness.WineTestCase):
         (self.linux_folder / "later.txt").write_bytes(b"installed last year")
         entries = [fx.Entry("first.txt", b"first"),
                    fx.Entry("broken.dll", b"new library" * 1000,
-                            stored=corrupted_zlib(b"new library" * 1000)),
+                            stored=fx.corrupted_zlib(b"new library" * 1000)),
                    fx.Entry("later.txt", b"never reached")]
         self.assertEqual(self.run_setup(self.write(entries)), 31)
         self.assertEqual((self.linux_folder / "first.txt").read_bytes(), b"first")

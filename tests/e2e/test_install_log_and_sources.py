@@ -14,14 +14,6 @@ IMAGE = b"MZ uninstaller image " * 40
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 
 
-def corrupted_zlib(data):
-    stored = bytearray(fx.stored_item(data))
-    middle = len(stored) // 2
-    for i in range(middle, middle + 8):
-        stored[i] ^= 0xA5
-    return bytes(stored)
-
-
 class EndOfInstall(harness.WineTestCase):
 
     def setUp(self):
@@ -100,7 +92,7 @@ class EndOfInstall(harness.WineTestCase):
             fx.Entry("uninst.exe", fx.uninstaller_data(), kind=fx.KIND_UNINSTALLER),
             fx.Entry("first.txt", b"first"),
             fx.Entry("broken.dll", b"new library" * 1000,
-                     stored=corrupted_zlib(b"new library" * 1000)),
+                     stored=fx.corrupted_zlib(b"new library" * 1000)),
             fx.Entry("later.txt", b"never reached"),
         ])
         self.assertEqual(self.run_setup(setup), 31)
