@@ -378,7 +378,8 @@ void ReadBackgrounds(Table& root, Context& c, Model& m) {
   }
 }
 
-// A licence file's text: a UTF-8 byte-order mark dropped, line ends made CR LF.
+// A licence file's text: a UTF-8 byte-order mark dropped, line ends made CR LF, and
+// shown as written unless `license-markup` says it uses the markup of message texts.
 std::string LicenseText(Table& t, const std::string& name, Context& c) {
   auto path = t.Str(name);
   fs::path p = c.Resolve(*path);
@@ -396,7 +397,7 @@ std::string LicenseText(Table& t, const std::string& name, Context& c) {
   }
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (text.empty()) t.Fail(name, "'" + *path + "' is empty");
-  return text;
+  return t.Bool(name + "-markup").value_or(false) ? text : EscapeMarkup(text);
 }
 
 void ReadSetup(Table t, Model& m, PictureShelf& shelf) {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "format/markup.h"
+
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -113,6 +115,34 @@ std::string PutProduct(std::string_view text, const std::string& product) {
 }
 
 }  // namespace
+
+namespace {
+
+bool StartsTag(const std::string& text, size_t at) {
+  for (const auto& row : format::markup::kTags) {
+    std::string_view tag(row.open);
+    if (text.size() - at < tag.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < tag.size() && same; ++i) {
+      char c = text[at + i];
+      same = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == tag[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string EscapeMarkup(const std::string& plain) {
+  // Only opening tags need breaking: a closing tag counts only while its row is open.
+  std::string out;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    out += plain[i];
+    if (plain[i] == '<' && StartsTag(plain, i)) out += "<i></i>";
+  }
+  return out;
+}
 
 std::vector<std::string> DefaultMessages(int group, const std::string& product) {
   std::vector<std::string> texts;

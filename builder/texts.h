@@ -13,6 +13,10 @@ inline constexpr int kMessageGroupCount = int(format::variant_table::kGroupCount
 // Groups 9, 11 and 12 are empty.
 std::vector<std::string> DefaultMessages(int group, const std::string& product);
 
+// `plain` as a message text that shows exactly as written: every '<' that would start
+// a tag is followed by an empty italic run, which breaks the tag and shows nothing.
+std::string EscapeMarkup(const std::string& plain);
+
 // The longest text (in characters, without the NUL) that a MessageId may hold, or 0
 // when it has no fixed limit: texts that the installer formats into 1024-byte buffers.
 size_t MessageLimit(int group, int index);

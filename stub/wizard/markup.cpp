@@ -3,29 +3,13 @@
 #include <cstring>
 
 #include "common/state.h"
+#include "format/markup.h"
 
 namespace ferry::stub {
 namespace {
 
-struct TagRow {
-  const char* open;
-  const char* close;
-};
-
-// Lower-case, so that the input alone needs folding.
-constexpr TagRow kTags[kMarkupRowCount] = {
-    {"<b>", "</b>"},
-    {"<i>", "</i>"},
-    {"<u>", "</u>"},
-    {"<s>", "</s>"},
-    {"<link=", "</link>"},
-    {"<fontsize=", "</font>"},
-    {"<black>", "</black>"},
-    {"<white>", "</white>"},
-    {"<red>", "</red>"},
-    {"<green>", "</green>"},
-    {"<blue>", "</blue>"},
-};
+using format::markup::kTags;
+static_assert(format::markup::kRowCount == kMarkupRowCount);
 
 constexpr int32_t kNotOpen = -1;
 constexpr int32_t kListEnd = -1;

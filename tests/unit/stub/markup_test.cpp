@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/texts.h"
 #include "common/memory.h"
 #include "common/state.h"
 
@@ -215,6 +216,26 @@ TEST(ParseMarkup, NullTextIsEmpty) {
   EXPECT_STREQ(markup.plain.get(), "");
   EXPECT_EQ(markup.run_count, 0u);
   EXPECT_EQ(markup.link_count, 0u);
+}
+
+// A plain licence text escaped by the builder shows exactly as written: the installer's
+// parser gives the same characters back, and no run covers any of them.
+TEST(EscapeMarkup, PlainTextShowsAsWritten) {
+  const char* texts[] = {
+      "<b>bold?</b> no", "<B>x</B>", "<link=http://x>here</link>", "a < b > c",
+      "<<b>>", "</b> alone", "<fontsize=12>", "<red><green><blue><black><white>",
+      "<u><s><i>", "ends with <", "", "no tags at all",
+  };
+  for (const char* text : texts) {
+    std::string escaped = builder::EscapeMarkup(text);
+    MarkupText out;
+    ASSERT_TRUE(ParseMarkup(escaped.c_str(), MarkupPositions{}, &out)) << text;
+    EXPECT_EQ(std::string(out.plain.get(), out.plain_length), text);
+    for (size_t r = 0; r < out.run_count; ++r) {
+      EXPECT_EQ(out.runs.get()[r].start, out.runs.get()[r].end) << text;
+    }
+    EXPECT_EQ(out.link_count, 0u) << text;
+  }
 }
 
 TEST(FormatOfRun, EveryRow) {
