@@ -207,6 +207,13 @@ INT_PTR ClaimCommand(HWND dialog) {
 
 INT_PTR ButtonCommand(HWND bar, WPARAM w, LPARAM l) {
   (void)bar;
+  // Enter and Esc reach here as IDOK and IDCANCEL whatever the buttons' state: a button
+  // the page disabled (Next before the licence is accepted) must not be pressed by a key.
+  uint32_t button = LOWORD(w) == kNextButton   ? kNextEnabled
+                    : LOWORD(w) == kBackButton ? kBackEnabled
+                    : LOWORD(w) == kExitButton ? kExitEnabled
+                                               : 0;
+  if (button != 0 && !(g_wizard.button_mask & button)) return TRUE;
   HWND page = static_cast<HWND>(g_wizard.page_proc_window);
   if (page && SendMessageA(page, WM_COMMAND, w, l) != 0) return TRUE;
   switch (LOWORD(w)) {

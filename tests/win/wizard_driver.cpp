@@ -12,6 +12,7 @@
 // Usage: wizard_driver [--shots DIR] [--timeout S] STEP... -- PROGRAM [ARGS...]
 // Steps, in order:
 //   page            wait for the next page and report it
+//   report          report the page shown now
 //   next back exit  press that button of the button bar
 //   click:ID        press control ID of the page (a radio button, a check box)
 //   type:TEXT       put TEXT into the page's folder field (control 1004)
@@ -20,6 +21,9 @@
 //                   two seconds, when one is
 //   title:TEXT      wait for a page whose frame caption is TEXT and report it
 //   shot:NAME       save the screen as DIR/NAME.bmp
+//   key:enter key:escape  press that key in the wizard (where the keyboard focus is)
+//   frame-command:ID  send WM_COMMAND ID to the frame, as the dialog manager of Windows
+//                   does for Enter (IDOK) and Esc (IDCANCEL) whatever the buttons' state
 //   sleep:MS        wait
 #include <windows.h>
 
@@ -292,9 +296,29 @@ bool ClickPage(int id) {
   return page && PressIn(page, id);
 }
 
+// Posts the key to the window that has the keyboard focus in the program's UI thread,
+// as the keyboard would.
+bool PressKey(UINT key) {
+  HWND frame = Frame();
+  if (!frame) return false;
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  DWORD thread = GetWindowThreadProcessId(frame, nullptr);
+  HWND target = GetGUIThreadInfo(thread, &info) && info.hwndFocus ? info.hwndFocus : frame;
+  PostMessageA(target, WM_KEYDOWN, key, 1);
+  PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+  return true;
+}
+
 bool RunStep(const std::string& step) {
   auto arg = [&](const char* prefix) { return step.substr(std::strlen(prefix)); };
   if (step == "page") return WaitPage();
+  if (step == "report") {
+    HWND frame = Frame();
+    HWND page = frame ? Page(frame) : nullptr;
+    if (page) ReportPage(frame, page);
+    return page != nullptr;
+  }
   if (step == "next") return PressBar(1);
   if (step == "back") return PressBar(1045);
   if (step == "exit") return PressBar(2);
@@ -302,6 +326,13 @@ bool RunStep(const std::string& step) {
   if (step == "no") return Answer(IDNO);
   if (step == "ok") return Answer(IDOK);
   if (step == "cancel") return Answer(IDCANCEL);
+  if (step.rfind("frame-command:", 0) == 0) {
+    HWND frame = Frame();
+    int id = std::atoi(arg("frame-command:").c_str());
+    return frame && PostMessageA(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  }
+  if (step == "key:enter") return PressKey(VK_RETURN);
+  if (step == "key:escape") return PressKey(VK_ESCAPE);
   if (step.rfind("if-box:", 0) == 0) return Answer(ButtonId(arg("if-box:")), 2000);
   if (step.rfind("title:", 0) == 0) return WaitTitle(arg("title:"));
   if (step.rfind("click:", 0) == 0) return ClickPage(std::atoi(arg("click:").c_str()));
