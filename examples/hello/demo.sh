@@ -54,7 +54,7 @@ else
     --shots "Z:${shots//\//\\}" --timeout 600 \
     page shot:1-welcome next page click:1002 sleep:300 shot:2-license next \
     page shot:3-directory next if-box:yes page shot:4-confirmation next \
-    title:End shot:5-end exit -- "Z:${shots//\//\\}\\hello-setup.exe" | tee "$out/wizard.log" \
+    page:End shot:5-end exit -- "Z:${shots//\//\\}\\hello-setup.exe" | tee "$out/wizard.log" \
     | grep -E '^(PAGE|BOX|EXIT|TIMEOUT|STEP-FAILED)'
   set -e
   code=$(sed -n 's/^EXIT //p' "$out/wizard.log" | tr -d '\r')

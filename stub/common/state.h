@@ -236,6 +236,7 @@ struct InstallState {
   uint32_t entry_count = 0;
   bool in_progress = false;
   bool cancelled = false;      // StopInstall ran: the page result became Exit
+  bool finished = false;       // FinishInstallation ran for this preparation
 
   InstallError error_code = kInstallOk;
   uint32_t system_error = 0;   // with kInstallSystemError

@@ -180,6 +180,7 @@ bool PrepareInstall() {
   g_install.entry_index = -1;
   g_install.entry_offset = kFirstEntryOffset;
   g_install.cancelled = false;
+  g_install.finished = false;
   g_install.uninstaller_path[0] = 0;
   g_install.screen_saver_entry = -1;
   SetInstallError(kInstallOk, nullptr);

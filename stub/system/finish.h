@@ -3,7 +3,8 @@
 // the registration of installed files and the event 1 programs. Runs once per
 // installation, after the install loop ended or stopped; an install error skips every
 // system change, and a cancelled installation only records what it installed. The wizard's page driver moves on
-// to the End page after it.
+// to the End page after it. Runs once per preparation; later calls only close the
+// payload source.
 #pragma once
 
 namespace ferry::stub {

@@ -54,6 +54,10 @@ void RememberInstallFolder() {
 void FinishInstallation() {
   ClosePayloadSource();
   g_install.in_progress = false;
+  // Cancel ends the installation from a window message, perhaps in the middle of a step
+  // whose end then finishes it too: the action list runs once.
+  if (g_install.finished) return;
+  g_install.finished = true;
   if (g_install.error_code != kInstallOk) return;
   // A cancelled installation records the files it already installed, so that the
   // uninstaller can remove them, but makes no shortcuts and no further system changes.

@@ -88,7 +88,9 @@ void RunPage() {
     if (g_install.in_progress) {
       if (!InstallStep()) {
         FinishInstallation();
-        if (!PreviewMode()) GoToPage(vt::kPageEnd);
+        // Cancel answered Yes while the step was decoding has already ended the page
+        // with Exit: the wizard ends there, without the End page.
+        if (!PreviewMode() && g_wizard.page_result == kPageNone) GoToPage(vt::kPageEnd);
       }
     } else {
       WaitMessage();  // nothing to do until the next message

@@ -32,7 +32,7 @@ class Keys(harness.WineTestCase):
         # Enter's IDOK on the licence page: before "I agree" it keeps the page, after it
         # it goes on.
         pages, out = self.walk("page", "key:enter", "page", "frame-command:1", "sleep:1500",
-                               "report", "click:1002", "sleep:300", "frame-command:1", "page",
+                               "look", "click:1002", "sleep:300", "frame-command:1", "page",
                                "exit", "yes", "ok")
         self.assertEqual(pages, ["Welcome", "License", "License", "Directory"], out)
         self.assertIn("EXIT 0", out)

@@ -6,26 +6,36 @@
 //   CONTROL <id>|<class>|<visible>|<enabled>|<checked>|<text>   a page control
 //   BUTTON <id>|<enabled>|<text>         a button of the button bar
 //   BOX <caption>|<text>                 a message box or the restart prompt, before it is answered
-//   SHOT <path>                          a screenshot was saved
+//   BROWSER <caption>|<ok enabled>|<texts>  the shell's folder browser, before it is acted on
+//   SHOT <path>|<l>,<t>,<r>,<b>          a screenshot was saved; the frame's rectangle in it
+//                                        (all 0 when no frame is shown)
+//   ENDSESSION <lParam>                  Windows asked to end the session (with --session)
 //   EXIT <code>                          the program's exit code; TIMEOUT if it did not end
 //
-// Usage: wizard_driver [--shots DIR] [--timeout S] STEP... -- PROGRAM [ARGS...]
+// Usage: wizard_driver [--shots DIR] [--timeout S] [--session] STEP... -- PROGRAM [ARGS...]
 // Steps, in order:
 //   page            wait for the next page and report it
-//   report          report the page shown now
-//   next back exit  press that button of the button bar
+//   page:TITLE      wait for a page whose frame caption is TITLE (pages before it are
+//                   passed over unreported) and report it
+//   look            report the page shown now again (after a click, or a question answered)
+//   next back exit  press that button of the button bar (waiting a moment for it to be
+//                   enabled: a click just posted may enable it)
 //   click:ID        press control ID of the page (a radio button, a check box)
 //   type:TEXT       put TEXT into the page's folder field (control 1004)
 //   yes no ok cancel  answer the next message box (or the restart prompt) with that button
+//   folder:select:PATH  in the folder browser: select the folder PATH (C:\\a\\b) in its tree
+//   folder:ok folder:cancel  close the folder browser with that button
 //   if-box:BUTTON   answer with BUTTON (yes, no, ok, cancel) a message box shown within
 //                   two seconds, when one is
-//   title:TEXT      wait for a page whose frame caption is TEXT and report it
-//   shot:NAME       save the screen as DIR/NAME.bmp
 //   key:enter key:escape  press that key in the wizard (where the keyboard focus is)
 //   frame-command:ID  send WM_COMMAND ID to the frame, as the dialog manager of Windows
 //                   does for Enter (IDOK) and Esc (IDCANCEL) whatever the buttons' state
+//   shot:NAME       save the screen as DIR/NAME.bmp
 //   sleep:MS        wait
+// --session keeps a hidden window that refuses a request to end the session (so that a
+// restart asked through ExitWindowsEx is seen without ending the prefix's programs).
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +49,7 @@ DWORD g_pid = 0;
 DWORD g_deadline = 0;
 std::string g_shots = ".";
 HWND g_last_page = nullptr;
+HWND g_last_frame = nullptr;  // still the frame once the wizard has hidden it
 
 // WM_GETTEXT itself: GetWindowTextA does not ask the windows of another process.
 std::string Text(HWND window) {
@@ -90,7 +101,9 @@ HWND Frame() {
   HWND background = TopLevel("OrlenClass");
   if (!background) return nullptr;
   HWND frame = TopLevel("#32770", background);
-  return frame ? frame : FindWindowExA(background, nullptr, "#32770", nullptr);
+  if (!frame) frame = FindWindowExA(background, nullptr, "#32770", nullptr);
+  if (frame) g_last_frame = frame;
+  return frame;
 }
 
 bool IsPane(HWND dialog) {
@@ -146,12 +159,18 @@ void ReportPage(HWND frame, HWND page) {
   std::fflush(stdout);
 }
 
-bool WaitPage() {
+// Waits for a page other than the last one reported; with a title, for a page whose
+// frame caption is that title.
+bool WaitPage(const std::string* title = nullptr) {
   while (!TimedOut()) {
     HWND frame = Frame();
     HWND page = frame ? Page(frame) : nullptr;
     if (page && page != g_last_page) {
       Sleep(300);  // let the page finish painting and set its texts
+      if (title && Text(frame) != *title) {
+        g_last_page = page;
+        continue;
+      }
       g_last_page = page;
       ReportPage(frame, page);
       return true;
@@ -159,6 +178,16 @@ bool WaitPage() {
     Sleep(50);
   }
   return false;
+}
+
+bool LookAgain() {
+  Sleep(300);
+  HWND frame = Frame();
+  HWND page = frame ? Page(frame) : nullptr;
+  if (!page) return false;
+  g_last_page = page;
+  ReportPage(frame, page);
+  return true;
 }
 
 // Presses a button as a click would: a disabled button cannot be pressed.
@@ -171,9 +200,13 @@ bool PressIn(HWND dialog, int id) {
 }
 
 bool PressBar(int id) {
-  HWND frame = Frame();
-  HWND bar = frame ? ButtonBar(frame) : nullptr;
-  return bar && PressIn(bar, id);
+  for (int waited = 0; waited <= 3000; waited += 100) {
+    HWND frame = Frame();
+    HWND bar = frame ? ButtonBar(frame) : nullptr;
+    if (bar && PressIn(bar, id)) return true;
+    Sleep(100);
+  }
+  return false;
 }
 
 BOOL CALLBACK CollectStatic(HWND child, LPARAM text) {
@@ -195,7 +228,10 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<BoxSearch*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (pid != g_pid || !IsWindowVisible(window) || window == search->frame) return TRUE;
+  if (pid != g_pid || !IsWindowVisible(window) || window == search->frame ||
+      window == g_last_frame) {
+    return TRUE;
+  }
   if (ClassOf(window) != "#32770") return TRUE;
   search->found = window;
   return FALSE;
@@ -234,21 +270,147 @@ int ButtonId(const std::string& name) {
   return 0;
 }
 
-bool WaitTitle(const std::string& title) {
+// Posts the key to the window that has the keyboard focus in the program's UI thread,
+// as the keyboard would.
+bool PressKey(UINT key) {
+  HWND frame = Frame();
+  if (!frame) return false;
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  DWORD thread = GetWindowThreadProcessId(frame, nullptr);
+  HWND target = GetGUIThreadInfo(thread, &info) && info.hwndFocus ? info.hwndFocus : frame;
+  PostMessageA(target, WM_KEYDOWN, key, 1);
+  PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+  return true;
+}
+
+HWND TreeOf(HWND dialog) {
+  HWND tree = FindWindowExA(dialog, nullptr, "SysTreeView32", nullptr);
+  for (HWND child = GetWindow(dialog, GW_CHILD); !tree && child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    tree = FindWindowExA(child, nullptr, "SysTreeView32", nullptr);
+  }
+  return tree;
+}
+
+// The folder browser: a dialog box of the program with a tree of folders.
+HWND Browser() {
   while (!TimedOut()) {
-    HWND frame = Frame();
-    HWND page = frame ? Page(frame) : nullptr;
-    if (page && Text(frame) == title) {
-      if (page != g_last_page) {
-        Sleep(300);
-        g_last_page = page;
-        ReportPage(frame, page);
-      }
-      return true;
-    }
+    HWND box = Box();
+    if (box && TreeOf(box)) return box;
     Sleep(50);
   }
+  return nullptr;
+}
+
+// The text of a tree item of another process: TVM_GETITEMA needs its TVITEM and text
+// buffer in the tree's own process.
+std::string ItemText(HWND tree, HTREEITEM item) {
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, g_pid);
+  if (!process) return "";
+  char* remote = static_cast<char*>(
+      VirtualAllocEx(process, nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  std::string out;
+  if (remote) {
+    TVITEMA item_info = {};
+    item_info.mask = TVIF_TEXT;
+    item_info.hItem = item;
+    item_info.pszText = remote + sizeof item_info;
+    item_info.cchTextMax = 1024;
+    SIZE_T moved = 0;
+    char text[1024] = {};
+    if (WriteProcessMemory(process, remote, &item_info, sizeof item_info, &moved) &&
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote)) &&
+        ReadProcessMemory(process, remote + sizeof item_info, text, sizeof text - 1, &moved)) {
+      out = text;
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return out;
+}
+
+HTREEITEM Child(HWND tree, HTREEITEM parent, UINT code = TVGN_CHILD) {
+  return reinterpret_cast<HTREEITEM>(
+      SendMessageA(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(parent)));
+}
+
+void Expand(HWND tree, HTREEITEM item) {
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+}
+
+// The item below `under` (depth first, expanding as it goes, at most `depth` levels)
+// whose text contains `want`, compared without regard to case.
+HTREEITEM FindItem(HWND tree, HTREEITEM under, const std::string& want, int depth, bool exact) {
+  Expand(tree, under);
+  for (HTREEITEM item = Child(tree, under); item; item = Child(tree, item, TVGN_NEXT)) {
+    std::string text = ItemText(tree, item);
+    std::string upper_text = CharUpperA(text.data()), upper_want = CharUpperA(std::string(want).data());
+    if (exact ? upper_text == upper_want : upper_text.find(upper_want) != std::string::npos) return item;
+  }
+  if (depth <= 1) return nullptr;
+  for (HTREEITEM item = Child(tree, under); item; item = Child(tree, item, TVGN_NEXT)) {
+    if (HTREEITEM found = FindItem(tree, item, want, depth - 1, exact)) return found;
+  }
+  return nullptr;
+}
+
+// Selects the folder `path` (a drive letter path such as C:\a\b) in the browser's tree
+// as a person would: the drive, then each folder below it.
+bool SelectFolder(HWND tree, const std::string& path) {
+  HTREEITEM root = Child(tree, nullptr, TVGN_ROOT);
+  if (!tree || !root || path.size() < 2) return false;
+  HTREEITEM item = FindItem(tree, root, "(" + path.substr(0, 2) + ")", 3, false);
+  size_t at = 3;
+  while (item && at < path.size()) {
+    size_t end = path.find('\\', at);
+    if (end == std::string::npos) end = path.size();
+    item = FindItem(tree, item, path.substr(at, end - at), 1, true);
+    at = end + 1;
+  }
+  if (!item) return false;
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  Sleep(300);
+  return true;
+}
+
+bool ActOnBrowser(const std::string& action) {
+  HWND browser = Browser();
+  if (!browser) return false;
+  Sleep(300);
+  std::string text;
+  EnumChildWindows(browser, CollectStatic, reinterpret_cast<LPARAM>(&text));
+  HWND ok = GetDlgItem(browser, IDOK);
+  std::printf("BROWSER %s|%d|%s\n", Text(browser).c_str(), ok && IsWindowEnabled(ok) ? 1 : 0,
+              text.c_str());
+  std::fflush(stdout);
+  if (action == "ok") return PressIn(browser, IDOK);
+  if (action == "cancel") return PressIn(browser, IDCANCEL);
+  if (action.rfind("select:", 0) == 0) return SelectFolder(TreeOf(browser), action.substr(7));
   return false;
+}
+
+// A hidden window of its own thread that reports and refuses WM_QUERYENDSESSION.
+LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_QUERYENDSESSION) {
+    std::printf("ENDSESSION %ld\n", static_cast<long>(l));
+    std::fflush(stdout);
+    return FALSE;
+  }
+  return DefWindowProcA(window, message, w, l);
+}
+
+DWORD WINAPI SessionThread(LPVOID) {
+  WNDCLASSA cls = {};
+  cls.lpfnWndProc = SessionWindowProc;
+  cls.hInstance = GetModuleHandleA(nullptr);
+  cls.lpszClassName = "FerryDriverSession";
+  RegisterClassA(&cls);
+  CreateWindowA(cls.lpszClassName, "wizard_driver", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                cls.hInstance, nullptr);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+  return 0;
 }
 
 bool Screenshot(const std::string& name) {
@@ -276,7 +438,10 @@ bool Screenshot(const std::string& name) {
   std::fwrite(&info, sizeof info, 1, out);
   std::fwrite(bits.data(), 1, bits.size(), out);
   std::fclose(out);
-  std::printf("SHOT %s\n", path.c_str());
+  RECT frame = {};
+  if (HWND shown = Frame()) GetWindowRect(shown, &frame);
+  std::printf("SHOT %s|%ld,%ld,%ld,%ld\n", path.c_str(), frame.left, frame.top, frame.right,
+              frame.bottom);
   std::fflush(stdout);
   return true;
 }
@@ -296,28 +461,22 @@ bool ClickPage(int id) {
   return page && PressIn(page, id);
 }
 
-// Posts the key to the window that has the keyboard focus in the program's UI thread,
-// as the keyboard would.
-bool PressKey(UINT key) {
-  HWND frame = Frame();
-  if (!frame) return false;
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  DWORD thread = GetWindowThreadProcessId(frame, nullptr);
-  HWND target = GetGUIThreadInfo(thread, &info) && info.hwndFocus ? info.hwndFocus : frame;
-  PostMessageA(target, WM_KEYDOWN, key, 1);
-  PostMessageA(target, WM_KEYUP, key, 0xC0000001);
-  return true;
-}
-
 bool RunStep(const std::string& step) {
   auto arg = [&](const char* prefix) { return step.substr(std::strlen(prefix)); };
   if (step == "page") return WaitPage();
-  if (step == "report") {
+  if (step.rfind("page:", 0) == 0) {
+    std::string title = arg("page:");
+    return WaitPage(&title);
+  }
+  if (step == "look") return LookAgain();
+  if (step.rfind("folder:", 0) == 0) return ActOnBrowser(arg("folder:"));
+  if (step.rfind("if-box:", 0) == 0) return Answer(ButtonId(arg("if-box:")), 2000);
+  if (step == "key:enter") return PressKey(VK_RETURN);
+  if (step == "key:escape") return PressKey(VK_ESCAPE);
+  if (step.rfind("frame-command:", 0) == 0) {
     HWND frame = Frame();
-    HWND page = frame ? Page(frame) : nullptr;
-    if (page) ReportPage(frame, page);
-    return page != nullptr;
+    int id = std::atoi(arg("frame-command:").c_str());
+    return frame && PostMessageA(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
   }
   if (step == "next") return PressBar(1);
   if (step == "back") return PressBar(1045);
@@ -326,15 +485,6 @@ bool RunStep(const std::string& step) {
   if (step == "no") return Answer(IDNO);
   if (step == "ok") return Answer(IDOK);
   if (step == "cancel") return Answer(IDCANCEL);
-  if (step.rfind("frame-command:", 0) == 0) {
-    HWND frame = Frame();
-    int id = std::atoi(arg("frame-command:").c_str());
-    return frame && PostMessageA(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-  }
-  if (step == "key:enter") return PressKey(VK_RETURN);
-  if (step == "key:escape") return PressKey(VK_ESCAPE);
-  if (step.rfind("if-box:", 0) == 0) return Answer(ButtonId(arg("if-box:")), 2000);
-  if (step.rfind("title:", 0) == 0) return WaitTitle(arg("title:"));
   if (step.rfind("click:", 0) == 0) return ClickPage(std::atoi(arg("click:").c_str()));
   if (step.rfind("type:", 0) == 0) return TypeFolder(arg("type:"));
   if (step.rfind("shot:", 0) == 0) return Screenshot(arg("shot:"));
@@ -346,7 +496,11 @@ bool RunStep(const std::string& step) {
   return false;
 }
 
-std::string Quote(const char* arg) { return std::string("\"") + arg + "\""; }
+// Quotes an argument only when it holds a space: a switch such as /V must reach the
+// program bare, since a quoted word ends the installer's switch parsing.
+std::string Quote(const char* arg) {
+  return std::strchr(arg, ' ') ? std::string("\"") + arg + "\"" : std::string(arg);
+}
 
 }  // namespace
 
@@ -354,17 +508,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> steps;
   std::string command;
   DWORD timeout_ms = 120000;
+  bool session = false;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) g_shots = argv[++i];
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
+    else if (std::strcmp(argv[i], "--session") == 0) session = true;
     else steps.push_back(argv[i]);
   }
   for (++i; i < argc; ++i) command += (command.empty() ? "" : " ") + Quote(argv[i]);
   if (command.empty()) {
-    std::fprintf(stderr, "usage: wizard_driver [--shots DIR] [--timeout S] STEP... -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: wizard_driver [--shots DIR] [--timeout S] [--session] STEP... -- PROGRAM [ARGS...]\n");
     return 2;
   }
+  if (session) CloseHandle(CreateThread(nullptr, 0, SessionThread, nullptr, 0, nullptr));
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
