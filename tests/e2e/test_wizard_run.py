@@ -93,11 +93,12 @@ class DefaultWalk(WizardCase):
     """Welcome, License, Directory, Confirmation, Installing and End, forward and back."""
 
     def test_walk_forward_and_back_then_install(self):
-        # Hello's own pictures and licence, and a large file that keeps the Installing page
-        # up for a second or two, long enough to read it and take its picture.
+        # Hello's own pictures and licence, and thousands of small files that keep the
+        # Installing page up for some seconds (each file is a step of its own, so a fast
+        # disk does not shorten it much), long enough to read it and take its picture.
         files = [("hello.exe", (harness.BUILD_DIRS["win32"] / "examples/hello/hello.exe").read_bytes()),
-                 ("docs\\readme.txt", (HELLO / "readme.txt").read_bytes()),
-                 ("data\\atlas.bin", os.urandom(128 << 20))]
+                 ("docs\\readme.txt", (HELLO / "readme.txt").read_bytes())]
+        files += [(f"data\\part{i:04}.txt", f"part {i}\n".encode() * 40) for i in range(3000)]
         folder = "C:\\ferry-e2e\\Hello"
         shutil.rmtree(self.linux(folder), True)
         self.addCleanup(shutil.rmtree, self.linux(folder), True)
