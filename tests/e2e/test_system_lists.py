@@ -4,6 +4,7 @@ SharedDLLs counts over several products; DLLs registering themselves in the inst
 process (one importing a DLL beside it, one that does not load), once with the i686 stub."""
 import re
 import shutil
+import subprocess
 import textwrap
 import uuid
 
@@ -314,6 +315,48 @@ class SelfRegistration(ListsTestCase):
             flags = ["self-register"]
             """, [(n, dlls[n]) for n in ("selfreg_importer.dll", "selfreg.dll")])
         self.assertEqual(set(reg_values(self.wine, SELFREG_KEY)), {"selfreg.dll registered"})
+
+    def test_a_locked_dll_registers_itself_after_the_restart(self):
+        folder, linux = fx.install_folder(self.wine, self.tag)
+        self.addCleanup(shutil.rmtree, linux, True)
+        self.wine.reg("delete", SELFREG_KEY, "/f")
+        self.addCleanup(self.wine.reg, "delete", SELFREG_KEY, "/f")
+        dll = dict(self.dlls("win64"))["selfreg.dll"]
+        linux.mkdir(parents=True)
+        (linux / "selfreg.dll").write_bytes(dll + b"an older build")
+        flag = self.tmp / "release"
+        locker = self.wine.start(harness.test_program("lockfile"),
+                                 self.wine.windows_path(linux / "selfreg.dll"),
+                                 self.wine.windows_path(flag))
+        self.assertEqual(locker.stdout.readline().strip(), "locked")
+
+        def release():
+            flag.touch()
+            locker.communicate(timeout=60)
+        self.addCleanup(lambda: locker.poll() is not None or release())
+
+        (self.tmp / "selfreg.dll").write_bytes(dll)
+        product = f"Ferry Lists {self.tag} restart"
+        self.addCleanup(self.wine.reg, "delete",
+                        "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product, "/f")
+        manifest = self.tmp / "setup.toml"
+        manifest.write_text(f'[product]\nname = "{product}"\n[setup]\nsilent = true\n'
+                            f"[[variant]]\nfolder = '{folder}'\n[[variant.files]]\n"
+                            'source = "selfreg.dll"\nflags = ["self-register"]\n')
+        setup = self.tmp / "out" / "setup.exe"
+        setup.parent.mkdir()
+        harness.ferry("build", manifest, "-o", setup, "--stub", self.stub(), "-q")
+        code, out, err = self.wine.run(setup, timeout=300)
+        self.assertEqual(code, -2, err[-2000:])  # a restart is needed
+        self.assertNotIn("selfreg.dll registered", reg_values(self.wine, SELFREG_KEY))
+
+        release()
+        subprocess.run([harness.WINE64, "wineboot", "-r"], env=self.wine.env(), check=True,
+                       timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual((linux / "selfreg.dll").read_bytes(), dll)
+        # regsvr32 loads the new DLL in its own process; its value names it.
+        self.assertEqual(reg_values(self.wine, SELFREG_KEY).get("selfreg.dll registered"),
+                         ("REG_SZ", "registered"))
 
     def test_i686_stub_calls_the_entry_points(self):
         # Only a 32-bit build has two calling conventions to get wrong.
