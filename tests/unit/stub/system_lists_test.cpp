@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../builder/builder_test_util.h"
+#include "builder/inspect.h"
 #include "builder/manifest.h"
 #include "builder/package_writer.h"
 #include "common/byte_source.h"
@@ -222,6 +224,14 @@ file = 'bin\tool.dll'
 offset = 4
 text = "ok"
 )");
+  // `ferry inspect` shows the lists as the installer reads them.
+  std::ostringstream shown;
+  builder::PrintInspection(builder::ParsePackage(installer_, "setup.exe"), true, shown);
+  for (const char* text : {R"("section": "Main")", R"("data": "-2")", R"("pattern": "path=")",
+                           R"("offset": 4)", R"("file": "bin\\tool.dll")"}) {
+    EXPECT_NE(shown.str().find(text), std::string::npos) << text;
+  }
+
   VariantSlot& slot = g_package.slots[0];
 
   ASSERT_TRUE(UnscrambleList(&slot.ini_list, fl::kIniListBase));
