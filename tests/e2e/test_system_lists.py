@@ -253,6 +253,7 @@ def selfreg_manifest(folder, broken):
         flags = ["self-register"]
         [[variant.files]]
         source = "selfreg_helper.dll"
+        flags = ["self-register"]          # no DllRegisterServer: loaded and released
         [[variant.files]]
         source = "{broken}"
         flags = ["self-register"]
