@@ -139,8 +139,8 @@ void ApplyPatchEntry(const fl::PatchEntry& entry, HeapBlock<char>* text,
         return;
       }
     }
-    // The text starts inside the file or at its end: never beyond it, where the gap
-    // would be filled with whatever the disk held. It may extend the file.
+    // The text starts inside the file or at its end, never beyond it: a damaged offset
+    // would otherwise grow the file by up to 4 GiB of zeros. It may extend the file.
     if (offset > size || length > 0xFFFFFFFFu - offset) return;
   }
   WritePatch(file, offset, text->get(), length);
