@@ -12,6 +12,7 @@
 #include "builder/names.h"
 #include "format/byte_reader.h"
 #include "format/file_table.h"
+#include "format/lists.h"
 #include "format/page_layout.h"
 #include "format/records.h"
 #include "format/setup_header.h"
@@ -491,6 +492,57 @@ Node FileTableNode(const RecordView& r, PayloadReader* payload) {
 
 }  // namespace
 
+// The entries of one list record, unscrambled; a damaged entry ends the list with a note.
+template <class Entry, class Describe>
+Node ListNode(const RecordView& r, uint8_t base, Describe describe) {
+  std::vector<uint8_t> body = r.body;
+  format::lists::Scramble(body.data(), body.size(), base);
+  format::lists::ListReader reader(body.data(), body.size());
+  uint16_t count = reader.count();
+  Node list = Node::Array();
+  Entry e;
+  uint16_t read = 0;
+  for (; reader.Next(&e); ++read) list.items.push_back(describe(e));
+  if (read < count)
+    list.items.push_back(Node::Str("(entry " + std::to_string(read) + " runs outside the record)"));
+  return list;
+}
+
+Node IniListNode(const RecordView& r) {
+  return ListNode<format::lists::IniEntry>(r, format::lists::kIniListBase, [](const auto& e) {
+    Node n;
+    n.Add("flags", Node::HexNum(e.flags));
+    n.Add("file", Node::Str(e.file));
+    n.Add("section", Node::Str(e.section));
+    n.Add("key", Node::Str(e.key));
+    n.Add("value", Node::Str(e.value));
+    return n;
+  });
+}
+
+Node RegValuesNode(const RecordView& r) {
+  return ListNode<format::lists::RegEntry>(r, format::lists::kRegValuesBase, [](const auto& e) {
+    Node n;
+    n.Add("root", Node::Num(e.root));
+    n.Add("flags", Node::HexNum(e.flags));
+    n.Add("key", Node::Str(e.key));
+    n.Add("name", Node::Str(e.name));
+    n.Add("data", Node::Str(e.data));
+    return n;
+  });
+}
+
+Node FilePatchesNode(const RecordView& r) {
+  return ListNode<format::lists::PatchEntry>(r, format::lists::kFilePatchesBase, [](const auto& e) {
+    Node n;
+    n.Add("offset", Node::HexNum(e.offset));
+    n.Add("file", Node::Str(e.file));
+    n.Add("text", Node::Str(e.text));
+    n.Add("pattern", Node::Str(std::string(reinterpret_cast<const char*>(e.pattern), e.pattern_length)));
+    return n;
+  });
+}
+
 void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   PayloadReader payload(p);
   Node root;
@@ -515,6 +567,9 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
     Node n = VariantNode(*v.table);
     n.Add("uninstall_extras_size", Node::Num(v.extras ? v.extras->decoded_size : 0));
     n.Add("files", v.files ? FileTableNode(*v.files, &payload) : Node::Array());
+    if (v.ini) n.Add("ini", IniListNode(*v.ini));
+    if (v.registry) n.Add("registry", RegValuesNode(*v.registry));
+    if (v.patches) n.Add("patches", FilePatchesNode(*v.patches));
     variants.items.push_back(std::move(n));
   }
   root.Add("variants", std::move(variants));

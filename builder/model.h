@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format/lists_writer.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
 
@@ -161,6 +162,10 @@ struct Variant {
   std::map<std::pair<int, int>, std::string> messages;  // overrides by MessageId
   std::optional<UninstallerImage> uninstaller;
   std::vector<FileItem> files;
+  // The system changes made after copying: INI values, registry values, file patches.
+  std::vector<format::lists::IniValue> ini;
+  std::vector<format::lists::RegValue> registry;
+  std::vector<format::lists::FilePatch> patches;
 };
 
 // Where each setting came from, for messages: "ferry.toml:12: variant[0].pages" by the

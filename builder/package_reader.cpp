@@ -71,6 +71,9 @@ void SortVariants(PackageView& p) {
         if (p.variants.empty()) Damaged(p.path, at + ": a per-Variant record before the first VariantTable");
         if (r.type == format::kFileTable) p.variants.back().files = &r;
         if (r.type == format::kUninstallExtras) p.variants.back().extras = &r;
+        if (r.type == format::kIniList) p.variants.back().ini = &r;
+        if (r.type == format::kRegValues) p.variants.back().registry = &r;
+        if (r.type == format::kFilePatches) p.variants.back().patches = &r;
         break;
     }
   }

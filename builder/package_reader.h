@@ -25,6 +25,9 @@ struct VariantView {
   const RecordView* table = nullptr;       // VariantTable
   const RecordView* files = nullptr;       // FileTable, may be absent
   const RecordView* extras = nullptr;      // UninstallExtras, may be absent
+  const RecordView* ini = nullptr;         // IniList, RegValues, FilePatches (scrambled
+  const RecordView* registry = nullptr;    // as stored), each may be absent
+  const RecordView* patches = nullptr;
 };
 
 struct PackageView {

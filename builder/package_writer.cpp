@@ -22,6 +22,7 @@
 #include "builder/records.h"
 #include "format/byte_writer.h"
 #include "format/file_table.h"
+#include "format/lists_writer.h"
 #include "format/records.h"
 
 namespace ferry::builder {
@@ -269,6 +270,14 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
     if (variant.uninstaller)
       AppendRecord(records, format::kUninstallExtras, UninstallExtrasBody(variant), record_method);
     AppendRecord(records, format::kFileTable, FileTableBody(files, placements), record_method);
+    if (!variant.ini.empty())
+      AppendRecord(records, format::kIniList, format::lists::IniListBody(variant.ini), record_method);
+    if (!variant.registry.empty())
+      AppendRecord(records, format::kRegValues, format::lists::RegValuesBody(variant.registry),
+                   record_method);
+    if (!variant.patches.empty())
+      AppendRecord(records, format::kFilePatches, format::lists::FilePatchesBody(variant.patches),
+                   record_method);
     result.file_count += files.size();
   }
 

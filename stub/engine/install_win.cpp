@@ -104,8 +104,11 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   if (!WriteEntryFile(entry, g_install.step_start_percent, g_install.step_end_percent)) return false;
   g_install.temporary_name[0] = 0;
   if (kind & ft::kKindUninstaller) SetEntryResult(entry, kResultNotWritten);
-  if (entry.destination != ft::kDestInstallFolder && (entry.flags & ft::kSharedDll)) {
-    IncrementSharedDllCount(destination);
+  if (entry.destination != ft::kDestInstallFolder && (entry.flags & ft::kSharedDll) &&
+      !IncrementSharedDllCount(destination)) {
+    // Not counted: the uninstall log must not lower a count that was never raised.
+    ft::FileEntry uncounted = entry;
+    SetEntryFlags(&uncounted, entry.flags & ~ft::kSharedDll);
   }
   if (entry.destination == ft::kDestFonts) InstallFont(destination);
   if (entry.flags & ft::kScreenSaver) g_install.screen_saver_entry = g_install.entry_index;

@@ -81,6 +81,11 @@ class SilentInstall(harness.WineTestCase):
                   + fx.record(0x123A, struct.pack("<III", 1, 2, 3)))
         absolute = "C:\\ferry-e2e\\" + self.tag + "-shared"
         self.addCleanup(shutil.rmtree, fx.linux_path(self.wine, absolute), True)
+        # Windows has the SharedDLLs key; a new Wine prefix may not, and the installer
+        # counts (and logs the count) only where it exists.
+        shared_dlls = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"
+        self.wine.reg("add", shared_dlls, "/f")
+        self.addCleanup(self.wine.reg, "delete", shared_dlls, "/v", absolute + "\\lib.dll", "/f")
         entries = [
             fx.Entry("readme.txt", b"read me\r\n"),
             fx.Entry("uninst.exe", fx.uninstaller_data(b"texts"), kind=fx.KIND_UNINSTALLER),

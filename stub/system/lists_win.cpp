@@ -1,0 +1,218 @@
+// Writing the current Variant's INI values, registry values and file patches; the
+// SharedDLLs counts and the DLLs' own registration entry points.
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/file_win.h"
+#include "common/handles_win.h"
+#include "common/memory.h"
+#include "common/registry_win.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "format/lists.h"
+#include "paths/variables.h"
+#include "system/lists.h"
+
+namespace ferry::stub {
+
+namespace fl = format::lists;
+
+namespace {
+
+// The current Variant's record of one list, unscrambled; null when it has none.
+Record* CurrentList(Record VariantSlot::*member, uint8_t base) {
+  if (g_current.index < 0) return nullptr;
+  Record* record = &(g_package.slots[g_current.index].*member);
+  return UnscrambleList(record, base) ? record : nullptr;
+}
+
+// Expands `text` whole into a block of kExpandLimit bytes.
+// Returns: false when the block cannot be had: the entry is then not written.
+bool Expand(HeapBlock<char>* block, const char* text, size_t* length) {
+  if (!block->get() && !block->Allocate(kExpandLimit)) return false;
+  *length = ExpandVariables(block->get(), text, kExpandLimit);
+  return true;
+}
+
+void ApplyIniEntry(const fl::IniEntry& entry, HeapBlock<char>* value) {
+  char file[kDestinationPath];
+  if (!ResolveTargetFile(entry.file, file)) return;
+  if (entry.flags & fl::kIniOnlyIfEmpty) {
+    char current[20];
+    if (GetPrivateProfileStringA(entry.section, entry.key, "", current, sizeof current, file) > 0) {
+      return;
+    }
+  }
+  size_t length;
+  if (!Expand(value, entry.value, &length)) return;
+  WritePrivateProfileStringA(entry.section, entry.key, value->get(), file);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+}
+
+bool RegistryValueSet(HKEY root, const fl::RegEntry& entry) {
+  UniqueKey key;
+  if (RegOpenKeyExA(root, entry.key, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
+  uint8_t data[8] = {};
+  DWORD size = sizeof data;
+  LONG status = RegQueryValueExA(key.get(), entry.name, nullptr, nullptr, data, &size);
+  if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) return false;
+  return RegistryValueIsSet(entry.flags & fl::kRegNumber, data, size,
+                            status == ERROR_MORE_DATA || size > sizeof data);
+}
+
+void ApplyRegEntry(const fl::RegEntry& entry, HeapBlock<char>* text) {
+  HKEY root = RootKeyOfCode(entry.root);
+  if ((entry.flags & fl::kRegOnlyIfEmpty) && RegistryValueSet(root, entry)) return;
+  size_t length;
+  if (!Expand(text, entry.data, &length)) return;
+  DWORD type = REG_SZ;
+  const BYTE* data = reinterpret_cast<const BYTE*>(text->get());
+  DWORD size = DWORD(length + 1);
+  uint8_t number[4];
+  if (entry.flags & fl::kRegNumber) {
+    uint32_t value = DecimalValue(text->get());
+    for (int i = 0; i < 4; ++i) number[i] = uint8_t(value >> (8 * i));
+    type = REG_DWORD;
+    data = number;
+    size = 4;
+  }
+  UniqueKey key;
+  if (RegCreateKeyA(root, entry.key, key.put()) != ERROR_SUCCESS) return;
+  RegSetValueExA(key.get(), entry.name, 0, type, data, size);
+}
+
+class HandleSource : public PatchSource {
+ public:
+  explicit HandleSource(HANDLE file) : file_(file) {}
+  uint32_t ReadAt(uint32_t offset, uint8_t* buffer, uint32_t count) override {
+    DWORD got = 0;
+    if (SeekFromStart(file_, offset) != offset ||
+        !ReadFile(file_, buffer, count, &got, nullptr)) {
+      return 0;
+    }
+    return got;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+// Writes `text` at `offset` into a copy of `file` beside it, then puts the copy in its
+// place, so that a failure half-way never leaves a half-written file.
+void WritePatch(const char* file, uint32_t offset, const char* text, size_t length) {
+  char folder[kDestinationPath];
+  CopyText(folder, sizeof folder, file);
+  const char* slash = LastBackslash(folder);
+  if (!slash) return;
+  folder[slash - folder] = 0;
+  char temporary[MAX_PATH];
+  if (!GetTempFileNameA(folder, "fp", 0, temporary)) return;
+  bool done = false;
+  if (CopyFileA(file, temporary, FALSE)) {
+    UniqueFile out(OpenFileForMode(temporary, kOpenReadWrite));
+    done = out && SeekFromStart(out.get(), offset) == offset &&
+           WriteToFile(out.get(), text, uint32_t(length)) == kFileOk;
+  }
+  if (done) done = MoveFileExA(temporary, file, MOVEFILE_REPLACE_EXISTING);
+  if (!done) DeleteFileA(temporary);
+}
+
+void ApplyPatchEntry(const fl::PatchEntry& entry, HeapBlock<char>* text,
+                     HeapBlock<uint8_t>* window) {
+  char file[kDestinationPath];
+  if (!ResolveTargetFile(entry.file, file)) return;
+  size_t length;
+  if (!Expand(text, entry.text, &length) || length == 0) return;
+  uint32_t offset = entry.offset;
+  {
+    UniqueFile target(OpenFileForMode(file, kOpenReadWrite));
+    if (!target) return;
+    DWORD high = 0;
+    DWORD size = GetFileSize(target.get(), &high);
+    if (size == INVALID_FILE_SIZE || high != 0) return;
+    if (offset == fl::kPatchSearch) {
+      if (!window->get() && !window->Allocate(kPatchWindow)) return;
+      HandleSource source(target.get());
+      if (!FindPatchPattern(source, entry.pattern, entry.pattern_length, window->get(),
+                            &offset)) {
+        return;
+      }
+    }
+    // The text starts inside the file or at its end, never beyond it: a damaged offset
+    // would otherwise grow the file by up to 4 GiB of zeros. It may extend the file.
+    if (offset > size || length > 0xFFFFFFFFu - offset) return;
+  }
+  WritePatch(file, offset, text->get(), length);
+}
+
+}  // namespace
+
+void ApplyIniList() {
+  Record* record = CurrentList(&VariantSlot::ini_list, fl::kIniListBase);
+  if (!record) return;
+  HeapBlock<char> value;
+  fl::ListReader reader(record->bytes, record->size);
+  fl::IniEntry entry;
+  while (reader.Next(&entry)) ApplyIniEntry(entry, &value);
+}
+
+void ApplyRegValues() {
+  Record* record = CurrentList(&VariantSlot::reg_values, fl::kRegValuesBase);
+  if (!record) return;
+  HeapBlock<char> text;
+  fl::ListReader reader(record->bytes, record->size);
+  fl::RegEntry entry;
+  while (reader.Next(&entry)) ApplyRegEntry(entry, &text);
+}
+
+void ApplyFilePatches() {
+  Record* record = CurrentList(&VariantSlot::file_patches, fl::kFilePatchesBase);
+  if (!record) return;
+  HeapBlock<char> text;
+  HeapBlock<uint8_t> window;
+  fl::ListReader reader(record->bytes, record->size);
+  fl::PatchEntry entry;
+  while (reader.Next(&entry)) ApplyPatchEntry(entry, &text, &window);
+}
+
+bool IncrementSharedDllCount(const char* path) {
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
+                    0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) {
+    return false;
+  }
+  uint8_t data[4] = {};
+  DWORD size = sizeof data;
+  DWORD type = REG_DWORD;
+  LONG status = RegQueryValueExA(key.get(), path, nullptr, &type, data, &size);
+  // A value larger than a count is someone else's data: left as it is.
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return false;
+  if (status != ERROR_SUCCESS) size = 0;
+  uint32_t count = NextSharedCount(data, size);
+  for (int i = 0; i < 4; ++i) data[i] = uint8_t(count >> (8 * i));
+  // A shorter value is widened to a whole count.
+  if (type != REG_DWORD && type != REG_BINARY) type = REG_DWORD;
+  return RegSetValueExA(key.get(), path, 0, type, data, 4) == ERROR_SUCCESS;
+}
+
+void CallSelfRegistration(const char* path, bool register_it) {
+  // The DLLs a product DLL imports are searched in its own folder, then the system
+  // folder: LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 where these
+  // flags exist (with SetDefaultDllDirectories). Never the installer's own folder, which
+  // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS would add: a download folder can hold planted DLLs.
+  // Older systems take the folder of the DLL's full path first instead.
+  constexpr DWORD kSearchDllFolder = 0x00000100 | 0x00000800;
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  DWORD flags = (kernel && GetProcAddress(kernel, "SetDefaultDllDirectories"))
+                    ? kSearchDllFolder
+                    : LOAD_WITH_ALTERED_SEARCH_PATH;
+  UniqueModule module(LoadLibraryExA(path, nullptr, flags));
+  if (!module) return;
+  using EntryPoint = HRESULT(WINAPI*)();
+  auto entry = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(
+      GetProcAddress(module.get(), register_it ? "DllRegisterServer" : "DllUnregisterServer")));
+  if (entry) entry();
+}
+
+}  // namespace ferry::stub
