@@ -158,6 +158,15 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   return true;
 }
 
+// An installer of an earlier test may still be closing: a new one would find its main
+// window, bring it forward and end at once, so the run waits (up to ten seconds) until
+// no installer's window is left.
+void WaitForNoInstaller() {
+  for (int waited = 0; waited < 10000 && FindWindowA("OrlenClass", nullptr); waited += 50) {
+    Sleep(50);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +179,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: driver run|orlen [--press] [--timeout S] -- PROGRAM [ARGS]\n");
     return 2;
   }
+  WaitForNoInstaller();
   HWND orlen = options.orlen ? ShowOrlenWindow() : nullptr;
   if (options.orlen && !orlen) {
     std::printf("ORLEN-FAILED %lu\n", GetLastError());

@@ -502,6 +502,15 @@ std::string Quote(const char* arg) {
   return std::strchr(arg, ' ') ? std::string("\"") + arg + "\"" : std::string(arg);
 }
 
+// An installer of an earlier test may still be closing: a new one would find its main
+// window, bring it forward and end at once, so the run waits (up to ten seconds) until
+// no installer's window is left.
+void WaitForNoInstaller() {
+  for (int waited = 0; waited < 10000 && FindWindowA("OrlenClass", nullptr); waited += 50) {
+    Sleep(50);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -522,6 +531,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (session) CloseHandle(CreateThread(nullptr, 0, SessionThread, nullptr, 0, nullptr));
+  WaitForNoInstaller();
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
