@@ -10,6 +10,7 @@ import uuid
 import harness
 import install_fixtures as fx
 
+CSIDL_PROGRAMS = 2
 SHORTCUT_LIST = 0x1236
 FILE_LIST = 0x1235
 IMAGE = b"MZ" + bytes(range(256)) * 16  # an uninstaller image: only its log is read
@@ -32,7 +33,7 @@ def shortcut_records(body):
     return out
 
 
-class Shortcuts(harness.WineTestCase):
+class ShortcutCase(harness.WineTestCase):
 
     def setUp(self):
         super().setUp()
@@ -75,13 +76,48 @@ class Shortcuts(harness.WineTestCase):
             fields.setdefault(links[int(n) - 1], {})[field] = value
         return fields
 
+    def shell_folder(self, csidl):
+        code, out, err = self.wine.run(harness.test_program("shortcut_probe", self.arch),
+                                       "folder", csidl)
+        self.assertEqual(code, 0, out + err[-2000:])
+        return out.strip().partition("=")[2]
+
     def log(self):
         records = fx.read_log(self.linux / "Uninstall.exe", len(IMAGE))
         types = [t for t, _, _ in records]
         self.assertEqual(types[-1], 0x7F7F)
         return records, types
 
-    def test_groups_nested_groups_special_folders_and_desktop(self):
+    def install_for_all_users(self):
+        """Installs one file whose shortcuts ask for the all-users folders; returns the
+        folders of its group shortcut and of its desktop shortcut, both read back."""
+        t = self.tag
+        self.install(f"""\
+            uninstaller = {{ image = "image.exe", name = "Uninstall.exe" }}
+
+            [[variant.files]]
+            source = "app.exe"
+            groups = 'Ferry {t} Shared'
+            group-shortcut = "Shared {t}.lnk"
+            desktop-shortcut = "Shared {t}.lnk"
+            flags = ["group-shortcut-all-users", "desktop-shortcut-all-users"]
+            """)
+        records, types = self.log()
+        shortcuts = shortcut_records(records[types.index(SHORTCUT_LIST)][2])
+        self.assertEqual(len(shortcuts), 1)
+        depth, folder, name = shortcuts[0]
+        self.remove_afterwards(folder)
+        self.assertEqual((depth, name), (0, f"Shared {t}.lnk"))
+        desktop = [f for f, n, _ in fx.file_records(records[types.index(FILE_LIST)][2])
+                   if n == name]
+        self.assertEqual(len(desktop), 1)
+        self.remove_afterwards(desktop[0] + "\\" + name)
+        found = self.probe([folder + "\\" + name, desktop[0] + "\\" + name])
+        for fields in found.values():
+            self.assertEqual((fields["loaded"], fields["target"]), ("yes", self.folder + "\\app.exe"))
+        return folder, desktop[0]
+
+    def check_groups_nested_groups_special_folders_and_desktop(self):
         t = self.tag
         self.install(f"""\
             uninstaller = {{ image = "image.exe", name = "Uninstall.exe" }}
@@ -150,36 +186,20 @@ class Shortcuts(harness.WineTestCase):
             "loaded": "yes", "target": app, "arguments": "--from-desktop",
             "workdir": self.folder, "icon": "", "icon_index": "0"})
 
-    def test_all_users_folders_on_nt_and_an_empty_list_when_none_is_made(self):
-        t = self.tag
-        self.install(f"""\
-            uninstaller = {{ image = "image.exe", name = "Uninstall.exe" }}
 
-            [[variant.files]]
-            source = "app.exe"
-            groups = 'Ferry {t} Shared'
-            group-shortcut = "Shared {t}.lnk"
-            desktop-shortcut = "Shared {t}.lnk"
-            flags = ["group-shortcut-all-users", "desktop-shortcut-all-users"]
-            """)
-        records, types = self.log()
-        shortcuts = shortcut_records(records[types.index(SHORTCUT_LIST)][2])
-        self.assertEqual(len(shortcuts), 1)
-        depth, folder, name = shortcuts[0]
-        self.remove_afterwards(folder)
-        self.assertEqual((depth, name), (0, f"Shared {t}.lnk"))
-        self.assertTrue(folder.lower().startswith("c:\\programdata\\"), folder)
-        desktop = [f for f, n, _ in fx.file_records(records[types.index(FILE_LIST)][2])
-                   if n == name]
-        self.assertEqual(len(desktop), 1)
-        self.remove_afterwards(desktop[0] + "\\" + name)
-        self.assertTrue(desktop[0].lower().startswith("c:\\users\\public\\"), desktop[0])
-        found = self.probe([folder + "\\" + name, desktop[0] + "\\" + name])
-        for fields in found.values():
-            self.assertEqual((fields["loaded"], fields["target"]), ("yes", self.folder + "\\app.exe"))
+class Shortcuts(ShortcutCase):
+
+    def test_groups_nested_groups_special_folders_and_desktop(self):
+        self.check_groups_nested_groups_special_folders_and_desktop()
+
+    def test_all_users_folders_on_nt_and_an_empty_list_when_none_is_made(self):
+        group, desktop = self.install_for_all_users()
+        self.assertTrue(group.lower().startswith("c:\\programdata\\"), group)
+        self.assertTrue(desktop.lower().startswith("c:\\users\\public\\"), desktop)
 
         # A group that cannot be made (it leads out of the program-groups folder): the
         # list is still written, with a count of 0.
+        t = self.tag
         shutil.rmtree(self.linux, True)
         self.tmp = self.tmp / "again"
         self.tmp.mkdir()
@@ -193,6 +213,40 @@ class Shortcuts(harness.WineTestCase):
             """)
         records, types = self.log()
         self.assertEqual(records[types.index(SHORTCUT_LIST)][2], struct.pack("<I", 0))
+
+    def test_without_an_uninstaller_the_group_shortcuts_are_still_made(self):
+        t = self.tag
+        self.install(f"""\
+            [[variant.files]]
+            source = "app.exe"
+            groups = 'Ferry {t} Bare'
+            group-shortcut = "Bare {t}.lnk"
+            """)
+        programs = self.shell_folder(CSIDL_PROGRAMS)
+        self.remove_afterwards(programs + f"\\Ferry {t} Bare")
+        link = programs + f"\\Ferry {t} Bare\\Bare {t}.lnk"
+        self.assertEqual(self.probe([link])[link]["target"], self.folder + "\\app.exe")
+
+
+class ShortcutsI686(ShortcutCase):
+    """The shipped 32-bit stub makes the same links through the same COM interfaces,
+    and on Windows 98 ignores the all-users flags (slow runs where 32-bit code is
+    emulated)."""
+
+    arch = "win32"
+
+    def test_i686_stub_makes_group_and_desktop_shortcuts(self):
+        self.check_groups_nested_groups_special_folders_and_desktop()
+
+    def test_windows_98_ignores_the_all_users_flags(self):
+        # The Windows version a 32-bit program sees: only the i686 stub can be asked.
+        self.wine.set_windows_version("win98")
+        self.addCleanup(self.wine.set_windows_version, "win7")
+        group, desktop = self.install_for_all_users()
+        for folder in (group, desktop):
+            self.assertFalse(folder.lower().startswith(("c:\\programdata\\", "c:\\users\\public\\")),
+                             folder)
+        self.assertTrue(group.lower().endswith(f"\\programs\\ferry {self.tag} shared"), group)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,17 @@
 // Reads shell links back through the shell's own link object and prints what each
 // holds, for tests/e2e/test_shortcuts.py:
 //
-//   shortcut_probe LINK...   per LINK (numbered from 1): N.loaded, N.target, N.arguments,
-//                            N.workdir, N.icon, N.icon_index as "name=value" lines
+//   shortcut_probe LINK...        per LINK (numbered from 1): N.loaded, N.target,
+//                                 N.arguments, N.workdir, N.icon, N.icon_index as
+//                                 "name=value" lines
+//   shortcut_probe folder CSIDL   the shell folder's path: "folder=PATH"
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +49,18 @@ void Probe(int n, const char* path) {
 
 int main(int argc, char** argv) {
   if (FAILED(CoInitialize(nullptr))) return 2;
+  if (argc == 3 && std::strcmp(argv[1], "folder") == 0) {
+    char path[MAX_PATH] = "";
+    LPITEMIDLIST list = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, std::atoi(argv[2]), &list)) && list) {
+      SHGetPathFromIDListA(list, path);
+      CoTaskMemFree(list);
+    }
+    std::printf("folder=%s\n", path);
+    std::fflush(stdout);
+    CoUninitialize();
+    return path[0] ? 0 : 1;
+  }
   for (int i = 1; i < argc; ++i) Probe(i, argv[i]);
   std::fflush(stdout);
   CoUninitialize();
