@@ -56,9 +56,7 @@ class ShortcutCase(harness.WineTestCase):
         setup = self.tmp / "out" / "setup.exe"
         setup.parent.mkdir()
         harness.ferry("build", manifest, "-o", setup, "--stub", self.stub(), "-q")
-        # winemenubuilder would mirror every link into the Linux desktop's menus.
-        env = self.wine.env(WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-        code, out, err = self.wine.run(setup, timeout=600, env=env)
+        code, out, err = self.wine.run(setup, timeout=600)
         self.assertEqual(code, 0, err[-2000:])
 
     def remove_afterwards(self, windows_path):
