@@ -67,6 +67,11 @@ bool GroupFolderPath(char* out, size_t capacity, const char* shell_folder, Group
   return true;
 }
 
+bool IsShortcutFileName(const char* name) {
+  if (!name || !name[0] || std::strpbrk(name, "\\/:")) return false;
+  return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
 bool IconPath(char* out, size_t capacity, const char* install_folder, const char* icon) {
   if (capacity) out[0] = '\0';
   if (!icon || !icon[0]) return true;

@@ -55,6 +55,11 @@ uint8_t GroupDepth(const char* name, size_t length);
 bool GroupFolderPath(char* out, size_t capacity, const char* shell_folder, GroupFolder kind,
                      const char* name, size_t length);
 
+// Returns: true when a shortcut name (items 2 and 5) is a plain file name: not empty, no
+// folder separators, no drive or stream ':' and not "." or "..", so that the link
+// lands in the folder chosen for it.
+bool IsShortcutFileName(const char* name);
+
 // The icon path of an entry: empty for an empty `icon`; else `install_folder`, a
 // backslash unless it ends with one, and `icon`.
 // Returns: false (out empty) when it does not fit.

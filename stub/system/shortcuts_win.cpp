@@ -141,6 +141,7 @@ void EntryGroupShortcuts(GroupPass& pass, const ft::FileEntry& entry,
     WriteHeaderAndCount(pass.log, 0, 0);
     pass.started = true;
   }
+  if (!IsShortcutFileName(entry.items[2])) return;
   char icon[kDestinationPath];
   char target[kDestinationPath];
   if (!IconPath(icon, sizeof icon, install_folder, entry.items[4])) return;
@@ -155,7 +156,7 @@ void EntryGroupShortcuts(GroupPass& pass, const ft::FileEntry& entry,
 
 void CreateDesktopShortcut(const ft::FileEntry& entry) {
   const char* name = entry.items[5];
-  if (!name || !name[0]) return;
+  if (!IsShortcutFileName(name)) return;
   char install_folder[kPath];
   char icon[kDestinationPath];
   char target[kDestinationPath];

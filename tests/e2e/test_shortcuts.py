@@ -225,6 +225,27 @@ class Shortcuts(ShortcutCase):
         link = programs + f"\\Ferry {t} Bare\\Bare {t}.lnk"
         self.assertEqual(self.probe([link])[link]["target"], self.folder + "\\app.exe")
 
+    def test_shortcut_names_with_folders_in_a_package_make_no_links_and_no_records(self):
+        # The builder refuses such names; a Package made otherwise may carry them.
+        t = self.tag
+        setup = fx.write_installer(self.tmp / "dist", self.stub(), [fx.Variant([
+            fx.Entry("app.exe", b"MZ app", groups=f"Ferry {t} Crafted",
+                     group_shortcut=f"..\\..\\Escape {t}.lnk",
+                     desktop_shortcut=f"..\\Escape {t}.lnk"),
+            fx.Entry("Uninstall.exe", fx.uninstaller_data(), kind=fx.KIND_UNINSTALLER),
+        ], product=self.product, folder=self.folder)], uninstaller_image=IMAGE)
+        code, out, err = self.wine.run(setup, timeout=600)
+        self.assertEqual(code, 0, err[-2000:])
+        records, types = self.log()
+        self.assertEqual(records[types.index(SHORTCUT_LIST)][2], struct.pack("<I", 0))
+        names = [n for _, n, _ in fx.file_records(records[types.index(FILE_LIST)][2])]
+        self.assertNotIn(f"Escape {t}.lnk", names)
+        programs = fx.linux_path(self.wine, self.shell_folder(CSIDL_PROGRAMS))
+        self.remove_afterwards(self.shell_folder(CSIDL_PROGRAMS) + f"\\Ferry {t} Crafted")
+        escaped = [p for root in (self.wine.drive_c / "users", programs.parent.parent)
+                   for p in root.rglob(f"Escape {t}*")]
+        self.assertEqual(escaped, [])
+
 
 class ShortcutsI686(ShortcutCase):
     """The shipped 32-bit stub makes the same links through the same COM interfaces,

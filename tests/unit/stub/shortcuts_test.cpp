@@ -87,6 +87,14 @@ TEST(GroupFolders, PathJoinsTheGroupBelowTheShellFolder) {
   EXPECT_STREQ(small, "C:\\Programs\\Gro");
 }
 
+TEST(Shortcuts, ShortcutNamesArePlainFileNames) {
+  for (const char* name : {"App.lnk", "App", "..lnk", "a..b.lnk"}) EXPECT_TRUE(IsShortcutFileName(name)) << name;
+  for (const char* name : {"", "..", ".", "..\\..\\x.lnk", "sub\\x.lnk", "a/b.lnk", "C:x.lnk", "x.lnk:s"}) {
+    EXPECT_FALSE(IsShortcutFileName(name)) << name;
+  }
+  EXPECT_FALSE(IsShortcutFileName(nullptr));
+}
+
 TEST(Shortcuts, IconPathIsRelativeToTheInstallFolder) {
   char out[32];
   EXPECT_TRUE(IconPath(out, sizeof out, "C:\\App\\", ""));
