@@ -31,7 +31,7 @@ build/native/ferry build --dir "$work/corpus" --name "$name" --silent -q \
   -o "$work/out/setup.exe" --stub build/win64/ferry-stub.exe
 build_end=$(date +%s.%N)
 
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 target="$prefix/drive_c/Program Files/$name"
 /usr/lib/wine/wine64 cmd /c exit 0 >/dev/null 2>&1 || true   # warm the Wine server
 start=$(date +%s.%N)

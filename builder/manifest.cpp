@@ -479,6 +479,17 @@ void ReadEntryCommon(Table& t, FileItem& f) {
                                  "desktop-shortcut-args", "desktop-shortcut-icon", "run-args"};
   for (size_t i = 0; i < 8; ++i)
     if (auto v = t.Str(kItems[i])) f.shortcut_items[i] = *v;
+  // Shortcut names are file names saved as they are: one without an extension would be
+  // no link to Windows, so it gets ".lnk".
+  for (size_t i : {size_t(1), size_t(4)}) {
+    std::string& name = f.shortcut_items[i];
+    if (name.empty()) continue;
+    if (name.find_first_of("\\/:") != std::string::npos) {
+      t.Fail(kItems[i], "a shortcut name is a file name, without folders");
+    } else if (name.find('.') == std::string::npos) {
+      name += ".lnk";
+    }
+  }
 }
 
 void ReadTimesAndVersion(Table& t, FileItem& f) {

@@ -81,6 +81,17 @@ size_t WriteFileRecord(uint8_t* out, size_t capacity, const char* path,
   return written;
 }
 
+size_t WriteShortcutRecord(uint8_t* out, size_t capacity, uint8_t depth, const char* folder,
+                           const char* name) {
+  if (capacity < 1) return 0;
+  out[0] = depth;
+  size_t n = WriteCountedString(out + 1, capacity - 1, folder, std::strlen(folder));
+  if (n == 0) return 0;
+  size_t m = WriteCountedString(out + 1 + n, capacity - 1 - n, name, std::strlen(name));
+  if (m == 0) return 0;
+  return 1 + n + m;
+}
+
 bool LogReader::Next(RecordHeader* header, const uint8_t** body) {
   if (!ok_ || pos_ == size_) return false;
   if (!RangeInside(size_, pos_, kRecordHeaderSize)) return ok_ = false;

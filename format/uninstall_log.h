@@ -47,9 +47,18 @@ size_t WriteCountedString(uint8_t* out, size_t capacity, const char* text, size_
 size_t WriteFileRecord(uint8_t* out, size_t capacity, const char* path,
                        const char* install_folder, uint8_t flags);
 
+// One shortcut record of a 4662 body: `depth` (u8), `folder` (the folder holding the
+// shortcut, no trailing backslash) and `name` (the shortcut's file name) as counted
+// strings. Returns the bytes written, 0 when they do not fit in `capacity`.
+size_t WriteShortcutRecord(uint8_t* out, size_t capacity, uint8_t depth, const char* folder,
+                           const char* name);
+
 // The longest file record WriteFileRecord can produce for paths of up to `path_limit`
 // characters: two counted strings and the flags byte.
 inline constexpr size_t MaxFileRecordSize(size_t path_limit) { return 2 * (2 + path_limit) + 1; }
+
+// The longest shortcut record for a folder and a name of up to `path_limit` characters.
+inline constexpr size_t MaxShortcutRecordSize(size_t path_limit) { return 1 + 2 * (2 + path_limit); }
 
 // Walks log records one at a time, bounds-checked: each Next() yields a header and its
 // body inside the buffer, or false at the end or on a record that runs past it.

@@ -28,7 +28,7 @@ echo "demo: building $out/hello-setup.exe (the wizard) and $out/hello-setup-sile
 # pipe reading `make demo` ends when the demo does.
 (cd "$root/tests/e2e" && FERRY_WINE_PREFIX="$prefix" python3 -c 'import harness; harness.Wine().ensure()')
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 installed="$prefix/drive_c/Program Files (x86)/Hello"
 [[ -d "$prefix/drive_c/Program Files (x86)" ]] || installed="$prefix/drive_c/Program Files/Hello"
 rm -rf "$installed"

@@ -99,6 +99,31 @@ using UniqueGdi = Unique<GdiPolicy>;
 using UniqueDc = Unique<DcPolicy>;
 using UniqueGlobal = Unique<GlobalPolicy>;
 
+// An owned COM interface pointer: released exactly once, on every path.
+template <class T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() { reset(); }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // For CoCreateInstance and QueryInterface: releases what is held first.
+  void** put() {
+    reset();
+    return reinterpret_cast<void**>(&p_);
+  }
+  void reset() {
+    if (p_) p_->Release();
+    p_ = nullptr;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
 // Selects `object` into `dc` for the life of the object, then selects back what it
 // replaced.
 class SelectedObject {

@@ -94,8 +94,10 @@ void LogEntry(LogWriter& writer, const ft::FileEntry& entry) {
              !(entry.flags & ft::kNotLogged)) {
     writer.FileRecord(destination, log::FileRecordFlags(entry.flags, entry.destination));
   }
+  // Only a desktop shortcut that could have been made: a name that is no plain file
+  // name never makes one (CreateDesktopShortcut) and must not name a file elsewhere.
   const char* shortcut = entry.items[5];
-  if (!shortcut || !shortcut[0]) return;
+  if (!IsShortcutFileName(shortcut)) return;
   char folder[kDestinationPath];
   char path[kDestinationPath];
   if (!DesktopFolder(entry.flags, folder)) return;

@@ -50,8 +50,10 @@ class Wine:
 
     def env(self, **extra):
         env = dict(os.environ)
+        # winemenubuilder would mirror every shortcut an installer makes into the Linux
+        # desktop's menus.
         env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all", WINEARCH="win64",
-                   WINEDLLOVERRIDES="mscoree,mshtml=")
+                   WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         env.update(extra)
         return env
 

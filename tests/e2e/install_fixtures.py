@@ -49,6 +49,8 @@ class Entry:
     destination: int = 0
     custom_folder: str = ""        # item 9 for destination code 8
     desktop_shortcut: str = ""
+    groups: str = ""               # item 1, with group_shortcut (item 2)
+    group_shortcut: str = ""
     version: tuple = None          # (ms, ls, language) with CHECK_VERSION
     times: tuple = None            # three FILETIME integers with HAS_TIMES
     method: str = "zlib"
@@ -90,7 +92,7 @@ def file_entry(e, payload_offset, stored_size):
         file_size=len(e.data) if e.file_size is None else e.file_size,
         file_checksum=own_checksum if e.file_checksum is None else e.file_checksum,
         flags=flags, destination=e.destination, version=e.version, times=e.times,
-        items=("", "", "", "", e.desktop_shortcut, "", "", ""), custom_folder=e.custom_folder)
+        items=(e.groups, e.group_shortcut, "", "", e.desktop_shortcut, "", "", ""), custom_folder=e.custom_folder)
 
 
 def build_package(stub, variants, uninstaller_image=None, volume_sizes=None, silent=True,

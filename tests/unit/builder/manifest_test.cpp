@@ -82,6 +82,8 @@ TEST(Manifest, ErrorsNameFileLineAndKey) {
       {"name leaving the install folder",
        Manifest("name = \"..\\\\..\\\\evil.dll\"\n"),
        "ferry.toml:7: variant[0].files[0].name: '..\\..\\evil.dll' must stay below the install folder"},
+      {"shortcut name with a folder", Manifest("group-shortcut = \"tools\\\\App.lnk\"\n"),
+       "ferry.toml:7: variant[0].files[0].group-shortcut: a shortcut name is a file name"},
       {"custom folder without custom destination",
        Manifest("destination = \"windows\"\nfolder = \"#Windows#\\\\x\"\n"),
        "ferry.toml:8: variant[0].files[0].folder: a folder needs destination = \"custom\""},
@@ -208,7 +210,7 @@ name = "Lite"
   EXPECT_EQ(f.custom_folder, "#CommonFiles#\\Q");
   EXPECT_EQ(f.flags, ft::kOnlyIfMissing | ft::kNotLogged | ft::kSelfRegister | 0x70000u | (1u << ft::kEventShift));
   EXPECT_EQ(f.method, Method::kZlib);
-  EXPECT_EQ(f.shortcut_items[4], "Q");  // item 5, the desktop shortcut
+  EXPECT_EQ(f.shortcut_items[4], "Q.lnk");  // item 5, the desktop shortcut, made a link
   EXPECT_EQ(v.files[1].flags & ft::kSourceCopy, ft::kSourceCopy);
   EXPECT_EQ(v.files[2].name, "logs\\");
   EXPECT_EQ(v.files[2].flags & ft::kFolderEntry, ft::kFolderEntry);

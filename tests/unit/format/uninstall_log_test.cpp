@@ -158,3 +158,32 @@ TEST(UninstallLogReader, WalksRecordsAndStopsAtOneThatRunsPastTheEnd) {
   EXPECT_FALSE(broken.Next(&h, &body));
   EXPECT_FALSE(broken.ok());
 }
+
+namespace {
+
+TEST(ShortcutRecord, DepthThenFolderAndNameAsCountedStrings) {
+  uint8_t out[64];
+  size_t n = WriteShortcutRecord(out, sizeof out, 1, "C:\\P\\A\\B", "app.lnk");
+  const uint8_t expected[] = {1, 8, 0, 'C', ':', '\\', 'P', '\\', 'A', '\\', 'B',
+                              7, 0, 'a', 'p', 'p', '.', 'l', 'n', 'k'};
+  ASSERT_EQ(n, sizeof expected);
+  EXPECT_EQ(0, std::memcmp(out, expected, n));
+}
+
+TEST(ShortcutRecord, RefusesWhatDoesNotFitAndKeepsEmptyStrings) {
+  uint8_t out[64];
+  // Exactly fitting: 1 + (2 + 3) + (2 + 1) bytes.
+  EXPECT_EQ(9u, WriteShortcutRecord(out, 9, 0, "C:\\", "x"));
+  EXPECT_EQ(0u, WriteShortcutRecord(out, 8, 0, "C:\\", "x"));
+  EXPECT_EQ(0u, WriteShortcutRecord(out, 3, 0, "C:\\", "x"));
+  EXPECT_EQ(0u, WriteShortcutRecord(out, 0, 0, "", ""));
+  ASSERT_EQ(5u, WriteShortcutRecord(out, 5, 2, "", ""));
+  const uint8_t empty[] = {2, 0, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(out, empty, 5));
+  // The largest record for a path limit fits in the size the header promises.
+  std::string folder(259, 'f'), name(259, 'n');
+  std::vector<uint8_t> big(MaxShortcutRecordSize(259));
+  EXPECT_EQ(big.size(), WriteShortcutRecord(big.data(), big.size(), 0, folder.c_str(), name.c_str()));
+}
+
+}  // namespace

@@ -172,10 +172,10 @@ event = 2
 icon-index = 3
 method = "zlib"
 groups = 'Quill;Quill\Tools'
-group-shortcut = "Quill Tool"
+group-shortcut = "Quill Tool.lnk"
 group-shortcut-args = "/g"
 group-shortcut-icon = '#InstallDir#\g.ico'
-desktop-shortcut = "Tool"
+desktop-shortcut = "Tool.lnk"
 desktop-shortcut-args = "/d"
 desktop-shortcut-icon = '#InstallDir#\d.ico'
 run-args = '/run #InstallDir#'
@@ -232,7 +232,7 @@ systems = ["win2000"]
            ft::kGroupShortcutAllUsers | ft::kOsWin98 | ft::kOsNt4 | ft::kOsXpOrLater |
            (2u << ft::kEventShift),
        ft::kDestCustom, true, 0x00020007, 0x000D0028, 0x0407, true, kManifestTime,
-       {"tool.dll", "Quill;Quill\\Tools", "Quill Tool", "/g", "#InstallDir#\\g.ico", "Tool", "/d",
+       {"tool.dll", "Quill;Quill\\Tools", "Quill Tool.lnk", "/g", "#InstallDir#\\g.ico", "Tool.lnk", "/d",
         "#InstallDir#\\d.ico", "/run #InstallDir#", "#Windows#\\Quill Tools"},
        70000, &tool},
       {0,
