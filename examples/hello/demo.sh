@@ -45,7 +45,8 @@ else
   display=":$((90 + $$ % 100))"
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  # Wine's programs leave the virtual display before it goes, so they do not complain.
+  trap 'DISPLAY=$display wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null || true' EXIT
   sleep 1
   echo "demo: no display here: the wizard runs on a virtual one ($display), driven page by page"
   shots=$(cd "$out" && pwd)
