@@ -28,6 +28,7 @@
 #include "paths/install_folder.h"
 #include "settings_fakes.h"
 #include "streams/decode.h"
+#include "memory_source.h"
 
 namespace ferry::stub {
 namespace {
@@ -37,27 +38,7 @@ namespace ft = format::file_table;
 using builder::testing::SampleBytes;
 using builder::testing::ScratchDir;
 
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(const Bytes& bytes) : bytes_(bytes) {}
-  FileStatus Read(void* buffer, uint32_t count) override {
-    size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    size_t n = std::min<size_t>(count, available);
-    if (n) std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += uint32_t(n);
-    return n == count ? kFileOk : kFileReadFailed;
-  }
-  uint32_t Tell() override { return position_; }
-  bool Seek(uint32_t position) override {
-    position_ = position;
-    return true;
-  }
-  uint32_t Size() override { return uint32_t(bytes_.size()); }
-
- private:
-  const Bytes& bytes_;
-  uint32_t position_ = 0;
-};
+using testing::MemorySource;
 
 class SpanInput final : public StoredInput {
  public:

@@ -15,6 +15,7 @@
 #include "package/variants.h"
 #include "settings_fakes.h"
 #include "settings_records.h"
+#include "memory_source.h"
 
 namespace ferry::stub {
 namespace {
@@ -22,35 +23,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace fmt = format;
 
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(const Bytes& bytes) : bytes_(bytes) {}
-  FileStatus Read(void* buffer, uint32_t count) override {
-    if (reads_left == 0) {  // a walk that goes round in circles ends here
-      exhausted = true;
-      return kFileReadFailed;
-    }
-    --reads_left;
-    uint64_t end = uint64_t(position_) + count;
-    uint32_t available = end > bytes_.size() ? uint32_t(bytes_.size() - std::min<size_t>(position_, bytes_.size())) : count;
-    if (available) std::memcpy(buffer, bytes_.data() + position_, available);
-    position_ += available;
-    return available == count ? kFileOk : kFileReadFailed;
-  }
-  uint32_t Tell() override { return position_; }
-  bool Seek(uint32_t position) override {
-    position_ = position;  // like SetFilePointer: beyond the end is allowed
-    return true;
-  }
-  uint32_t Size() override { return uint32_t(bytes_.size()); }
-
-  uint32_t reads_left = 0xFFFFFFFF;
-  bool exhausted = false;
-
- private:
-  const Bytes& bytes_;
-  uint32_t position_ = 0;
-};
+using testing::MemorySource;
 
 void PutU16(Bytes& out, uint16_t v) {
   out.push_back(uint8_t(v));

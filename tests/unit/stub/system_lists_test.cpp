@@ -21,6 +21,7 @@
 #include "package/package.h"
 #include "paths/install_folder.h"
 #include "settings_fakes.h"
+#include "memory_source.h"
 
 namespace ferry::stub {
 namespace {
@@ -128,27 +129,7 @@ TEST(Lists, PatternSearchKeepsOneWindowOfTheFile) {
   EXPECT_EQ(source.reads, 100000 / 16384 + 1);
 }
 
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(const Bytes& bytes) : bytes_(bytes) {}
-  FileStatus Read(void* buffer, uint32_t count) override {
-    size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    size_t n = std::min<size_t>(count, available);
-    if (n) std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += uint32_t(n);
-    return n == count ? kFileOk : kFileReadFailed;
-  }
-  uint32_t Tell() override { return position_; }
-  bool Seek(uint32_t position) override {
-    position_ = position;
-    return true;
-  }
-  uint32_t Size() override { return uint32_t(bytes_.size()); }
-
- private:
-  const Bytes& bytes_;
-  uint32_t position_ = 0;
-};
+using testing::MemorySource;
 
 class BuiltLists : public ::testing::Test {
  protected:
