@@ -13,9 +13,9 @@ FILE* g_out = nullptr;
 
 void Report(HWND window) {
   auto font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
-  LOGFONTA spec = {};
-  if (font && GetObjectA(font, sizeof spec, &spec) == sizeof spec) {
-    std::fprintf(g_out, "%p|%s|%ld\n", static_cast<void*>(window), spec.lfFaceName, spec.lfHeight);
+  LOGFONTA description = {};
+  if (font && GetObjectA(font, sizeof description, &description) == sizeof description) {
+    std::fprintf(g_out, "%p|%s|%ld\n", static_cast<void*>(window), description.lfFaceName, description.lfHeight);
   } else {
     std::fprintf(g_out, "%p|-|0\n", static_cast<void*>(window));
   }
