@@ -27,8 +27,7 @@ constexpr int kSpaceNeeded = 1016;
 constexpr int kNeededLabel = 1017;
 constexpr int kAvailableLabel = 1018;
 constexpr int kSpaceAvailable = 1019;
-constexpr int kFirstText = 1001;
-constexpr uint32_t kAllButtons = kBackEnabled | kNextEnabled | kExitEnabled;
+constexpr int kFirstText = kPageText + 1;  // 1001 to 1003: texts 3 to 5
 
 void SetMegabytes(HWND page, int control, uint32_t megabytes) {
   char text[64];
@@ -139,15 +138,15 @@ void SetUpDirectoryPage(HWND page) {
   SetDlgItemTextA(page, kAvailableLabel, MessageText(vt::kPageDirectory, 7));
   ShowDiskSpace(page);
   SetDlgItemTextA(page, kBrowseButton, "...");
-  HWND bar = static_cast<HWND>(g_wizard.button_bar);
-  if (!VariantFlag(vt::kFolderChangeable)) {
+  bool changeable = VariantFlag(vt::kFolderChangeable);
+  if (!changeable) {
     SendDlgItemMessageA(page, kFolderField, EM_SETREADONLY, TRUE, 0);
     EnableWindow(GetDlgItem(page, kBrowseButton), FALSE);
-    if (bar) SetFocus(GetDlgItem(bar, kNextButton));
-  } else if (shown[0] == '\0') {
+  }
+  if (changeable && shown[0] == '\0') {
     SetFocus(GetDlgItem(page, kFolderField));
-  } else if (bar) {
-    SetFocus(GetDlgItem(bar, kNextButton));
+  } else {
+    FocusButton(kNextButton);
   }
 }
 

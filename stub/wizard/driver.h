@@ -13,6 +13,7 @@ inline constexpr uint32_t kBackEnabled = 0x1;
 inline constexpr uint32_t kNextEnabled = 0x2;
 inline constexpr uint32_t kExitEnabled = 0x4;
 inline constexpr uint32_t kExitWithoutAsking = 0x100;
+inline constexpr uint32_t kAllButtons = kBackEnabled | kNextEnabled | kExitEnabled;
 
 // Shows the page of the current page kind with `procedure` until it has a result.
 // Returns: the page result; kPageExit when the page cannot be created.
@@ -33,6 +34,9 @@ void SetUpPage(HWND page, uint32_t mask);
 void SetButtonMask(uint32_t mask);
 // Sets the Back (0), Next (1) or Exit (2) button's caption to MessageId 8.index.
 void SetButtonCaption(int button, uint32_t index);
+// Puts the keyboard focus on a button of the button bar (kBackButton, kNextButton,
+// kExitButton).
+void FocusButton(int id);
 // Tells the button bar that the page dealt with a button command. Returns: TRUE.
 INT_PTR ClaimCommand(HWND dialog);
 

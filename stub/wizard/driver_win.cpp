@@ -177,7 +177,7 @@ void SetUpPage(HWND page, uint32_t mask) {
     }
   }
   for (int i = 2; i <= 5; ++i) {
-    HWND control = GetDlgItem(page, 998 + i);
+    HWND control = GetDlgItem(page, kPageText + i - 2);
     if (control) RenderMarkup(control, MessageText(uint32_t(kind), uint32_t(i)));
   }
   for (int i = 0; i < 3; ++i) SetButtonCaption(i, i);
@@ -200,6 +200,10 @@ void SetButtonCaption(int button, uint32_t index) {
   if (button < 0 || button > 2 || !g_wizard.button_bar) return;
   SetDlgItemTextA(Pane(g_wizard.button_bar), kIds[button],
                   MessageText(vt::kGroupButtons, index));
+}
+
+void FocusButton(int id) {
+  if (g_wizard.button_bar) SetFocus(GetDlgItem(Pane(g_wizard.button_bar), id));
 }
 
 INT_PTR ClaimCommand(HWND dialog) {

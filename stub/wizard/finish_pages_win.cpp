@@ -25,15 +25,14 @@ namespace vt = format::variant_table;
 
 namespace {
 
-constexpr int kText0 = 1000, kText1 = 1001, kText2 = 1002, kText3 = 1003;
+constexpr int kText0 = kPageText, kText1 = kPageText + 1, kText2 = kPageText + 2,
+              kText3 = kPageText + 3;
 constexpr int kProgressBar = 1009;
 constexpr int kViewButton = 1014;
 constexpr int kLaunchBox = 1015;
 constexpr int kRestartText = 1000;
 constexpr size_t kReasonBuffer = 1024;
 constexpr DWORD kSystemTextLimit = 500;
-
-HWND Bar() { return static_cast<HWND>(g_wizard.button_bar); }
 
 void AttachProgress(HWND page) {
   g_wizard.progress_page = page;
@@ -46,7 +45,7 @@ void AttachProgress(HWND page) {
 void SetUpInstallingPage(HWND page) {
   AttachProgress(page);
   SetButtonCaption(2, 5);
-  if (Bar()) SetFocus(GetDlgItem(Bar(), kExitButton));
+  FocusButton(kExitButton);
   if (g_package.preview_mode) return;
   if (!PrepareInstall()) {
     g_wizard.page_result = kPageNext;  // the End page shows why
@@ -145,7 +144,7 @@ void SetUpEndPage(HWND page) {
   } else {
     ShowFailure(page);
   }
-  if (Bar()) SetFocus(GetDlgItem(Bar(), kExitButton));
+  FocusButton(kExitButton);
 }
 
 INT_PTR CALLBACK RestartPromptProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {

@@ -18,18 +18,12 @@ namespace vt = format::variant_table;
 
 namespace {
 
-constexpr uint32_t kAllButtons = kBackEnabled | kNextEnabled | kExitEnabled;
 constexpr int kAgree = 1002;
 constexpr int kDisagree = 1003;
-constexpr int kConfirmationText = 1001;
+constexpr int kConfirmationText = kPageText + 1;
 constexpr int kFirstVersion = 1021;
 constexpr int kLastVersion = 1036;
 constexpr size_t kTextBuffer = 1024;
-
-void FocusButton(int id) {
-  HWND bar = static_cast<HWND>(g_wizard.button_bar);
-  if (bar) SetFocus(GetDlgItem(bar, id));
-}
 
 // WM_INITDIALOG of every page: controls, set-up with `mask`, then the page's own steps.
 void Begin(HWND page, UINT message, WPARAM w, LPARAM l, uint32_t mask) {

@@ -23,6 +23,8 @@ inline constexpr int kBackButton = 1045;
 inline constexpr int kNextButton = IDOK;
 inline constexpr int kExitButton = IDCANCEL;
 inline constexpr int kBannerTitle = 1046;
+// The four page texts 1000 to 1003: texts 2 to 5 of the page's message group.
+inline constexpr int kPageText = 1000;
 inline constexpr int kBannerSubtitle = 1047;
 
 HINSTANCE Instance();

@@ -250,3 +250,17 @@ class WineTestCase(unittest.TestCase):
 
     def stub(self):
         return stub(self.arch)
+
+    def small_drive(self, letter):
+        """A 1 MB tmpfs mounted for this test and seen by Wine as drive `letter` (needs root);
+        returns the Linux folder of its root."""
+        mount = self.tmp / f"small-disk-{letter}"
+        mount.mkdir()
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(mount)], check=True)
+        self.addCleanup(subprocess.run, ["umount", str(mount)], check=False)
+        drive = self.wine.prefix / "dosdevices" / f"{letter}:"
+        if drive.is_symlink():
+            drive.unlink()
+        drive.symlink_to(mount)
+        self.addCleanup(drive.unlink)
+        return mount

@@ -3,7 +3,6 @@ volume, stored data that does not match its FileTable entry, a corrupted stream,
 too small, and a failure in the middle that must leave what was there before."""
 import os
 import shutil
-import subprocess
 import unittest
 import uuid
 import zlib
@@ -151,15 +150,7 @@ class Faults(harness.WineTestCase):
 
     @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0, "mounting needs root")
     def test_disk_too_small_stops_with_error_11_and_writes_nothing(self):
-        mount = self.tmp / "small-disk"
-        mount.mkdir()
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(mount)], check=True)
-        self.addCleanup(subprocess.run, ["umount", str(mount)], check=False)
-        drive = self.wine.prefix / "dosdevices" / "m:"
-        if drive.is_symlink():
-            drive.unlink()
-        drive.symlink_to(mount)
-        self.addCleanup(drive.unlink)
+        mount = self.small_drive("m")
         entries = [fx.Entry(f"big{i}.bin", os.urandom(400 * 1024)) for i in range(4)]
         self.assertEqual(self.run_setup(self.write(entries, folder="M:\\app")), 11)
         self.assertEqual([p for p in mount.rglob("*") if p.is_file()], [])

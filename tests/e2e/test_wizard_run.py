@@ -282,15 +282,7 @@ class ExitAndDirectory(WizardCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "mounting needs root")
     def test_full_disk_asks_and_no_keeps_the_page(self):
-        mount = self.tmp / "small-disk"
-        mount.mkdir()
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(mount)], check=True)
-        self.addCleanup(subprocess.run, ["umount", str(mount)], check=False)
-        drive = self.wine.prefix / "dosdevices" / "n:"
-        if drive.is_symlink():
-            drive.unlink()
-        drive.symlink_to(mount)
-        self.addCleanup(drive.unlink)
+        mount = self.small_drive("n")
         files = [("big.bin", os.urandom(3 << 20))]
         setup = self.build(self.product(files, folder="N:\\app"))
         text = ww.messages(setup)
