@@ -203,6 +203,7 @@ std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
 namespace {
 
 namespace ul = format::uninstall_log;
+constexpr uint32_t kHkeyClassesRoot = 0x80000000;  // root code n is 0x80000000 + n
 constexpr uint32_t kHkeyLocalMachine = 0x80000002;
 
 void LogRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& body) {
@@ -221,11 +222,19 @@ void CountedString(ByteWriter& w, const std::string& s) {
 
 std::vector<uint8_t> UninstallExtrasBody(const Variant& v) {
   ByteWriter out;
-  if (!v.product_name.empty()) {
+  // Keys the product made, removed by the uninstaller in this order: the "Uninstall"
+  // entry last.
+  std::vector<std::pair<uint32_t, std::string>> removed;
+  for (const auto& [root, path] : v.removed_keys) removed.emplace_back(kHkeyClassesRoot + root, path);
+  if (!v.product_name.empty())
+    removed.emplace_back(kHkeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + v.product_name);
+  if (!removed.empty()) {
     ByteWriter keys;
-    keys.U32(1);
-    keys.U32(kHkeyLocalMachine);
-    CountedString(keys, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + v.product_name);
+    keys.U32(uint32_t(removed.size()));
+    for (const auto& [hkey, path] : removed) {
+      keys.U32(hkey);
+      CountedString(keys, path);
+    }
     LogRecord(out, ul::kExtrasRegistryKeys, keys.bytes());
   }
   if (v.uninstaller && !v.uninstaller->extensions.empty()) {
