@@ -55,23 +55,45 @@ std::string Quote(const std::string& s) {
 }
 
 // A value tree printed either as JSON or as indented "key: value" lines.
+struct Field;
+
 struct Node {
   std::string scalar;  // already formatted (quoted for JSON strings)
   std::string text;    // the plain-text form of the scalar
-  std::vector<std::pair<std::string, Node>> fields;
+  std::vector<Field> fields;
   std::vector<Node> items;
   enum Kind { kScalar, kObject, kArray } kind = kObject;
 
-  static Node Str(const std::string& s) { return {Quote(s), s, {}, {}, kScalar}; }
-  static Node Num(uint64_t v) { return {std::to_string(v), std::to_string(v), {}, {}, kScalar}; }
-  static Node Int(int64_t v) { return {std::to_string(v), std::to_string(v), {}, {}, kScalar}; }
-  static Node HexNum(uint32_t v) { return {std::to_string(v), Hex(v), {}, {}, kScalar}; }
-  static Node Array() { Node n; n.kind = kArray; return n; }
-  Node& Add(const std::string& key, Node value) {
-    fields.emplace_back(key, std::move(value));
-    return fields.back().second;
-  }
+  static Node Str(const std::string& s);
+  static Node Num(uint64_t v);
+  static Node Int(int64_t v);
+  static Node HexNum(uint32_t v);
+  static Node Array();
+  Node& Add(const std::string& key, Node value);
 };
+
+struct Field {
+  std::string first;  // the key
+  Node second;
+};
+
+// Defined once Node is complete: its fields hold Nodes.
+Node Scalar(std::string scalar, std::string text) {
+  Node n;
+  n.scalar = std::move(scalar);
+  n.text = std::move(text);
+  n.kind = Node::kScalar;
+  return n;
+}
+Node Node::Str(const std::string& s) { return Scalar(Quote(s), s); }
+Node Node::Num(uint64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
+Node Node::Int(int64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
+Node Node::HexNum(uint32_t v) { return Scalar(std::to_string(v), Hex(v)); }
+Node Node::Array() { Node n; n.kind = kArray; return n; }
+Node& Node::Add(const std::string& key, Node value) {
+  fields.push_back(Field{key, std::move(value)});
+  return fields.back().second;
+}
 
 void PrintJson(const Node& n, std::ostream& out, int depth) {
   std::string pad(2 * (depth + 1), ' '), end_pad(2 * depth, ' ');
