@@ -387,9 +387,12 @@ Node MessageGroups(const RecordView& r) {
     if (at != 0 && !vt::GroupInside(r.body.data(), r.body.size(), at)) {
       texts.items.push_back(Node::Str("(group runs outside the record)"));
     } else if (at != 0) {
-      uint16_t count = format::LoadU16(r.body.data() + at);
-      for (uint32_t i = 0; i < count; ++i)
-        texts.items.push_back(Node::Str(vt::GroupText(r.body.data(), r.body.size(), at, i)));
+      // One pass over the group: looking each text up from the group's start would take
+      // quadratic time on a group of 65,535 texts.
+      format::ByteReader reader(r.body.data(), r.body.size());
+      reader.Seek(at);
+      uint16_t count = reader.U16();
+      for (uint32_t i = 0; i < count; ++i) texts.items.push_back(Node::Str(reader.CString()));
     }
     Node group;
     group.Add("group", Node::Num(g));
@@ -476,6 +479,9 @@ Node EntryNode(const ft::FileEntry& e) {
   return n;
 }
 
+// More entries than any real product has: the printout of a damaged table stays bounded.
+constexpr uint32_t kMaxListedEntries = 65536;
+
 Node FileTableNode(const RecordView& r, PayloadReader* payload) {
   Node list = Node::Array();
   const auto& b = r.body;
@@ -486,6 +492,10 @@ Node FileTableNode(const RecordView& r, PayloadReader* payload) {
   uint32_t count = LoadU32(b.data());
   size_t at = 4;
   for (uint32_t i = 0; i < count; ++i) {
+    if (i == kMaxListedEntries) {
+      list.items.push_back(Node::Str("(" + std::to_string(count - i) + " more entries not listed)"));
+      break;
+    }
     ft::FileEntry e;
     if (!ft::ParseEntry(b.data(), b.size(), at, &e)) {
       list.items.push_back(Node::Str("(entry " + std::to_string(i) + " runs outside the record)"));
@@ -579,8 +589,8 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
     if (r.type == format::kSideBitmaps) root.Add("side_bitmaps", SideBitmapsNode(r));
     if (r.type == format::kBackgroundStyle) root.Add("background_style", BackgroundStyleNode(r));
     if (r.type != format::kTitleText) continue;
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(r.body.data(), 0, r.body.size()));
-    root.Add("title_text", Node::Str(std::string(r.body.data(), nul ? nul : r.body.data() + r.body.size())));
+    std::string title(r.body.begin(), r.body.end());
+    root.Add("title_text", Node::Str(title.substr(0, title.find('\0'))));
   }
   Node backgrounds = BackgroundsNode(p);
   if (!backgrounds.items.empty()) root.Add("backgrounds", std::move(backgrounds));

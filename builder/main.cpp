@@ -170,6 +170,8 @@ int Build(Args& args) {
     else if (a == "--stub") stub = args.Value(a);
     else if (a == "--method") method = args.Value(a);
     else if (a == "-j" || a == "--jobs") jobs = unsigned(Number(a, args.Value(a)));
+    else if (a.rfind("-j", 0) == 0 && a.size() > 2) jobs = unsigned(Number("-j", a.substr(2)));
+    else if (a.rfind("--jobs=", 0) == 0) jobs = unsigned(Number("--jobs", a.substr(7)));
     else if (a == "--volume-size") volume_size = Number(a, args.Value(a));
     else if (a == "-q" || a == "--quiet") quiet = true;
     else if (!a.empty() && a[0] == '-') throw std::runtime_error("build: unknown option " + a);

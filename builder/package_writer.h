@@ -31,6 +31,9 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options);
 // replaced by .D01, .D02, ...); removes stale volumes of an earlier build.
 void WriteBuild(const BuildResult& result, const std::filesystem::path& output);
 
+// Volume files .D01 to .D9999: the builder writes no more, the reader looks no further.
+inline constexpr int kMaxVolumes = 9999;
+
 // The name of volume k (1, 2, ...) of `installer`.
 std::filesystem::path VolumePath(const std::filesystem::path& installer, int k);
 

@@ -88,9 +88,11 @@ class BuilderRoundTrip(unittest.TestCase):
                 self.assertLess(installer.stat().st_size, self.corpus_bytes)
 
     def test_two_builds_are_identical(self):
+        # -j N, -jN and --jobs=N are the same option.
         first = self.build("r1", "-j", "1").read_bytes()
-        second = self.build("r2", "-j", "2").read_bytes()
-        self.assertTrue(first == second, "two builds of the same input differ")
+        second = self.build("r2", "-j2").read_bytes()
+        third = self.build("r3", "--jobs=3").read_bytes()
+        self.assertTrue(first == second == third, "builds of the same input differ")
 
     def test_volumes_extract_identically(self):
         volume = 4 << 20
