@@ -17,6 +17,7 @@
 #include "builder/model_check.h"
 #include "builder/package_reader.h"
 #include "builder/package_writer.h"
+#include "builder/sign.h"
 #include "builder/version.h"
 #include "format/setup_header.h"
 
@@ -69,6 +70,11 @@ Options:
   --stub PATH            the installer program to put in front (default: $FERRY_STUB,
                          else ferry-stub.exe beside ferry, else ../win32/ferry-stub.exe
                          from ferry's folder, as in the build tree)
+  --sign-command CMD     sign the written installer: runs CMD with the installer's
+                         path appended, through the shell (for example a script that
+                         calls osslsigncode, or signtool through Wine), then checks that
+                         the signed file still holds its Package whole. Volume files
+                         are data and stay unsigned
   -q, --quiet            no progress line
 
 The manifest's keys are described in docs/manifest.md.
@@ -158,6 +164,7 @@ fs::path FindStub(const std::optional<std::string>& option) {
 int Build(Args& args) {
   std::optional<std::string> manifest, dir, name, output, stub, method;
   std::optional<uint64_t> volume_size;
+  std::optional<std::string> sign_command;
   bool silent = false, quiet = false;
   unsigned jobs = 0;
   while (args.More()) {
@@ -173,6 +180,7 @@ int Build(Args& args) {
     else if (a.rfind("-j", 0) == 0 && a.size() > 2) jobs = unsigned(Number("-j", a.substr(2)));
     else if (a.rfind("--jobs=", 0) == 0) jobs = unsigned(Number("--jobs", a.substr(7)));
     else if (a == "--volume-size") volume_size = Number(a, args.Value(a));
+    else if (a == "--sign-command") sign_command = args.Value(a);
     else if (a == "-q" || a == "--quiet") quiet = true;
     else if (!a.empty() && a[0] == '-') throw std::runtime_error("build: unknown option " + a);
     else if (!manifest) manifest = a;
@@ -212,6 +220,7 @@ int Build(Args& args) {
   }
   BuildResult result = BuildPackage(model, options);
   WriteBuild(result, *output);
+  if (sign_command) SignInstaller(*sign_command, *output);
   std::cerr << "ferry: wrote " << *output << " (" << result.installer.size() << " bytes, "
             << result.file_count << " entries, payload " << result.payload_size << " bytes";
   if (!result.volumes.empty()) std::cerr << ", " << result.volumes.size() << " volume files";
