@@ -1,12 +1,14 @@
 #include "builder/model_check.h"
 
 #include <algorithm>
+#include <map>
 
 #include "builder/layouts.h"
 #include "builder/look.h"
 #include "builder/names.h"
 #include "builder/records.h"
 #include "builder/texts.h"
+#include "builder/windows_names.h"
 #include "format/file_table.h"
 #include "format/variant_table.h"
 
@@ -79,6 +81,8 @@ void CheckFile(const Model& m, const FileItem& f) {
   if (f.destination == ft::kDestInstallFolder && !IsSafeRelativeName(f.name))
     Refuse(w, f.key + ".name", "'" + f.name + "' must stay below the install folder");
   if (f.destination > ft::kDestMax) Refuse(w, f.key + ".destination", "no such destination");
+  std::string problem = WindowsNameProblem(f.name);
+  if (!problem.empty()) Refuse(w, f.key + ".name", problem);
   if (f.destination == ft::kDestCustom) {
     if (f.custom_folder.empty()) Refuse(w, f.key + ".folder", "a custom destination needs a folder");
     CheckLength(w, f.key + ".folder", f.custom_folder, kMaxPath);
@@ -87,6 +91,35 @@ void CheckFile(const Model& m, const FileItem& f) {
     FileEntryBytes(f, Placement{});
   } catch (const std::length_error& e) {
     Refuse(w, f.key, std::string("the entry does not fit in 65535 bytes (") + e.what() + ")");
+  }
+}
+
+// Two entries whose names differ only in letter case are one file on Windows: the
+// second would silently replace the first.
+void CheckOneFilePerName(const Model& m, const Variant& v) {
+  std::map<std::string, const FileItem*> seen;
+  for (const FileItem& f : v.files) {
+    if (f.flags & ft::kFolderEntry) continue;
+    std::string where = std::to_string(f.destination) + "|" + FoldedName(f.custom_folder) + "|" + FoldedName(f.name);
+    auto [it, added] = seen.emplace(where, &f);
+    if (!added && it->second->name != f.name)
+      Refuse(m.where, f.key + ".name", "'" + f.name + "' and '" + it->second->name +
+                                           "' differ only in letter case: Windows stores them as one file");
+    if (!added && it->second->name == f.name)
+      Refuse(m.where, f.key + ".name", "'" + f.name + "' is installed twice to the same place");
+  }
+}
+
+// A file of the install folder whose path would pass Windows' 259-character limit on a
+// typical system does not install there.
+void CheckInstalledPathLengths(const Model& m, const Variant& v, const std::string& key) {
+  size_t folder = TypicalExpandedLength(v.default_folder);
+  for (const FileItem& f : v.files) {
+    if (f.destination != ft::kDestInstallFolder || folder + 1 + f.name.size() <= kMaxPath) continue;
+    Refuse(m.where, f.key + ".name",
+           "'" + f.name + "' would be " + std::to_string(folder + 1 + f.name.size()) +
+               " characters long below the install folder (" + key + ".folder, about " +
+               std::to_string(folder) + " characters once expanded); Windows allows " + std::to_string(kMaxPath));
   }
 }
 
@@ -105,6 +138,8 @@ void CheckVariant(const Model& m, const Variant& v, size_t index) {
   CheckLength(w, key + ".folder-ini.key", v.folder_ini_key, kMaxPath);
   if (v.folder_key_root > 3) Refuse(w, key + ".folder-registry.root", "not a root key code (0 to 3)");
   for (const FileItem& f : v.files) CheckFile(m, f);
+  CheckOneFilePerName(m, v);
+  CheckInstalledPathLengths(m, v, key);
 }
 
 }  // namespace

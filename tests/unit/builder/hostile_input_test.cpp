@@ -12,6 +12,7 @@
 #include "builder/inspect.h"
 #include "builder/io.h"
 #include "builder/manifest.h"
+#include "builder/model_check.h"
 #include "builder/package_reader.h"
 #include "builder/package_writer.h"
 #include "builder_test_util.h"
@@ -194,6 +195,41 @@ TEST(HostileInput, MoreThan99VolumesAreReadAndMoreThan9999AreNotWritten) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("more than 9999 volume files"), std::string::npos) << e.what();
   }
+}
+
+TEST(HostileInput, NamesWindowsCannotStoreAreRefused) {
+  struct Case {
+    std::vector<std::string> files;  // below the product folder
+    std::string expected;
+  } cases[] = {
+      {{"a.txt", "A.TXT"}, "differ only in letter case"},
+      {{"Docs/readme.txt", "docs/README.txt"}, "differ only in letter case"},
+      {{"nul.txt"}, "'nul.txt' is a device name"},
+      {{"COM1"}, "'COM1' is a device name"},
+      {{"lpt9.log"}, "device name"},
+      {{"notes."}, "ends with a dot or a blank"},
+      {{"dir /a.txt"}, "'dir ' ends with a dot or a blank"},
+      {{"what?.txt"}, "a character Windows does not allow"},
+      {{"caf\xC3\xA9.txt"}, "outside ASCII"},
+      {{std::string(240, 'x')}, "characters long below the install folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ScratchDir dir;
+    for (const std::string& f : c.files) dir.Write("p/" + f, "x");
+    try {
+      Model m = ModelFromDirectory(dir.path() / "p", "Q", false);
+      FinishModel(m);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+  // What Windows does store: a device name inside a longer name, dots inside names.
+  ScratchDir dir;
+  for (const char* f : {"console.txt", "com10", "a.b.c", "aux_notes/x.txt"}) dir.Write(std::string("p/") + f, "x");
+  Model m = ModelFromDirectory(dir.path() / "p", "Q", false);
+  EXPECT_NO_THROW(FinishModel(m));
 }
 
 }  // namespace

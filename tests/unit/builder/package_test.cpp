@@ -268,14 +268,15 @@ TEST_F(PackageTest, VersionTestNeedsAVersionResource) {
 
 TEST(DirSource, EveryFileBelowTheFolderInAFixedOrder) {
   ScratchDir dir;
-  for (const char* name : {"b.txt", "a/z.txt", "a/b/c.txt", "A.txt", "a.txt"}) dir.Write(std::string("d/") + name, name);
+  // Byte order: capitals first ("C.txt" before "a.txt").
+  for (const char* name : {"b.txt", "a/z.txt", "a/b/c.txt", "C.txt", "a.txt"}) dir.Write(std::string("d/") + name, name);
   Model m = ModelFromDirectory(dir.path() / "d", "Quillmere", true);
   FinishModel(m);
   EXPECT_EQ(m.setup.flags & sh::kSilent, sh::kSilent);
   EXPECT_EQ(m.variants[0].default_folder, "#Program Files#\\Quillmere");
   std::vector<std::string> names;
   for (const FileItem& f : m.variants[0].files) names.push_back(f.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "a.txt", "a\\b\\c.txt", "a\\z.txt", "b.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"C.txt", "a.txt", "a\\b\\c.txt", "a\\z.txt", "b.txt"}));
 }
 
 TEST_F(PackageTest, BuildsAreReproducible) {
