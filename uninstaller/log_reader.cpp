@@ -56,8 +56,12 @@ bool Reserve(Items<T>* items, uint32_t more) {
 bool ReadFileItem(ByteReader& r, LoggedFile* item, bool* valid) {
   if (!ReadCounted(r, &item->folder) || !ReadCounted(r, &item->name)) return false;
   item->flags = r.U8();
+  // A folder entry's path ends with a backslash: its record has an empty name and names
+  // the folder itself.
+  bool folder_entry = item->name.length == 0 && item->flags == 0;
   *valid = IsLoggedFolder(item->folder.text, item->folder.length) &&
-           IsPlainName(item->name.text, item->name.length) && !(item->flags & ~kKnownFileFlags);
+           (folder_entry || IsPlainName(item->name.text, item->name.length)) &&
+           !(item->flags & ~kKnownFileFlags);
   return r.ok();
 }
 

@@ -23,7 +23,7 @@ struct Counted {
 
 struct LoggedFile {
   Counted folder;  // ".", ".\sub\dir" (below the install folder) or an absolute folder
-  Counted name;
+  Counted name;       // empty for a folder entry: the record names the folder itself
   uint8_t flags = 0;  // format/uninstall_log.h: shared, font, registered
 };
 

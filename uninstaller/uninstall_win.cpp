@@ -23,7 +23,12 @@ void RemoveFiles(Removal& removal, const Items<LoggedFile>& files) {
   for (uint32_t i = files.count; i-- > 0;) {
     const LoggedFile& file = files.at[i];
     char path[kPath];
-    if (LoggedItemPath(removal.install_folder, file.folder, file.name, path, sizeof path)) {
+    if (file.name.length == 0) {
+      if (LoggedFolderPath(removal.install_folder, file.folder, path, sizeof path)) {
+        AddFolder(removal, path);
+        if (IsRelative(file.folder)) AddFoldersUpToInstallFolder(removal, path);
+      }
+    } else if (LoggedItemPath(removal.install_folder, file.folder, file.name, path, sizeof path)) {
       if (IsRelative(file.folder)) AddFoldersUpToInstallFolder(removal, path);
       RemoveLoggedFile(removal, path, file.flags);
     }

@@ -273,6 +273,8 @@ TEST(UninstallerLog, ItemsThatCouldLeadOutsideWhatWasLoggedAreLeftOut) {
       {".\\sub\\deeper", "a.txt", 0, true},
       {"D:", "a.txt", 0, true},
       {"\\\\server\\share\\x", "a.txt", 0, true},
+      {".\\logs", "", 0, true},  // a folder entry
+      {".\\logs", "", 1, false},
       {".", "..", 0, false},
       {".\\..", "a.txt", 0, false},
       {".\\sub\\..\\..", "a.txt", 0, false},
@@ -280,7 +282,6 @@ TEST(UninstallerLog, ItemsThatCouldLeadOutsideWhatWasLoggedAreLeftOut) {
       {".\\", "a.txt", 0, false},
       {".\\sub\\", "a.txt", 0, false},
       {"", "a.txt", 0, false},
-      {".", "", 0, false},
       {".", "sub\\a.txt", 0, false},
       {".", "C:a.txt", 0, false},
       {".", "*.*", 0, false},
