@@ -34,9 +34,14 @@ void Step(Removal& removal);
 // Files: deletes `path` (read-only ones too); one in use is scheduled for the next
 // restart. A missing file is no error.
 void RemoveFileOrSchedule(Removal& removal, const char* path);
-// A logged file with its uninstall flags: its SharedDLLs count, its registration and its
-// font go with it.
-void RemoveLoggedFile(Removal& removal, const char* path, uint8_t flags);
+// A logged file with its uninstall flags goes in three steps, each taken for every file
+// before the next: its SharedDLLs reference is released (true: the file goes; a shared
+// file that other products still count, or that no count names, stays); a registered
+// DLL unregisters itself while every DLL it imports is still in place; its font is
+// removed from the system and the file is deleted.
+bool ReleaseLoggedFile(Removal& removal, const char* path, uint8_t flags);
+void UnregisterLoggedFile(const char* path, uint8_t flags);
+void DeleteLoggedFile(Removal& removal, const char* path, uint8_t flags);
 // Files of the install folder and of `folders` with the logged extensions.
 void RemoveFilesWithExtensions(Removal& removal, const Items<Counted>& extensions);
 

@@ -105,15 +105,21 @@ void RemoveFileOrSchedule(Removal& removal, const char* path) {
   else removal.failed = true;
 }
 
-void RemoveLoggedFile(Removal& removal, const char* path, uint8_t flags) {
+bool ReleaseLoggedFile(Removal& removal, const char* path, uint8_t flags) {
   DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     AddFolder(removal, path);  // a folder entry: removed with the folders, when empty
-    return;
+    return false;
   }
-  if ((flags & ul::kFileShared) && ReleaseSharedFile(path) != SharedCount::kLastUser) return;
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((flags & ul::kFileShared) && ReleaseSharedFile(path) != SharedCount::kLastUser) return false;
+  return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+void UnregisterLoggedFile(const char* path, uint8_t flags) {
   if (flags & ul::kFileSelfRegistered) Unregister(path);
+}
+
+void DeleteLoggedFile(Removal& removal, const char* path, uint8_t flags) {
   if (flags & ul::kFileFont) RemoveFont(path, removal.nt);
   RemoveFileOrSchedule(removal, path);
 }

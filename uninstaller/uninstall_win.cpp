@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "common/text.h"
 #include "uninstaller/paths.h"
 #include "uninstaller/removal_win.h"
@@ -19,21 +21,39 @@ void RemoveShortcuts(Removal& removal, const Items<LoggedShortcut>& shortcuts) {
   }
 }
 
-void RemoveFiles(Removal& removal, const Items<LoggedFile>& files) {
-  for (uint32_t i = files.count; i-- > 0;) {
-    const LoggedFile& file = files.at[i];
-    char path[kPath];
-    if (file.name.length == 0) {
-      if (LoggedFolderPath(removal.install_folder, file.folder, path, sizeof path)) {
-        AddFolder(removal, path);
-        if (IsRelative(file.folder)) AddFoldersUpToInstallFolder(removal, path);
-      }
-    } else if (LoggedItemPath(removal.install_folder, file.folder, file.name, path, sizeof path)) {
+// The path of a logged file, or false for a folder entry (added to the folders) and for
+// a path that does not fit.
+bool FilePath(Removal& removal, const LoggedFile& file, char* path) {
+  if (file.name.length == 0) {
+    if (LoggedFolderPath(removal.install_folder, file.folder, path, kPath)) {
+      AddFolder(removal, path);
       if (IsRelative(file.folder)) AddFoldersUpToInstallFolder(removal, path);
-      RemoveLoggedFile(removal, path, file.flags);
     }
+    return false;
+  }
+  if (!LoggedItemPath(removal.install_folder, file.folder, file.name, path, kPath)) return false;
+  if (IsRelative(file.folder)) AddFoldersUpToInstallFolder(removal, path);
+  return true;
+}
+
+void RemoveFiles(Removal& removal, const Items<LoggedFile>& files) {
+  if (files.count == 0) return;
+  auto* going = static_cast<bool*>(std::calloc(files.count, sizeof(bool)));
+  if (!going) {
+    removal.failed = true;
+    return;
+  }
+  char path[kPath];
+  for (uint32_t i = files.count; i-- > 0;)
+    going[i] = FilePath(removal, files.at[i], path) &&
+               ReleaseLoggedFile(removal, path, files.at[i].flags);
+  for (uint32_t i = files.count; i-- > 0;)
+    if (going[i] && FilePath(removal, files.at[i], path)) UnregisterLoggedFile(path, files.at[i].flags);
+  for (uint32_t i = files.count; i-- > 0;) {
+    if (going[i] && FilePath(removal, files.at[i], path)) DeleteLoggedFile(removal, path, files.at[i].flags);
     Step(removal);
   }
+  std::free(going);
 }
 
 // The started program's file is in use while it waits for this copy: a running

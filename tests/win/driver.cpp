@@ -1,5 +1,5 @@
 // Test driver for the installer under Wine: starts a program, watches the windows it
-// shows, reads and presses message boxes, and prints the full signed exit code (the
+// (and the programs it starts) shows, reads and presses message boxes, and prints the full signed exit code (the
 // shell only sees it modulo 256). Output, one line each:
 //   WINDOW <class>|<title>     a visible top-level window of the program, once each
 //   BOX <caption>|<text>       a dialog box of the program and its static text
@@ -19,6 +19,7 @@
 // in for a running installer's main window) and keeps pumping its messages while the
 // program runs, so that the program can bring it forward.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,7 @@ struct Options {
 
 struct Watch {
   DWORD pid = 0;
+  std::vector<DWORD> family;  // the program and the programs it started, and theirs
   bool press = false;
   bool orlen = false;
   std::vector<HWND> seen;
@@ -94,11 +96,31 @@ void ReportBox(HWND box, bool press) {
   std::fflush(stdout);
 }
 
+// Adds the processes started by members of the family (an uninstaller's work runs in a
+// copy it starts).
+void FindChildren(Watch& watch) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    bool parent_known = false, known = false;
+    for (DWORD member : watch.family) {
+      parent_known = parent_known || member == entry.th32ParentProcessID;
+      known = known || member == entry.th32ProcessID;
+    }
+    if (parent_known && !known) watch.family.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+}
+
 BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   auto* watch = reinterpret_cast<Watch*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (pid != watch->pid || !IsWindowVisible(window)) return TRUE;
+  bool ours = false;
+  for (DWORD member : watch->family) ours = ours || member == pid;
+  if (!ours || !IsWindowVisible(window)) return TRUE;
   for (HWND known : watch->seen)
     if (known == window) return TRUE;
   watch->seen.push_back(window);
@@ -197,6 +219,7 @@ int main(int argc, char** argv) {
   }
   Watch watch;
   watch.pid = process.dwProcessId;
+  watch.family.push_back(process.dwProcessId);
   watch.press = options.press;
   watch.orlen = options.orlen;
   DWORD started = GetTickCount();
@@ -205,6 +228,7 @@ int main(int argc, char** argv) {
     DWORD wait = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT);
     ended = wait == WAIT_OBJECT_0;
     PumpOwnMessages();
+    FindChildren(watch);
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
     if (!ended && GetTickCount() - started > options.timeout_ms) {
       std::printf("TIMEOUT\n");
