@@ -63,27 +63,21 @@ bool SameFile(const FileBytes& own, const char* origin) {
          std::memcmp(other.bytes, own.bytes, own.size) == 0;
 }
 
-class Texts {
- public:
-  void Fill(const UninstallLog& log) {
-    for (int i = 0; i < ud::kTextCount; ++i) {
-      const Counted& text = log.texts[i];
-      if (text.length == 0) {
-        stub::CopyText(texts_[i], sizeof texts_[i], kDefaultTexts[i]);
-      } else {
-        size_t n = text.length < sizeof texts_[i] ? text.length : sizeof texts_[i] - 1;
-        std::memcpy(texts_[i], text.text, n);
-        texts_[i][n] = 0;
-      }
+using DialogTexts = char[ud::kTextCount][1024];
+
+// The dialogs' texts: the log's, else the defaults.
+void FillTexts(const UninstallLog& log, DialogTexts& texts) {
+  for (int i = 0; i < ud::kTextCount; ++i) {
+    const Counted& text = log.texts[i];
+    if (text.length == 0) {
+      stub::CopyText(texts[i], sizeof texts[i], kDefaultTexts[i]);
+      continue;
     }
+    size_t n = text.length < sizeof texts[i] ? text.length : sizeof texts[i] - 1;
+    std::memcpy(texts[i], text.text, n);
+    texts[i][n] = 0;
   }
-  const char* operator[](int id) const { return texts_[id]; }
-
- private:
-  char texts_[ud::kTextCount][1024];
-};
-
-Texts g_texts;  // 6 KiB: kept off the stack
+}
 
 void AdvanceProgress(void* window) { static_cast<ProgressWindow*>(window)->Advance(); }
 
@@ -102,8 +96,8 @@ int ResultText(int exit_code) {
 }
 
 int Remove(const UninstallLog& log, const char* origin, const char* parking, bool silent) {
-  Texts& texts = g_texts;
-  texts.Fill(log);
+  DialogTexts texts;
+  FillTexts(log, texts);
   bool quiet = silent || (log.options & ud::kNeverAsk);
   if (!quiet && !AskToRemove(texts[ud::kTitle], texts[ud::kQuestion])) return kExitCancelled;
   UninstallOutcome outcome;
