@@ -91,7 +91,9 @@ class UninstallCase(harness.WineTestCase):
     def uninstall(self, *args, folder=None, press=False):
         """Runs the installed Uninstall.exe through the driver; returns its Drive."""
         program = (folder or self.folder) + "\\Uninstall.exe"
-        return harness.drive(self.wine, program, *args, press=press, timeout=600, arch=self.arch)
+        # The 64-bit driver starts an i686 uninstaller as well: one emulated start fewer
+        # where 32-bit programs run under qemu.
+        return harness.drive(self.wine, program, *args, press=press, timeout=600, arch="win64")
 
 
 class HelloRoundTrip(UninstallCase):
@@ -247,6 +249,25 @@ class RemovalRules(UninstallCase):
         self.wine.reg("delete", SHARED_DLLS, "/v", shared_folder + "\\shared.dll", "/f")
         self.assertEqual(self.uninstall("/X").exit_code, DONE)
         self.assertTrue((shared_linux / "shared.dll").exists())
+
+    def test_a_font_leaves_the_font_table_with_its_file(self):
+        font = f"ferrytest-{self.tag}.ttf"
+        fonts_key = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts"
+        value = f"Ferry Test {self.tag} (TrueType)"
+        fonts = self.wine.drive_c / "windows" / "Fonts"
+        self.addCleanup(lambda: (fonts / font).unlink(True))
+        self.addCleanup(self.wine.reg, "delete", fonts_key, "/v", value, "/f")
+        setup = self.build(f'[[variant.files]]\nsource = "{font}"\ndestination = "fonts"\n',
+                           files=[(font, b"\0\1\0\0 not really a font")])
+        self.install(setup)
+        # The font table's value names the file, as the installer's font registration
+        # writes it.
+        self.wine.reg("add", fonts_key, "/v", value, "/d", font, "/f")
+        before = self.wine.reg("query", fonts_key)[1].count("\n")
+        self.assertEqual(self.uninstall("/X").exit_code, DONE)
+        self.assertFalse((fonts / font).exists())
+        self.assertNotEqual(self.wine.reg("query", fonts_key, "/v", value)[0], 0)
+        self.assertEqual(self.wine.reg("query", fonts_key)[1].count("\n"), before - 1)
 
     def test_files_the_user_added_stay_with_their_folders(self):
         setup = self.build('[[variant.files]]\nsource = "app.exe"\n[[variant.files]]\n'
