@@ -88,12 +88,13 @@ class UninstallCase(harness.WineTestCase):
         code, _, err = self.wine.run(setup, timeout=900)
         self.assertEqual(code, 0, err[-2000:])
 
-    def uninstall(self, *args, folder=None, press=False):
+    def uninstall(self, *args, folder=None, press=False, env=None):
         """Runs the installed Uninstall.exe through the driver; returns its Drive."""
         program = (folder or self.folder) + "\\Uninstall.exe"
         # The 64-bit driver starts an i686 uninstaller as well: one emulated start fewer
         # where 32-bit programs run under qemu.
-        return harness.drive(self.wine, program, *args, press=press, timeout=600, arch="win64")
+        return harness.drive(self.wine, program, *args, press=press, timeout=600, env=env,
+                             arch="win64")
 
 
 class HelloRoundTrip(UninstallCase):
@@ -180,7 +181,22 @@ class HelloRoundTrip(UninstallCase):
         self.assertEqual(captions, ["Hello Uninstall", "Hello Uninstall"], run.stdout)
         self.assertIn("Do you want to remove Hello", run.boxes[0][1])
         self.assertIn("Hello was removed from your computer.", run.boxes[1][1])
+        # The progress window stays up behind the result.
+        self.assertIn(("FerryUninstallProgress", "Hello Uninstall"), run.windows)
         self.assertFalse((self.wine.drive_c / "Program Files" / "Hello").exists())
+
+
+class Answers(UninstallCase):
+
+    def test_no_keeps_everything(self):
+        self.install(self.build('[[variant.files]]\nsource = "app.exe"\n',
+                                files=[("app.exe", b"MZ app")]))
+        with harness.Xvfb() as display:
+            run = self.uninstall(press="no", env=self.wine.env(DISPLAY=display.display))
+        self.assertEqual(run.exit_code, CANCELLED, run.stdout)
+        self.assertEqual(run.pressed, ["&No"])
+        self.assertEqual(sorted(p.name for p in self.linux.iterdir()), ["Uninstall.exe", "app.exe"])
+        self.assertEqual(self.wine.reg("query", UNINSTALL_KEY + self.product)[0], 0)
 
 
 class RemovalRules(UninstallCase):

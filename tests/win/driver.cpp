@@ -1,9 +1,10 @@
 // Test driver for the installer under Wine: starts a program, watches the windows it
-// (and the programs it starts) shows, reads and presses message boxes, and prints the full signed exit code (the
-// shell only sees it modulo 256). Output, one line each:
+// (and the programs it starts) shows, reads and presses message boxes, and prints the
+// full signed exit code (the shell only sees it modulo 256). Output, one line each:
 //   WINDOW <class>|<title>     a visible top-level window of the program, once each
 //   BOX <caption>|<text>       a dialog box of the program and its static text
-//   PRESSED <button caption>   with --press: the box's first button was pressed
+//   PRESSED <button caption>   with --press: the box's first button was pressed; with
+//                              --press-no: its No button, or the first when it has none
 //   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
 //   ICONIC <0|1>               orlen mode: whether the test window is still minimised
 //
@@ -11,7 +12,7 @@
 // soon as it is seen, as a person would close it; its frame dialog is no message box.
 //
 // Usage:
-//   driver run [--press] [--timeout S] -- PROGRAM [ARGS...]
+//   driver run [--press | --press-no] [--timeout S] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
 //   driver load NAME           LoadLibraryA(NAME) the ordinary way; prints LOADED or
 //                              NOT-LOADED (a control for the planted-DLL test)
@@ -31,6 +32,7 @@ namespace {
 struct Options {
   bool orlen = false;
   bool press = false;
+  bool press_no = false;
   DWORD timeout_ms = 60000;
   std::string command_line;
 };
@@ -39,6 +41,7 @@ struct Watch {
   DWORD pid = 0;
   std::vector<DWORD> family;  // the program and the programs it started, and theirs
   bool press = false;
+  bool press_no = false;
   bool orlen = false;
   std::vector<HWND> seen;
 };
@@ -83,9 +86,10 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
   return TRUE;
 }
 
-void ReportBox(HWND box, bool press) {
+void ReportBox(HWND box, bool press, bool press_no) {
   BoxParts parts;
   EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&parts));
+  if (press_no && GetDlgItem(box, IDNO)) parts.button = GetDlgItem(box, IDNO);
   std::printf("BOX %s|%s\n", OneLine(WindowText(box)).c_str(), OneLine(parts.text).c_str());
   if (press && parts.button) {
     std::printf("PRESSED %s\n", WindowText(parts.button).c_str());
@@ -129,7 +133,7 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   std::fflush(stdout);
   HWND owner = GetWindow(window, GW_OWNER);
   bool frame = owner && ClassOf(owner) == "OrlenClass";
-  if (cls == "#32770" && !frame) ReportBox(window, watch->press);
+  if (cls == "#32770" && !frame) ReportBox(window, watch->press || watch->press_no, watch->press_no);
   if (cls == "OrlenClass" && !watch->orlen) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
@@ -166,6 +170,7 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   int i = 2;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--press") == 0) options->press = true;
+    else if (std::strcmp(argv[i], "--press-no") == 0) options->press_no = true;
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
       options->timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
     else return false;
@@ -221,6 +226,7 @@ int main(int argc, char** argv) {
   watch.pid = process.dwProcessId;
   watch.family.push_back(process.dwProcessId);
   watch.press = options.press;
+  watch.press_no = options.press_no;
   watch.orlen = options.orlen;
   DWORD started = GetTickCount();
   bool ended = false;
