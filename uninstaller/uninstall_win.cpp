@@ -21,19 +21,24 @@ void RemoveShortcuts(Removal& removal, const Items<LoggedShortcut>& shortcuts) {
   }
 }
 
-// The path of a logged file, or false for a folder entry (added to the folders) and for
-// a path that does not fit.
-bool FilePath(Removal& removal, const LoggedFile& file, char* path) {
+// The full path of a logged file; false for a folder entry and for a path that does
+// not fit.
+bool ItemPath(const Removal& removal, const LoggedFile& file, char* path) {
+  return file.name.length != 0 &&
+         LoggedItemPath(removal.install_folder, file.folder, file.name, path, kPath);
+}
+
+// The folders an item leaves behind: a folder entry's own, and the folders between an
+// item below the install folder and the install folder.
+void NoteFolders(Removal& removal, const LoggedFile& file) {
+  char path[kPath];
   if (file.name.length == 0) {
-    if (LoggedFolderPath(removal.install_folder, file.folder, path, kPath)) {
-      AddFolder(removal, path);
-      if (IsRelative(file.folder)) AddFoldersUpToInstallFolder(removal, path);
-    }
-    return false;
+    if (!LoggedFolderPath(removal.install_folder, file.folder, path, kPath)) return;
+    AddFolder(removal, path);
+  } else if (!ItemPath(removal, file, path)) {
+    return;
   }
-  if (!LoggedItemPath(removal.install_folder, file.folder, file.name, path, kPath)) return false;
   if (IsRelative(file.folder)) AddFoldersUpToInstallFolder(removal, path);
-  return true;
 }
 
 void RemoveFiles(Removal& removal, const Items<LoggedFile>& files) {
@@ -44,13 +49,16 @@ void RemoveFiles(Removal& removal, const Items<LoggedFile>& files) {
     return;
   }
   char path[kPath];
-  for (uint32_t i = files.count; i-- > 0;)
-    going[i] = FilePath(removal, files.at[i], path) &&
-               ReleaseLoggedFile(removal, path, files.at[i].flags);
-  for (uint32_t i = files.count; i-- > 0;)
-    if (going[i] && FilePath(removal, files.at[i], path)) UnregisterLoggedFile(path, files.at[i].flags);
   for (uint32_t i = files.count; i-- > 0;) {
-    if (going[i] && FilePath(removal, files.at[i], path)) DeleteLoggedFile(removal, path, files.at[i].flags);
+    NoteFolders(removal, files.at[i]);
+    going[i] = ItemPath(removal, files.at[i], path) &&
+               ReleaseLoggedFile(removal, path, files.at[i].flags);
+  }
+  for (uint32_t i = files.count; i-- > 0;)
+    if (going[i] && ItemPath(removal, files.at[i], path)) UnregisterLoggedFile(path, files.at[i].flags);
+  for (uint32_t i = files.count; i-- > 0;) {
+    if (going[i] && ItemPath(removal, files.at[i], path))
+      DeleteLoggedFile(removal, path, files.at[i].flags);
     Step(removal);
   }
   std::free(going);
