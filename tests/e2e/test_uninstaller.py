@@ -14,6 +14,7 @@ import uuid
 
 import harness
 import install_fixtures as fx
+from test_builder_roundtrip import WINE_DLLS, make_corpus
 
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 SHARED_DLLS = r"HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDLLs"
@@ -97,8 +98,9 @@ class UninstallCase(harness.WineTestCase):
                              arch="win64")
 
 
-class HelloRoundTrip(UninstallCase):
-    """examples/hello, installed and removed with /X and with the confirmation."""
+class RoundTrip(UninstallCase):
+    """examples/hello and a corpus of real DLLs in nested folders, installed and removed
+    with /X and with the confirmation."""
 
     def clean_hello(self):
         shutil.rmtree(self.wine.drive_c / "Program Files" / "Hello", True)
@@ -157,8 +159,7 @@ class HelloRoundTrip(UninstallCase):
         # The started program returned with the work done: nothing is left to wait for.
         self.assertEqual(run.exit_code, DONE, run.stdout)
         self.assertFalse(hello.exists())
-        self.assertEqual(self.files() - files, self.parked(pending))
-        self.assertEqual(files - self.files(), set())
+        self.assertEqual(self.files() ^ files, self.parked(pending))
         self.assertEqual(self.registry(), registry)
 
     def parked(self, pending_before):
@@ -168,6 +169,29 @@ class HelloRoundTrip(UninstallCase):
         self.assertEqual(len(added), 1, added)
         self.assertRegex(added[0], r"\\Temp\\fu[0-9A-Fa-f]+\.tmp\.origin$")
         return {added[0].split("C:\\", 1)[1].replace("\\", "/")}
+
+    @unittest.skipUnless(WINE_DLLS.is_dir(), "Wine's i386 DLLs are not installed")
+    def test_a_real_corpus_in_nested_folders(self):
+        corpus = self.tmp / "corpus"
+        make_corpus(corpus)
+        target = self.wine.drive_c / "Program Files" / "Corpus"
+        shutil.rmtree(target, True)
+        self.wine.reg("delete", UNINSTALL_KEY + "Corpus", "/f")
+        self.addCleanup(shutil.rmtree, target, True)
+        self.addCleanup(self.wine.reg, "delete", UNINSTALL_KEY + "Corpus", "/f")
+        setup = self.tmp / "corpus-setup.exe"
+        harness.ferry("build", "--dir", corpus, "--name", "Corpus", "--method", "zlib", "-o", setup,
+                      "--silent", "-q", "--stub", self.stub(),
+                      "--uninstaller", uninstaller_image(self.arch))
+        files, registry, pending = self.files(), self.registry(), pending_renames(self.wine)
+        self.install(setup)
+        installed = sum(1 for p in target.rglob("*") if p.is_file())
+        self.assertEqual(installed, 1 + sum(1 for p in corpus.rglob("*") if p.is_file()))
+        run = self.uninstall("/X", folder="C:\\Program Files\\Corpus")
+        self.assertEqual(run.exit_code, DONE, run.stdout)
+        self.assertFalse(target.exists())
+        self.assertEqual(self.files() ^ files, self.parked(pending))
+        self.assertEqual(self.registry(), registry)
 
     def test_confirmation_progress_and_result_without_x(self):
         self.clean_hello()
