@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "builder/associations.h"
 #include "builder/dir_source.h"
 #include "builder/io.h"
 #include "builder/layouts.h"
@@ -736,6 +737,41 @@ format::lists::FilePatch ReadFilePatch(Table t) {
 }
 
 template <class T, class Read>
+std::vector<T> ReadList(Table& t, const std::string& name, Read read);
+
+// The program of an association: an installed file of the install folder by its name,
+// or a path with variables.
+std::string AssociatedProgram(Table& t, const Variant& v) {
+  std::string program = ListText(t, "program", true);
+  for (const FileItem& f : v.files) {
+    if (SameFileName(f.name, program) &&
+        (f.destination == format::file_table::kDestInstallFolder ||
+         f.destination == format::file_table::kDestInstallFolderBase))
+      return "#InstallDir#\\" + program;
+  }
+  if (program.find('#') == std::string::npos && program.find(':') == std::string::npos)
+    t.Fail("program", "'" + program + "' is neither an installed file of the install folder nor a path with variables");
+  return program;
+}
+
+Association ReadAssociation(Table t, const Variant& v) {
+  Association a;
+  a.extension = ListText(t, "extension", true);
+  if (!a.extension.empty() && a.extension[0] == '.') a.extension.erase(0, 1);
+  if (a.extension.empty() || a.extension.find_first_of("\\/.: ") != std::string::npos)
+    t.Fail("extension", "an extension is one word without dots, slashes or blanks (\"hello\")");
+  a.type = ListText(t, "type", true);
+  if (a.type.empty() || a.type.find('\\') != std::string::npos)
+    t.Fail("type", "the file type needs a name without backslashes (\"Hello.Document\")");
+  a.description = ListText(t, "description", false);
+  a.program = AssociatedProgram(t, v);
+  a.arguments = ListText(t, "arguments", false);
+  if (auto icon = t.Int("icon-index", 0, 65535)) a.icon_index = int(*icon);
+  t.Done();
+  return a;
+}
+
+template <class T, class Read>
 std::vector<T> ReadList(Table& t, const std::string& name, Read read) {
   std::vector<T> out;
   for (Table& e : t.Tables(name)) out.push_back(read(e));
@@ -778,6 +814,7 @@ Variant ReadVariant(Table t, Context& c, Model& m, bool* pages_given) {
   v.ini = ReadList<format::lists::IniValue>(t, "ini", ReadIniValue);
   v.registry = ReadList<format::lists::RegValue>(t, "registry", ReadRegValue);
   v.patches = ReadList<format::lists::FilePatch>(t, "patches", ReadFilePatch);
+  for (Table& a : t.Tables("associations")) AddAssociation(ReadAssociation(a, v), v);
   t.Done();
   return v;
 }

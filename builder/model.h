@@ -161,6 +161,16 @@ struct UninstallerImage {
   std::string display_icon;  // the "Uninstall" entry's DisplayIcon (variables allowed)
 };
 
+// A document type the product opens: registry values under HKEY_CLASSES_ROOT.
+struct Association {
+  std::string extension;    // without the dot
+  std::string type;         // the file type's (ProgID's) name
+  std::string description;  // shown by Explorer; empty: none
+  std::string program;      // a path with variables
+  std::string arguments;    // before the document, e.g. "/open"
+  int icon_index = 0;
+};
+
 struct Variant {
   uint32_t flags = defaults::kVariantFlags;
   uint32_t flags2 = defaults::kVariantFlags2;
@@ -181,6 +191,8 @@ struct Variant {
   std::vector<format::lists::IniValue> ini;
   std::vector<format::lists::RegValue> registry;
   std::vector<format::lists::FilePatch> patches;
+  // Registry keys the uninstaller removes besides the "Uninstall" entry: (root code, path).
+  std::vector<std::pair<uint32_t, std::string>> removed_keys;
 };
 
 // Where each setting came from, for messages: "ferry.toml:12: variant[0].pages" by the

@@ -228,7 +228,12 @@ std::string UninstallKeyPath(const std::string& product_name) {
 
 std::vector<uint8_t> UninstallExtrasBody(const Variant& v) {
   ByteWriter out;
-  std::vector<RemovedKey> keys = v.uninstaller ? v.uninstaller->registry_keys : std::vector<RemovedKey>{};
+  // Keys the product made, removed by the uninstaller: the variant's own (file
+  // associations), the manifest's, and the "Uninstall" entry, which goes last.
+  std::vector<RemovedKey> keys;
+  for (const auto& [root, path] : v.removed_keys) keys.push_back({root, path});
+  if (v.uninstaller)
+    keys.insert(keys.end(), v.uninstaller->registry_keys.begin(), v.uninstaller->registry_keys.end());
   if (!v.product_name.empty()) keys.push_back({kRootLocalMachine, UninstallKeyPath(v.product_name)});
   if (!keys.empty()) {
     ByteWriter body;

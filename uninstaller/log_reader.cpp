@@ -1,6 +1,7 @@
 #include "uninstaller/log_reader.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "format/byte_reader.h"
 #include "format/records.h"
@@ -19,6 +20,7 @@ constexpr uint8_t kKnownFileFlags =
     ul::kFileShared | ul::kFileFont | ul::kFileSelfRegistered | ul::kFileRefusedInUse;
 constexpr size_t kMaxNameLength = 255;
 constexpr size_t kMaxExtensionLength = 32;
+constexpr uint32_t kClassesRoot = 0;  // root key code
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -76,13 +78,33 @@ bool ReadShortcutItem(ByteReader& r, LoggedShortcut* item, bool* valid) {
   return r.ok();
 }
 
+// Windows' own class keys, shared by every program: never one product's.
+bool IsSharedClassKey(const Counted& path) {
+  static const char* const kShared[] = {"CLSID",     "Interface", "TypeLib", "AppID",
+                                        "Installer", "MIME",      "*",       "Directory",
+                                        "Drive",     "Folder",    "Unknown", "Applications",
+                                        "AllFilesystemObjects",   "SystemFileAssociations",
+                                        "Wow6432Node"};
+  for (const char* name : kShared) {
+    size_t n = std::strlen(name);
+    bool same = n == path.length;
+    for (size_t i = 0; same && i < n; ++i)
+      same = (path.text[i] | 0x20) == (name[i] | 0x20);
+    if (same) return true;
+  }
+  return false;
+}
+
 bool ReadKeyItem(ByteReader& r, LoggedKey* item, bool* valid) {
   item->root = r.U32();
   if (!ReadCounted(r, &item->path)) return false;
-  // A key the size of a root's first level ("Software") is never one product's own.
+  // A first-level key is one product's own only below HKEY_CLASSES_ROOT (an extension
+  // such as ".quill", a file type such as "Quill.Document"); elsewhere it is shared
+  // ("Software").
   size_t separators = 0;
   for (uint16_t i = 0; i < item->path.length; ++i) separators += item->path.text[i] == '\\';
-  *valid = item->root < ud::kRootCount && separators >= 1 &&
+  bool first_level_allowed = item->root == kClassesRoot && !IsSharedClassKey(item->path);
+  *valid = item->root < ud::kRootCount && (separators >= 1 || first_level_allowed) &&
            ArePlainKeyNames(item->path.text, item->path.length);
   return r.ok();
 }

@@ -86,7 +86,8 @@ class UninstallCase(harness.WineTestCase):
         return setup
 
     def install(self, setup):
-        code, _, err = self.wine.run(setup, timeout=900)
+        # /N: a product that starts itself at the end is not started by these runs.
+        code, _, err = self.wine.run(setup, "/N", timeout=900)
         self.assertEqual(code, 0, err[-2000:])
 
     def uninstall(self, *args, folder=None, press=False, env=None):
@@ -110,7 +111,7 @@ class RoundTrip(UninstallCase):
                                             "Start Menu/Programs/Hello"):
             shutil.rmtree(group, True)
         for key in (UNINSTALL_KEY + "Hello", r"HKLM\Software\Ferry Examples",
-                    r"HKCU\Software\Ferry Examples"):
+                    r"HKCU\Software\Ferry Examples", r"HKCR\.hello", r"HKCR\Hello.Document"):
             self.wine.reg("delete", key, "/f")
 
     def files(self):

@@ -96,6 +96,12 @@ TEST(Manifest, ErrorsNameFileLineAndKey) {
       {"unknown registry root",
        "[product]\nname = \"Q\"\n[[variant]]\nfolder-registry = { root = \"HKXX\", key = \"k\" }\n",
        "ferry.toml:4: variant[0].folder-registry.root: unknown registry root 'HKXX'"},
+      {"association of an unknown program",
+       Manifest("[[variant.associations]]\nextension = \"q\"\ntype = \"Q.Doc\"\nprogram = \"other.exe\"\n"),
+       "ferry.toml:10: variant[0].associations[0].program: 'other.exe' is neither an installed file"},
+      {"association extension with a dot inside",
+       Manifest("[[variant.associations]]\nextension = \"tar.gz\"\ntype = \"Q.Doc\"\nprogram = \"app.exe\"\n"),
+       "ferry.toml:8: variant[0].associations[0].extension: an extension is one word"},
       {"no product", "[[variant]]\n", "ferry.toml:1: product: the manifest needs a [product] table"},
       {"no variant", "[product]\nname = \"Q\"\n", "ferry.toml:1: variant: the manifest needs at least one"},
       {"syntax error", "[product]\nname = \"Q\n", "ferry.toml:2: "},
@@ -282,6 +288,28 @@ display-icon = "#InstallDir#\\app.exe"
   for (const auto& r : third.registry)
     if (r.name == "DisplayIcon") icon = r.data;
   EXPECT_EQ(icon, "#InstallDir#\\app.exe");
+}
+
+TEST(Manifest, AssociationsBecomeClassesRootValuesTheUninstallerRemoves) {
+  ScratchDir dir;
+  dir.Write("app.exe", "data");
+  Model m = ParseManifest(Manifest("[[variant.associations]]\nextension = \".quill\"\n"
+                                   "type = \"Quill.Doc\"\ndescription = \"Quill document\"\n"
+                                   "program = \"APP.EXE\"\narguments = \"/open\"\nicon-index = 2\n"),
+                          "ferry.toml", dir.path());
+  const Variant& v = m.variants.at(0);
+  std::vector<std::pair<std::string, std::string>> values;
+  for (const auto& r : v.registry) {
+    if (r.key.rfind("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", 0) == 0) continue;
+    EXPECT_EQ(r.root, 0u);  // HKEY_CLASSES_ROOT
+    values.emplace_back(r.key, r.data);
+  }
+  EXPECT_EQ(values, (std::vector<std::pair<std::string, std::string>>{
+                        {".quill", "Quill.Doc"},
+                        {"Quill.Doc", "Quill document"},
+                        {"Quill.Doc\\DefaultIcon", "#InstallDir#\\APP.EXE,2"},
+                        {"Quill.Doc\\shell\\open\\command", "\"#InstallDir#\\APP.EXE\" /open \"%1\""}}));
+  EXPECT_EQ(v.removed_keys, (std::vector<std::pair<uint32_t, std::string>>{{0, ".quill"}, {0, "Quill.Doc"}}));
 }
 
 }  // namespace

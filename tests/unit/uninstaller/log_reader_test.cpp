@@ -314,7 +314,13 @@ TEST(UninstallerLog, KeysAndExtensionsPassTheirChecks) {
   } keys[] = {{1, "Software\\Vendor", true},   {3, "S-1-5-18\\Software\\V", true},
               {4, "Software\\Vendor", false},  {1, "Software", false},
               {1, "Software\\", false},        {1, "\\Software\\Vendor", false},
-              {1, "Software\\\\Vendor", false}, {2, "", false}};
+              {1, "Software\\\\Vendor", false}, {2, "", false},
+              // File associations: first-level keys of HKEY_CLASSES_ROOT, but not the
+              // ones every program shares.
+              {0, ".quill", true},              {0, "Quill.Document", true},
+              {0, "CLSID", false},              {0, "clsid", false},
+              {0, "*", false},                  {0, "CLSID\\{0000}", true},
+              {2, ".quill", false}};
   for (const KeyCase& c : keys) {
     Bytes body;
     U32(body, 1);
