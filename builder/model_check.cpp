@@ -1,6 +1,7 @@
 #include "builder/model_check.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "builder/layouts.h"
@@ -10,6 +11,7 @@
 #include "builder/texts.h"
 #include "builder/windows_names.h"
 #include "format/file_table.h"
+#include "format/lists.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -27,6 +29,48 @@ void CheckLength(const Locations& where, const std::string& key, const std::stri
   if (text.size() > limit)
     Refuse(where, key, "text of " + std::to_string(text.size()) + " characters; at most " +
                            std::to_string(limit) + " fit");
+}
+
+format::lists::RegValue UninstallValue(const std::string& product, const std::string& name,
+                                      const std::string& data, bool number = false) {
+  format::lists::RegValue value;
+  value.root = 2;  // HKLM
+  value.key = UninstallKeyPath(product);
+  value.name = name;
+  value.data = data;
+  if (number) value.flags |= format::lists::kRegNumber;
+  return value;
+}
+
+uint64_t SourceBytes(const Variant& v) {
+  uint64_t total = 0;
+  for (const FileItem& f : v.files) {
+    std::error_code ec;
+    if (!f.source.empty()) total += std::filesystem::file_size(f.source, ec) * !ec;
+  }
+  return total;
+}
+
+// The installer writes DisplayName and UninstallString; the rest of what Windows' list
+// of programs shows comes from the variant's registry values, written after them.
+void AddUninstallEntryValues(const Model& m, Variant& v) {
+  if (!v.uninstaller || v.product_name.empty() ||
+      !(v.flags & format::variant_table::kRegisterUninstall)) {
+    return;
+  }
+  const std::string& p = v.product_name;
+  std::vector<format::lists::RegValue> values = {
+      UninstallValue(p, "QuietUninstallString", "\"#InstallDir#\\" + v.uninstaller->name + "\" /X"),
+      UninstallValue(p, "InstallLocation", "#InstallDir#"),
+      UninstallValue(p, "EstimatedSize", std::to_string((SourceBytes(v) + 1023) / 1024), true),
+      UninstallValue(p, "NoModify", "1", true),
+      UninstallValue(p, "NoRepair", "1", true),
+  };
+  if (!m.version.empty()) values.push_back(UninstallValue(p, "DisplayVersion", m.version));
+  if (!m.publisher.empty()) values.push_back(UninstallValue(p, "Publisher", m.publisher));
+  if (!v.uninstaller->display_icon.empty())
+    values.push_back(UninstallValue(p, "DisplayIcon", v.uninstaller->display_icon));
+  v.registry.insert(v.registry.begin(), values.begin(), values.end());
 }
 
 void CheckSetup(const Model& m) {
@@ -162,14 +206,22 @@ void FinishModel(Model& m) {
   if (m.variants.empty()) throw ModelError(m.where.Of("variant") + ": a Package needs a variant");
   if (m.variants.size() > format::variant_table::kMaxVariants)
     Refuse(m.where, "variant[16]", "a Package holds at most 16 variants");
-  const std::filesystem::path* image = nullptr;
+  // One UninstallerImage record serves every variant: the image that variants name, or
+  // Ferry's own when none does.
+  std::filesystem::path image;
+  for (size_t i = 0; i < m.variants.size(); ++i) {
+    const Variant& v = m.variants[i];
+    if (!v.uninstaller || v.uninstaller->image.empty()) continue;
+    if (!image.empty() && image != v.uninstaller->image)
+      Refuse(m.where, "variant[" + std::to_string(i) + "].uninstaller.image",
+             "every variant must name the same uninstaller image");
+    image = v.uninstaller->image;
+  }
   for (size_t i = 0; i < m.variants.size(); ++i) {
     Variant& v = m.variants[i];
     if (!v.uninstaller) continue;
     std::string key = "variant[" + std::to_string(i) + "].uninstaller";
-    if (image && *image != v.uninstaller->image)
-      Refuse(m.where, key + ".image", "every variant must name the same uninstaller image");
-    image = &v.uninstaller->image;
+    v.uninstaller->image = image;
     FileItem entry;
     entry.kind = ft::kKindUninstaller;
     entry.name = v.uninstaller->name;
@@ -177,8 +229,10 @@ void FinishModel(Model& m) {
     entry.inline_data = UninstallerEntryData(v);
     entry.key = key;
     m.where.at.try_emplace(key + ".name", m.where.Of(key));
-    if (v.files.empty() || !(v.files.front().kind & ft::kKindUninstaller))
+    if (v.files.empty() || !(v.files.front().kind & ft::kKindUninstaller)) {
       v.files.insert(v.files.begin(), std::move(entry));
+      AddUninstallEntryValues(m, v);
+    }
   }
   CheckSetup(m);
   FinishLook(m);

@@ -229,7 +229,12 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
                record_method);
   for (const Variant& v : model.variants) {
     if (!v.uninstaller) continue;
-    AppendRecord(records, format::kUninstallerImage, ReadWholeFile(v.uninstaller->image),
+    if (v.uninstaller->image.empty() && options.uninstaller.empty())
+      throw std::runtime_error(
+          "no uninstaller: build Ferry's (make win32), give --uninstaller PATH, or set "
+          "uninstaller = false in the manifest's variants");
+    AppendRecord(records, format::kUninstallerImage,
+                 v.uninstaller->image.empty() ? options.uninstaller : ReadWholeFile(v.uninstaller->image),
                  record_method);
     break;  // one image serves every Variant
   }

@@ -12,6 +12,8 @@ namespace ferry::builder {
 
 struct BuildOptions {
   std::vector<uint8_t> stub;  // the installer program
+  // Ferry's uninstaller, for the variants whose uninstaller names no image of its own.
+  std::vector<uint8_t> uninstaller;
   Method method = Method::kAuto;
   unsigned threads = 0;        // 0: one per core
   bool progress = true;        // a progress line on stderr while compressing

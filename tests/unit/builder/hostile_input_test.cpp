@@ -57,6 +57,7 @@ Built SmallInstaller(const ScratchDir& dir, uint32_t extra_flags = 0) {
   m.variants[0].files[0].flags |= extra_flags;
   BuildOptions o;
   o.stub = FakeStub();
+  o.uninstaller = testing::FakeUninstaller();
   o.progress = false;
   Built b{BuildPackage(m, o).installer, {}};
   b.view = ParsePackage(b.installer, "setup.exe");
@@ -179,6 +180,7 @@ TEST(HostileInput, MoreThan99VolumesAreReadAndMoreThan9999AreNotWritten) {
   Model m = ModelFromDirectory(dir.path() / "one", "Q", false);
   BuildOptions o;
   o.stub = FakeStub();
+  o.uninstaller = testing::FakeUninstaller();
   o.progress = false;
   m.volume_size = 128;
   BuildResult r = BuildPackage(m, o);
