@@ -96,6 +96,21 @@ def build_installers(work):
     return out
 
 
+def installed_uninstallers(work):
+    """Uninstall.exe as `ferry extract` writes it: the real i686 uninstaller (its PE
+    headers say where the records start) followed by its texts and the log records."""
+    out = {}
+    image = ROOT / "build" / "win32" / "ferry-uninstall.exe"
+    for name in ("lists", "wizard"):
+        folder = work / f"x-{name}"
+        setup = work / f"{name}-u.exe"
+        subprocess.run([FERRY, "build", work / f"{name}.toml", "-o", setup, "--stub", work / "stub.exe",
+                        "--uninstaller", image, "-q"], check=True)
+        subprocess.run([FERRY, "extract", setup, folder], check=True, capture_output=True)
+        out[f"{name}-uninstall"] = (folder / "Uninstall.exe").read_bytes()
+    return out
+
+
 def write(target, name, data):
     folder = HERE / "corpus" / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -112,9 +127,12 @@ def tiny_font(full_name):
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         installers = build_installers(Path(tmp))
+        uninstallers = installed_uninstallers(Path(tmp))
     for name, data in installers.items():
         write("loader", name, data)
         write("inspect", name, data)
+    for name, data in uninstallers.items():
+        write("uninstall_log", name, data)
     for method, packed in ((1, zlib.compress(b"stored item " * 50, 9)), (2, bz2.compress(b"bzip2 " * 80, 9))):
         write("decode", f"method{method}", struct.pack("<H", 600) + bytes([method]) + packed)
     for i, text in enumerate(["plain text", "<b>bold</b> and <i>italic</i><u>u</u>",
