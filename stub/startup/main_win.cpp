@@ -187,3 +187,37 @@ int RunInstaller(HINSTANCE instance, const char* command_line, int show_command)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command) {
   return ferry::stub::RunInstaller(instance, command_line, show_command);
 }
+
+// The process's entry, in place of the C runtime's start-up code (linked with
+// -nostartfiles): the installer needs none of what it sets up (argv, the environment
+// copy, TLS callbacks, floating-point and signal set-up), only the static constructors
+// (__main) and WinMain's arguments. msvcrt.dll initialises itself when it loads.
+extern "C" void __main();
+
+// The destructors of process-wide objects are never run: the installer releases what it
+// holds in Teardown and ends with ExitProcess. The compiler registers them with atexit,
+// whose table the C runtime's start-up code would have set up; here it takes none.
+extern "C" int atexit(void (*)(void)) { return 0; }
+
+namespace {
+
+// The command line after the program's name (quoted or not) and the blanks after it.
+LPSTR ArgumentsOf(LPSTR line) {
+  bool quoted = false;
+  for (; *line != '\0' && (quoted || (*line != ' ' && *line != '\t')); ++line) {
+    if (*line == '"') quoted = !quoted;
+  }
+  while (*line == ' ' || *line == '\t') ++line;
+  return line;
+}
+
+}  // namespace
+
+extern "C" __attribute__((force_align_arg_pointer)) void WinMainCRTStartup() {
+  __main();
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+  ExitProcess(UINT(WinMain(GetModuleHandleA(nullptr), nullptr, ArgumentsOf(GetCommandLineA()), show)));
+}
