@@ -44,9 +44,9 @@ int TransferPercent(int start, int end, uint64_t done, uint64_t expected);
 // Fetches the entry's part into the part folder unless an earlier call of this run did,
 // checks it, and shows the progress from `progress_start` to `progress_end`.
 // Returns: the part opened for reading at its start (the caller closes it), or
-// INVALID_HANDLE_VALUE (as void*) with the install error set: 12, 17 (the part folder),
-// 16 (the remote name: the transfer failed or was cancelled) or 18 (the remote name: the
-// part's size or digest is wrong).
+// INVALID_HANDLE_VALUE (as void*) with the install error set: 17 (the part folder), 16
+// (the remote name: the transfer failed) or 18 (the remote name: the part's size or
+// digest is wrong); after Cancel (g_install.cancelled) without an error.
 void* FetchPart(const format::file_table::FileEntry& entry, int progress_start, int progress_end);
 
 // Copies or downloads `remote` to `local`, showing the progress of `expected_size`

@@ -70,6 +70,8 @@ void* FetchPart(const ft::FileEntry& entry, int progress_start, int progress_end
   UniqueFile file(OpenFileForMode(part, kOpenRead));
   if (!file) {  // not fetched yet in this run
     if (!DownloadFile(part, remote, entry.stored_size, progress_start, progress_end)) {
+      // Cancel stops the loop without an error, as it does in the middle of decoding.
+      if (g_install.cancelled) return INVALID_HANDLE_VALUE;
       return Failed(kInstallCannotOpen, remote);
     }
     file.reset(OpenFileForMode(part, kOpenRead));

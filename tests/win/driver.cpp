@@ -5,13 +5,18 @@
 //   BOX <caption>|<text>       a dialog box of the program and its static text
 //   PRESSED <button caption>   with --press: the box's first button was pressed
 //   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
+//   FOLLOW <exe name>          with --follow: the program ended and started this one,
+//                              which is watched from here on (its own EXIT follows)
 //   ICONIC <0|1>               orlen mode: whether the test window is still minimised
 //
 // In "run" mode a wizard ("OrlenClass" main window) is closed from its system menu as
 // soon as it is seen, as a person would close it; its frame dialog is no message box.
 //
+// With --ask, each box is reported and the driver then waits for a line on its standard
+// input before it presses (a test can change the world first, such as the disk in a drive).
+//
 // Usage:
-//   driver run [--press] [--timeout S] -- PROGRAM [ARGS...]
+//   driver run [--press] [--ask] [--follow] [--timeout S] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
 //   driver load NAME           LoadLibraryA(NAME) the ordinary way; prints LOADED or
 //                              NOT-LOADED (a control for the planted-DLL test)
@@ -19,6 +24,7 @@
 // in for a running installer's main window) and keeps pumping its messages while the
 // program runs, so that the program can bring it forward.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +36,8 @@ namespace {
 struct Options {
   bool orlen = false;
   bool press = false;
+  bool ask = false;
+  bool follow = false;
   DWORD timeout_ms = 60000;
   std::string command_line;
 };
@@ -37,6 +45,7 @@ struct Options {
 struct Watch {
   DWORD pid = 0;
   bool press = false;
+  bool ask = false;
   bool orlen = false;
   std::vector<HWND> seen;
 };
@@ -81,10 +90,15 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
   return TRUE;
 }
 
-void ReportBox(HWND box, bool press) {
+void ReportBox(HWND box, bool press, bool ask) {
   BoxParts parts;
   EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&parts));
   std::printf("BOX %s|%s\n", OneLine(WindowText(box)).c_str(), OneLine(parts.text).c_str());
+  if (ask) {
+    std::fflush(stdout);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) press = false;
+  }
   if (press && parts.button) {
     std::printf("PRESSED %s\n", WindowText(parts.button).c_str());
     int id = GetDlgCtrlID(parts.button);
@@ -107,7 +121,7 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   std::fflush(stdout);
   HWND owner = GetWindow(window, GW_OWNER);
   bool frame = owner && ClassOf(owner) == "OrlenClass";
-  if (cls == "#32770" && !frame) ReportBox(window, watch->press);
+  if (cls == "#32770" && !frame) ReportBox(window, watch->press, watch->ask);
   if (cls == "OrlenClass" && !watch->orlen) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
@@ -144,6 +158,8 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   int i = 2;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--press") == 0) options->press = true;
+    else if (std::strcmp(argv[i], "--ask") == 0) options->ask = options->press = true;
+    else if (std::strcmp(argv[i], "--follow") == 0) options->follow = true;
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
       options->timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
     else return false;
@@ -156,6 +172,24 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     options->command_line += quote ? "\"" + arg + "\"" : arg;
   }
   return true;
+}
+
+// The process `parent` started, if one is running. Returns: its id, 0 for none.
+DWORD ChildOf(DWORD parent, std::string* name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  DWORD child = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more && !child;
+       more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) {
+      child = entry.th32ProcessID;
+      *name = entry.szExeFile;
+    }
+  }
+  CloseHandle(snapshot);
+  return child;
 }
 
 // An installer of an earlier test may still be closing: a new one would find its main
@@ -198,6 +232,7 @@ int main(int argc, char** argv) {
   Watch watch;
   watch.pid = process.dwProcessId;
   watch.press = options.press;
+  watch.ask = options.ask;
   watch.orlen = options.orlen;
   DWORD started = GetTickCount();
   bool ended = false;
@@ -206,6 +241,20 @@ int main(int argc, char** argv) {
     ended = wait == WAIT_OBJECT_0;
     PumpOwnMessages();
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
+    std::string name;
+    DWORD child = ended && options.follow ? ChildOf(watch.pid, &name) : 0;
+    HANDLE next = child ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, child) : nullptr;
+    if (next) {
+      DWORD code = 0;
+      GetExitCodeProcess(process.hProcess, &code);
+      std::printf("EXIT %d\nFOLLOW %s\n", static_cast<int>(code), name.c_str());
+      std::fflush(stdout);
+      CloseHandle(process.hProcess);
+      process.hProcess = next;
+      watch.pid = child;
+      options.follow = false;
+      ended = false;
+    }
     if (!ended && GetTickCount() - started > options.timeout_ms) {
       std::printf("TIMEOUT\n");
       TerminateProcess(process.hProcess, 3);
