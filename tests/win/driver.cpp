@@ -5,8 +5,9 @@
 //   BOX <caption>|<text>       a dialog box of the program and its static text
 //   PRESSED <button caption>   with --press: the box's first button was pressed
 //   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
-//   FOLLOW <exe name>          with --follow: the program ended and started this one,
-//                              which is watched from here on (its own EXIT follows)
+//   FOLLOW <exe name>          with --follow PREFIX: the program ended and had started
+//                              this one (its name starts with PREFIX), which is watched
+//                              from here on (its own EXIT follows)
 //   ICONIC <0|1>               orlen mode: whether the test window is still minimised
 //
 // In "run" mode a wizard ("OrlenClass" main window) is closed from its system menu as
@@ -16,7 +17,7 @@
 // input before it presses (a test can change the world first, such as the disk in a drive).
 //
 // Usage:
-//   driver run [--press] [--ask] [--follow] [--timeout S] -- PROGRAM [ARGS...]
+//   driver run [--press] [--ask] [--follow PREFIX] [--timeout S] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
 //   driver load NAME           LoadLibraryA(NAME) the ordinary way; prints LOADED or
 //                              NOT-LOADED (a control for the planted-DLL test)
@@ -37,7 +38,7 @@ struct Options {
   bool orlen = false;
   bool press = false;
   bool ask = false;
-  bool follow = false;
+  std::string follow;  // the name prefix of the program to follow; empty: none
   DWORD timeout_ms = 60000;
   std::string command_line;
 };
@@ -159,7 +160,7 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--press") == 0) options->press = true;
     else if (std::strcmp(argv[i], "--ask") == 0) options->ask = options->press = true;
-    else if (std::strcmp(argv[i], "--follow") == 0) options->follow = true;
+    else if (std::strcmp(argv[i], "--follow") == 0 && i + 1 < argc) options->follow = argv[++i];
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
       options->timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
     else return false;
@@ -174,8 +175,10 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   return true;
 }
 
-// The process `parent` started, if one is running. Returns: its id, 0 for none.
-DWORD ChildOf(DWORD parent, std::string* name) {
+// The process `parent` started whose name starts with `prefix` (a GUI program's first
+// start in a session also starts explorer.exe), if one is running. Returns: its id, 0
+// for none.
+DWORD ChildOf(DWORD parent, const std::string& prefix, std::string* name) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
   PROCESSENTRY32 entry = {};
@@ -183,7 +186,8 @@ DWORD ChildOf(DWORD parent, std::string* name) {
   DWORD child = 0;
   for (BOOL more = Process32First(snapshot, &entry); more && !child;
        more = Process32Next(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) {
+    if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent &&
+        _strnicmp(entry.szExeFile, prefix.c_str(), prefix.size()) == 0) {
       child = entry.th32ProcessID;
       *name = entry.szExeFile;
     }
@@ -242,7 +246,7 @@ int main(int argc, char** argv) {
     PumpOwnMessages();
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
     std::string name;
-    DWORD child = ended && options.follow ? ChildOf(watch.pid, &name) : 0;
+    DWORD child = ended && !options.follow.empty() ? ChildOf(watch.pid, options.follow, &name) : 0;
     HANDLE next = child ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, child) : nullptr;
     if (next) {
       DWORD code = 0;
@@ -252,7 +256,7 @@ int main(int argc, char** argv) {
       CloseHandle(process.hProcess);
       process.hProcess = next;
       watch.pid = child;
-      options.follow = false;
+      options.follow.clear();
       ended = false;
     }
     if (!ended && GetTickCount() - started > options.timeout_ms) {
