@@ -13,11 +13,13 @@ namespace {
 constexpr char kFilePrefix[] = "file://";
 constexpr size_t kFilePrefixLength = sizeof kFilePrefix - 1;
 
-bool JoinWithOffset(char* out, size_t capacity, const char* head, uint32_t offset) {
+// "<head><separator><offset>.bin".
+bool JoinWithOffset(char* out, size_t capacity, const char* head, const char* separator,
+                    uint32_t offset) {
   char digits[12];
   FormatDecimal(digits, sizeof digits, offset, 1);
-  const char* parts[] = {head, digits, ".bin"};
-  return JoinText(out, capacity, parts, 3);
+  const char* parts[] = {head, separator, digits, ".bin"};
+  return JoinText(out, capacity, parts, 4);
 }
 
 }  // namespace
@@ -29,13 +31,11 @@ bool IsDownloadEntry(const ft::FileEntry& entry) {
 }
 
 bool PartFileName(char* out, size_t capacity, const char* folder, uint32_t offset) {
-  char head[kPath];
-  const char* parts[] = {folder, "\\"};
-  return JoinText(head, sizeof head, parts, 2) && JoinWithOffset(out, capacity, head, offset);
+  return JoinWithOffset(out, capacity, folder, "\\", offset);
 }
 
 bool RemoteName(char* out, size_t capacity, const char* location, uint32_t offset) {
-  return JoinWithOffset(out, capacity, location, offset);
+  return JoinWithOffset(out, capacity, location, "", offset);
 }
 
 bool IsFileLocation(const char* remote) {

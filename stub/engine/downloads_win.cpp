@@ -2,8 +2,6 @@
 // the install loop gets a checked part for an entry.
 #include <windows.h>
 
-#include <cstring>
-
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/text.h"
@@ -19,26 +17,16 @@ namespace ft = format::file_table;
 
 namespace {
 
-constexpr int kFolderNames = 998;
+constexpr unsigned kFolderNames = 998;
 constexpr size_t kRemoteName = 2 * kPath;
 
 // Makes the part folder on first use: the first free "zutmp<n>" in the temporary folder.
 // CreateDirectoryA decides which name is free, so two installers never share a folder.
 bool EnsurePartFolder() {
   if (g_downloads.part_folder[0]) return true;
-  char folder[kPath];
-  DWORD length = GetTempPathA(kPath, folder);
-  if (length == 0 || length >= kPath) {
-    SetInstallError(kInstallCannotCreate, nullptr);
-    return false;
-  }
-  AddTrailingBackslash(folder, kPath);
-  size_t base = std::strlen(folder);
-  for (int n = 1; n <= kFolderNames; ++n) {
-    folder[base] = 0;
-    char digits[12];
-    FormatDecimal(digits, sizeof digits, unsigned(n), 1);
-    if (!AppendIfFits(folder, kPath, "zutmp") || !AppendIfFits(folder, kPath, digits)) break;
+  char folder[kPath] = {};
+  for (unsigned n = 1; n <= kFolderNames; ++n) {
+    if (!NumberedTempName(folder, "zutmp", n, "")) break;
     if (CreateDirectoryA(folder, nullptr)) {
       CopyText(g_downloads.part_folder, kPath, folder);
       return true;
@@ -86,20 +74,18 @@ void* FetchPart(const ft::FileEntry& entry, int progress_start, int progress_end
   return file.release();
 }
 
+// Runs at the end of the program, so it may make the part folder the current folder.
 void RemovePartFolder() {
   char* folder = g_downloads.part_folder;
   if (!folder[0]) return;
-  char pattern[kPath];
-  const char* parts[] = {folder, "\\*.bin"};
-  if (JoinText(pattern, sizeof pattern, parts, 2)) {
+  if (SetCurrentDirectoryA(folder)) {
     WIN32_FIND_DATAA found;
-    UniqueFind find(FindFirstFileA(pattern, &found));
+    UniqueFind find(FindFirstFileA("*.bin", &found));
     for (bool more = find.valid(); more; more = FindNextFileA(find.get(), &found)) {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      char path[kPath];
-      const char* names[] = {folder, "\\", found.cFileName};
-      if (JoinText(path, sizeof path, names, 3)) DeleteFileA(path);
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA(found.cFileName);
     }
+    find.reset();
+    SetCurrentDirectoryA("..");
   }
   RemoveDirectoryA(folder);  // fails, and keeps the folder, when other files are left
   folder[0] = 0;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/file_win.h"
-#include "common/memory.h"
+#include "common/system_library_win.h"
 #include "engine/downloads.h"
 #include "format/part_digests.h"
 
@@ -40,24 +40,17 @@ constexpr const char* kCryptoNames[] = {"CryptAcquireContextA", "CryptCreateHash
 
 bool FindCryptoApi(CryptoApi* api) {
   HMODULE advapi = GetModuleHandleA("advapi32.dll");  // imported, so always loaded
-  if (!advapi) return false;
-  for (size_t i = 0; i < sizeof kCryptoNames / sizeof *kCryptoNames; ++i) {
-    FARPROC proc = GetProcAddress(advapi, kCryptoNames[i]);
-    if (!proc) return false;
-    std::memcpy(reinterpret_cast<char*>(api) + i * sizeof proc, &proc, sizeof proc);
-  }
-  return true;
+  return advapi && FindProcedures(advapi, kCryptoNames, sizeof kCryptoNames / sizeof *kCryptoNames, api);
 }
 
 // Hashes the file from its current position to its end.
 bool HashFile(const CryptoApi& api, HCRYPTHASH hash, HANDLE file) {
-  HeapBlock<uint8_t> buffer;
-  if (!buffer.Allocate(kChunk)) return false;
+  uint8_t buffer[kChunk];
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(file, buffer.get(), kChunk, &read, nullptr)) return false;
+    if (!ReadFile(file, buffer, kChunk, &read, nullptr)) return false;
     if (read == 0) return true;
-    if (!api.hash_data(hash, buffer.get(), read, 0)) return false;
+    if (!api.hash_data(hash, buffer, read, 0)) return false;
   }
 }
 

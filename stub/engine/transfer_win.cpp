@@ -6,11 +6,8 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include <cstring>
-
 #include "common/file_win.h"
 #include "common/handles_win.h"
-#include "common/memory.h"
 #include "common/pump_win.h"
 #include "common/system_library_win.h"
 #include "common/text.h"
@@ -45,13 +42,9 @@ bool LoadWinInet() {
   if (g_downloads.wininet) return true;
   HMODULE module = LoadSystemLibrary("wininet.dll");
   if (!module) return false;
-  for (size_t i = 0; i < sizeof kInetNames / sizeof *kInetNames; ++i) {
-    FARPROC proc = GetProcAddress(module, kInetNames[i]);
-    if (!proc) {
-      FreeLibrary(module);
-      return false;
-    }
-    std::memcpy(reinterpret_cast<char*>(&g_inet) + i * sizeof proc, &proc, sizeof proc);
+  if (!FindProcedures(module, kInetNames, sizeof kInetNames / sizeof *kInetNames, &g_inet)) {
+    FreeLibrary(module);
+    return false;
   }
   g_downloads.wininet = module;
   return true;
@@ -71,29 +64,27 @@ bool CopyFileLocation(const char* local, const char* remote) {
   return FileLocationPath(source, sizeof source, remote) && CopyFileA(source, local, FALSE);
 }
 
-// A web server answers a missing part with an error page: only 200 is the part.
-bool AnsweredOk(HINTERNET url, const char* remote) {
-  if (!PrefixEqualsIgnoringCase(remote, 4, "http")) return true;  // ftp: no status
-  DWORD status = 0, size = sizeof status;
-  return g_inet.query_info(url, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
-                           &size, nullptr) &&
-         status == kHttpOk;
+// A web server answers a missing part with an error page: only 200 is the part. Other
+// schemes (ftp) have no status; what they send is checked like every part.
+bool AnsweredOk(HINTERNET url) {
+  DWORD status = kHttpOk, size = sizeof status;
+  g_inet.query_info(url, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+  return status == kHttpOk;
 }
 
 bool Stopped() { return g_install.cancelled || g_wizard.page_result == kPageExit; }
 
 // Reads the answer into `out` until the server has no more.
 bool Receive(HINTERNET url, HANDLE out, uint32_t expected, int start, int end) {
-  HeapBlock<uint8_t> buffer;
-  if (!buffer.Allocate(kChunk)) return false;
+  uint8_t buffer[kChunk];
   uint64_t done = 0;
   int shown = start;
   for (;;) {
     DWORD available = 0;
     if (!g_inet.query_available(url, &available, 0, 0) || available == 0) break;
     DWORD read = 0;
-    if (!g_inet.read(url, buffer.get(), available < kChunk ? available : kChunk, &read) ||
-        WriteToFile(out, buffer.get(), read) != kFileOk) {
+    if (!g_inet.read(url, buffer, available < kChunk ? available : kChunk, &read) ||
+        WriteToFile(out, buffer, read) != kFileOk) {
       return false;
     }
     done += read;
@@ -113,7 +104,7 @@ bool Download(const char* local, const char* remote, uint32_t expected, int star
                                   INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
   if (!url) return false;
   bool ok = false;
-  if (AnsweredOk(url, remote)) {
+  if (AnsweredOk(url)) {
     UniqueFile out(CreateFileForWrite(local));
     ok = out && Receive(url, out.get(), expected, start, end);
   }

@@ -3,11 +3,8 @@
 // restart of Windows.
 #include <windows.h>
 
-#include <cstring>
-
 #include "common/file_win.h"
 #include "common/handles_win.h"
-#include "common/memory.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "package/package.h"
@@ -19,44 +16,30 @@ namespace ferry::stub {
 
 namespace {
 
-constexpr int kCopyNames = 998;
-constexpr uint32_t kCopyChunk = 32 * 1024;
+constexpr unsigned kCopyNames = 998;
+constexpr uint32_t kCopyChunk = 4096;
 constexpr size_t kCommandLine = 2 * kPath + 32;
 
 // Creates the first free "_inst<n>.exe" (n = 1 to 998) in the temporary folder; `path`
 // receives its name. CREATE_NEW decides which name is free, so an existing file is
 // never overwritten. Returns: the file, or INVALID_HANDLE_VALUE.
 HANDLE CreateTempCopyFile(char* path) {
-  DWORD length = GetTempPathA(kPath, path);
-  if (length == 0 || length >= kPath) return INVALID_HANDLE_VALUE;
-  AddTrailingBackslash(path, kPath);
-  size_t folder = std::strlen(path);
-  for (int n = 1; n <= kCopyNames; ++n) {
-    char digits[12];
-    FormatDecimal(digits, sizeof digits, unsigned(n), 1);
-    path[folder] = 0;
-    const char* parts[] = {path, "_inst", digits, ".exe"};
-    char name[kPath];
-    if (!JoinText(name, sizeof name, parts, 4)) return INVALID_HANDLE_VALUE;
-    HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+  for (unsigned n = 1; n <= kCopyNames; ++n) {
+    if (!NumberedTempName(path, "_inst", n, ".exe")) break;
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      CopyText(path, kPath, name);
-      return file;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) return INVALID_HANDLE_VALUE;
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return INVALID_HANDLE_VALUE;
 }
 
 // Copies the first `count` bytes of `source` into `copy`.
 bool CopyHead(HANDLE source, HANDLE copy, uint32_t count) {
-  HeapBlock<uint8_t> buffer;
-  if (!buffer.Allocate(kCopyChunk) || SeekFromStart(source, 0) != 0) return false;
+  uint8_t buffer[kCopyChunk];
+  if (SeekFromStart(source, 0) != 0) return false;
   while (count > 0) {
     uint32_t n = count < kCopyChunk ? count : kCopyChunk;
-    if (ReadFromFile(source, buffer.get(), n) != kFileOk ||
-        WriteToFile(copy, buffer.get(), n) != kFileOk) {
+    if (ReadFromFile(source, buffer, n) != kFileOk || WriteToFile(copy, buffer, n) != kFileOk) {
       return false;
     }
     count -= n;

@@ -177,5 +177,11 @@ folder = '{self.folder}'
         self.assertFalse(copy.exists())
 
 
+class RemovableMediaOnI686(RemovableMedia):
+    """The shipped 32-bit stub makes the copy and starts it."""
+    arch = "win32"
+    test_restart_registers_a_copy_that_runs_after_it = None
+
+
 if __name__ == "__main__":
     unittest.main()
