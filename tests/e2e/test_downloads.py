@@ -11,6 +11,7 @@ import uuid
 
 import harness
 import install_fixtures as fx
+import wizard_walk as ww
 from part_server import PartServer
 
 ERROR_CANNOT_OPEN = 16
@@ -37,14 +38,14 @@ class Downloads(harness.WineTestCase):
         self.addCleanup(self.server.__exit__, None, None, None)
         self.temp_before = self.part_folders()
 
-    def build(self, location):
+    def build(self, location, silent=True):
         flags = '\nflags = ["download"]'
         manifest = self.tmp / "ferry.toml"
         manifest.write_text(f"""
 [product]
 name = "Parts"
 [setup]
-silent = true
+silent = {str(silent).lower()}
 download-location = '{location}'
 [[variant]]
 folder = '{self.folder}'
@@ -128,6 +129,28 @@ method = "zlib"
                 self.assertNotIn("big.bin", self.installed())
                 self.assertEqual(self.part_folders(), self.temp_before)
 
+    def test_the_installing_page_shows_the_downloads_then_the_installation(self):
+        setup = self.build(self.server.url(), silent=False)
+        for part in self.parts():
+            self.server.slow.add(part.name)
+        text = ww.messages(setup)
+        folder_question = [] if self.linux_folder.exists() else ["yes"]  # 7.6: create it
+        with harness.Xvfb() as display:
+            walk = ww.run_wizard(self.wine, display, setup, [
+                "page", "next", "page", "next", *folder_question, "page",   # Directory, Confirmation
+                "next", "page", "sleep:1500", "look",                        # Installing, downloading
+                "page", "look", "exit"], timeout=180)                        # End
+        self.assertFalse(walk.timed_out, walk.stdout)
+        self.assertEqual(walk.titles()[3:5], ["Installing", "Installing"], walk.stdout)
+        downloading = walk.pages[4]  # a second and a half into the first part
+        self.assertEqual(downloading.banner[1047], ww.plain(text[5, 4]))
+        self.assertEqual(downloading.text(1001), ww.plain(text[5, 5]))
+        percent = int(downloading.text(1010).rstrip("%"))
+        self.assertTrue(0 < percent < 100, downloading.text(1010))
+        self.assertEqual(walk.titles()[-1], "End", walk.stdout)
+        for name, data in self.files.items():
+            self.assertEqual((self.linux_folder / name).read_bytes(), data, name)
+
     def test_cancel_during_a_slow_transfer_stops_cleanly(self):
         setup = self.build(self.server.url())
         for part in self.parts():
@@ -155,6 +178,7 @@ class DownloadsOnI686(Downloads):
     arch = "win32"
     refusals = ("one byte changed",)  # the digest, by CryptoAPI
     test_file_location_copies_the_parts = None
+    test_the_installing_page_shows_the_downloads_then_the_installation = None
     test_cancel_during_a_slow_transfer_stops_cleanly = None
 
 
