@@ -55,23 +55,45 @@ std::string Quote(const std::string& s) {
 }
 
 // A value tree printed either as JSON or as indented "key: value" lines.
+struct Field;
+
 struct Node {
   std::string scalar;  // already formatted (quoted for JSON strings)
   std::string text;    // the plain-text form of the scalar
-  std::vector<std::pair<std::string, Node>> fields;
+  std::vector<Field> fields;
   std::vector<Node> items;
   enum Kind { kScalar, kObject, kArray } kind = kObject;
 
-  static Node Str(const std::string& s) { return {Quote(s), s, {}, {}, kScalar}; }
-  static Node Num(uint64_t v) { return {std::to_string(v), std::to_string(v), {}, {}, kScalar}; }
-  static Node Int(int64_t v) { return {std::to_string(v), std::to_string(v), {}, {}, kScalar}; }
-  static Node HexNum(uint32_t v) { return {std::to_string(v), Hex(v), {}, {}, kScalar}; }
-  static Node Array() { Node n; n.kind = kArray; return n; }
-  Node& Add(const std::string& key, Node value) {
-    fields.emplace_back(key, std::move(value));
-    return fields.back().second;
-  }
+  static Node Str(const std::string& s);
+  static Node Num(uint64_t v);
+  static Node Int(int64_t v);
+  static Node HexNum(uint32_t v);
+  static Node Array();
+  Node& Add(const std::string& key, Node value);
 };
+
+struct Field {
+  std::string first;  // the key
+  Node second;
+};
+
+// Defined once Node is complete: its fields hold Nodes.
+Node Scalar(std::string scalar, std::string text) {
+  Node n;
+  n.scalar = std::move(scalar);
+  n.text = std::move(text);
+  n.kind = Node::kScalar;
+  return n;
+}
+Node Node::Str(const std::string& s) { return Scalar(Quote(s), s); }
+Node Node::Num(uint64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
+Node Node::Int(int64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
+Node Node::HexNum(uint32_t v) { return Scalar(std::to_string(v), Hex(v)); }
+Node Node::Array() { Node n; n.kind = kArray; return n; }
+Node& Node::Add(const std::string& key, Node value) {
+  fields.push_back(Field{key, std::move(value)});
+  return fields.back().second;
+}
 
 void PrintJson(const Node& n, std::ostream& out, int depth) {
   std::string pad(2 * (depth + 1), ' '), end_pad(2 * depth, ' ');
@@ -365,9 +387,12 @@ Node MessageGroups(const RecordView& r) {
     if (at != 0 && !vt::GroupInside(r.body.data(), r.body.size(), at)) {
       texts.items.push_back(Node::Str("(group runs outside the record)"));
     } else if (at != 0) {
-      uint16_t count = format::LoadU16(r.body.data() + at);
-      for (uint32_t i = 0; i < count; ++i)
-        texts.items.push_back(Node::Str(vt::GroupText(r.body.data(), r.body.size(), at, i)));
+      // One pass over the group: looking each text up from the group's start would take
+      // quadratic time on a group of 65,535 texts.
+      format::ByteReader reader(r.body.data(), r.body.size());
+      reader.Seek(at);
+      uint16_t count = reader.U16();
+      for (uint32_t i = 0; i < count; ++i) texts.items.push_back(Node::Str(reader.CString()));
     }
     Node group;
     group.Add("group", Node::Num(g));
@@ -454,6 +479,9 @@ Node EntryNode(const ft::FileEntry& e) {
   return n;
 }
 
+// More entries than any real product has: the printout of a damaged table stays bounded.
+constexpr uint32_t kMaxListedEntries = 65536;
+
 Node FileTableNode(const RecordView& r, PayloadReader* payload) {
   Node list = Node::Array();
   const auto& b = r.body;
@@ -464,6 +492,10 @@ Node FileTableNode(const RecordView& r, PayloadReader* payload) {
   uint32_t count = LoadU32(b.data());
   size_t at = 4;
   for (uint32_t i = 0; i < count; ++i) {
+    if (i == kMaxListedEntries) {
+      list.items.push_back(Node::Str("(" + std::to_string(count - i) + " more entries not listed)"));
+      break;
+    }
     ft::FileEntry e;
     if (!ft::ParseEntry(b.data(), b.size(), at, &e)) {
       list.items.push_back(Node::Str("(entry " + std::to_string(i) + " runs outside the record)"));
@@ -557,8 +589,8 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
     if (r.type == format::kSideBitmaps) root.Add("side_bitmaps", SideBitmapsNode(r));
     if (r.type == format::kBackgroundStyle) root.Add("background_style", BackgroundStyleNode(r));
     if (r.type != format::kTitleText) continue;
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(r.body.data(), 0, r.body.size()));
-    root.Add("title_text", Node::Str(std::string(r.body.data(), nul ? nul : r.body.data() + r.body.size())));
+    std::string title(r.body.begin(), r.body.end());
+    root.Add("title_text", Node::Str(title.substr(0, title.find('\0'))));
   }
   Node backgrounds = BackgroundsNode(p);
   if (!backgrounds.items.empty()) root.Add("backgrounds", std::move(backgrounds));

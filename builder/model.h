@@ -141,10 +141,34 @@ struct FileItem {
   std::string key;                   // its key path, "variant[0].files[3]"
 };
 
+// A registry key the uninstaller removes with its subkeys (record 4663).
+struct RemovedKey {
+  uint32_t root = 1;  // root key code
+  std::string path;
+};
+
 struct UninstallerImage {
-  std::filesystem::path image;  // an executable; becomes the UninstallerImage record
+  // An executable that becomes the UninstallerImage record; empty: Ferry's own
+  // uninstaller (ferry-uninstall.exe, BuildOptions::uninstaller).
+  std::filesystem::path image;
   std::string name = "Uninstall.exe";
   std::vector<std::string> extensions;  // record 4665
+  std::vector<RemovedKey> registry_keys;  // record 4663, with the "Uninstall" entry
+  // The texts of its dialogs (record 4660), by format::uninstaller_data::TextId; an
+  // empty one is filled from the product name.
+  std::array<std::string, 6> texts;
+  bool never_ask = false;    // record 4666: no question and no result box
+  std::string display_icon;  // the "Uninstall" entry's DisplayIcon (variables allowed)
+};
+
+// A document type the product opens: registry values under HKEY_CLASSES_ROOT.
+struct Association {
+  std::string extension;    // without the dot
+  std::string type;         // the file type's (ProgID's) name
+  std::string description;  // shown by Explorer; empty: none
+  std::string program;      // a path with variables
+  std::string arguments;    // before the document, e.g. "/open"
+  int icon_index = 0;
 };
 
 struct Variant {
@@ -160,12 +184,15 @@ struct Variant {
                              format::variant_table::kPageConfirmation,
                              format::variant_table::kPageInstalling, format::variant_table::kPageEnd};
   std::map<std::pair<int, int>, std::string> messages;  // overrides by MessageId
-  std::optional<UninstallerImage> uninstaller;
+  // Every variant gets Ferry's uninstaller unless the manifest says `uninstaller = false`.
+  std::optional<UninstallerImage> uninstaller = UninstallerImage{};
   std::vector<FileItem> files;
   // The system changes made after copying: INI values, registry values, file patches.
   std::vector<format::lists::IniValue> ini;
   std::vector<format::lists::RegValue> registry;
   std::vector<format::lists::FilePatch> patches;
+  // Registry keys the uninstaller removes besides the "Uninstall" entry: (root code, path).
+  std::vector<std::pair<uint32_t, std::string>> removed_keys;
 };
 
 // Where each setting came from, for messages: "ferry.toml:12: variant[0].pages" by the
@@ -181,6 +208,8 @@ struct Locations {
 struct Model {
   std::string product;  // the name put into the default texts
   std::string title;    // TitleText
+  std::string version;    // the "Uninstall" entry's DisplayVersion, when given
+  std::string publisher;  // its Publisher, when given
   Setup setup;
   TitleStyle title_style;
   std::vector<Picture> side_bitmaps;  // SideBitmaps 1..N

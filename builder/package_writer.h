@@ -12,6 +12,8 @@ namespace ferry::builder {
 
 struct BuildOptions {
   std::vector<uint8_t> stub;  // the installer program
+  // Ferry's uninstaller, for the variants whose uninstaller names no image of its own.
+  std::vector<uint8_t> uninstaller;
   Method method = Method::kAuto;
   unsigned threads = 0;        // 0: one per core
   bool progress = true;        // a progress line on stderr while compressing
@@ -47,6 +49,9 @@ std::filesystem::path PartsFolder(const std::filesystem::path& installer);
 // The file name of a part at the download location: the location's last path segment
 // (after its last '/' or '\', often empty) followed by "<offset>.bin".
 std::string PartFileName(const std::string& download_location, uint32_t payload_offset);
+
+// Volume files .D01 to .D9999: the builder writes no more, the reader looks no further.
+inline constexpr int kMaxVolumes = 9999;
 
 // The name of volume k (1, 2, ...) of `installer`.
 std::filesystem::path VolumePath(const std::filesystem::path& installer, int k);

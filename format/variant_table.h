@@ -89,6 +89,8 @@ inline constexpr MessageId kOverwriteNewer{kGroupGeneral, 29};      // "%s": the
 inline constexpr MessageId kOverwriteLanguage{kGroupGeneral, 30};   // "%s": the file
 inline constexpr MessageId kIncompletePackage{kGroupGeneral, 31};
 inline constexpr MessageId kRequiredFileMissing{kGroupGeneral, 35};
+inline constexpr MessageId kRunQuestion{kGroupGeneral, 33};         // "%s": the program's name
+inline constexpr MessageId kViewQuestion{kGroupGeneral, 34};        // "%s": the document's name
 inline constexpr MessageId kKeepDamagedFile{kGroupGeneral, 32};     // "%s": the file
 inline constexpr MessageId kProgressFileName{kGroupProgress, 2};   // empty: no file names
 }  // namespace message

@@ -1,18 +1,12 @@
 """The run modes that the entry chooses after loading: post-restart mode (/B<n>),
-skip-if-installed (/A), another source file (/S), and the switches that gate them.
-Modes that need later stages show up as their stand-ins' lines on Wine's debug-string
-channel."""
+skip-if-installed (/A), another source file (/S), and the switches that gate them. The
+programs post-restart mode starts are tested in test_programs_and_fonts."""
 import shutil
 import unittest
 
 import harness
 import pkgtool
 from harness import WineTestCase
-
-
-
-def events_run(result):
-    return [n for n in range(1, 5) if result.said(f"RunProgramEntries: event {n}")]
 
 
 class RunModes(WineTestCase):
@@ -31,19 +25,18 @@ class RunModes(WineTestCase):
     def installer(self, package, name="setup.exe"):
         return pkgtool.write_installer(self.stub(), package, self.tmp / name)
 
-    def test_post_restart_mode_runs_the_variants_programs(self):
+    def test_post_restart_mode_needs_a_copy_without_payload_and_a_known_variant(self):
         # The post-restart copy ends right after the payload size field.
         copy = self.installer(pkgtool.Package().standard().end(b"", announced=4000))
         cases = [
-            (["/B1"], 0, [1, 2, 3, 4]),
-            (["/B1", "/N"], 0, [1, 2, 3]),   # launch choice off: no event 4
-            (["/B2"], -1, []),               # the Package holds one Variant only
+            (["/B1"], 0),
+            (["/B1", "/N"], 0),
+            (["/B2"], -1),               # the Package holds one Variant only
         ]
-        for args, code, events in cases:
+        for args, code in cases:
             with self.subTest(args=args):
                 result = self.drive(copy, *args)
                 self.assertEqual(result.exit_code, code, result.stdout)
-                self.assertEqual(events_run(result), events)
                 self.assertFalse(result.reached_wizard)
         # A file with its payload still behind the EndRecord is no post-restart copy.
         full = self.installer(pkgtool.Package().standard().end(b"p" * 10), "full.exe")

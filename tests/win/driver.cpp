@@ -1,9 +1,10 @@
 // Test driver for the installer under Wine: starts a program, watches the windows it
-// shows, reads and presses message boxes, and prints the full signed exit code (the
-// shell only sees it modulo 256). Output, one line each:
+// (and the programs it starts) shows, reads and presses message boxes, and prints the
+// full signed exit code (the shell only sees it modulo 256). Output, one line each:
 //   WINDOW <class>|<title>     a visible top-level window of the program, once each
 //   BOX <caption>|<text>       a dialog box of the program and its static text
-//   PRESSED <button caption>   with --press: the box's first button was pressed
+//   PRESSED <button caption>   with --press: the box's first button was pressed; with
+//                              --press-no: its No button, or the first when it has none
 //   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
 //   FOLLOW <exe name>          with --follow PREFIX: the program ended and had started
 //                              this one (its name starts with PREFIX), which is watched
@@ -17,7 +18,7 @@
 // input before it presses (a test can change the world first, such as the disk in a drive).
 //
 // Usage:
-//   driver run [--press] [--ask] [--follow PREFIX] [--timeout S] -- PROGRAM [ARGS...]
+//   driver run [--press | --press-no] [--ask] [--follow PREFIX] [--timeout S] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
 //   driver load NAME           LoadLibraryA(NAME) the ordinary way; prints LOADED or
 //                              NOT-LOADED (a control for the planted-DLL test)
@@ -37,6 +38,7 @@ namespace {
 struct Options {
   bool orlen = false;
   bool press = false;
+  bool press_no = false;
   bool ask = false;
   std::string follow;  // the name prefix of the program to follow; empty: none
   DWORD timeout_ms = 60000;
@@ -45,7 +47,9 @@ struct Options {
 
 struct Watch {
   DWORD pid = 0;
+  std::vector<DWORD> family;  // the program and the programs it started, and theirs
   bool press = false;
+  bool press_no = false;
   bool ask = false;
   bool orlen = false;
   std::vector<HWND> seen;
@@ -91,9 +95,10 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
   return TRUE;
 }
 
-void ReportBox(HWND box, bool press, bool ask) {
+void ReportBox(HWND box, bool press, bool press_no, bool ask) {
   BoxParts parts;
   EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&parts));
+  if (press_no && GetDlgItem(box, IDNO)) parts.button = GetDlgItem(box, IDNO);
   std::printf("BOX %s|%s\n", OneLine(WindowText(box)).c_str(), OneLine(parts.text).c_str());
   if (ask) {
     std::fflush(stdout);
@@ -109,11 +114,31 @@ void ReportBox(HWND box, bool press, bool ask) {
   std::fflush(stdout);
 }
 
+// Adds the processes started by members of the family (an uninstaller's work runs in a
+// copy it starts).
+void FindChildren(Watch& watch) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    bool parent_known = false, known = false;
+    for (DWORD member : watch.family) {
+      parent_known = parent_known || member == entry.th32ParentProcessID;
+      known = known || member == entry.th32ProcessID;
+    }
+    if (parent_known && !known) watch.family.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+}
+
 BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   auto* watch = reinterpret_cast<Watch*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (pid != watch->pid || !IsWindowVisible(window)) return TRUE;
+  bool ours = false;
+  for (DWORD member : watch->family) ours = ours || member == pid;
+  if (!ours || !IsWindowVisible(window)) return TRUE;
   for (HWND known : watch->seen)
     if (known == window) return TRUE;
   watch->seen.push_back(window);
@@ -122,7 +147,8 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   std::fflush(stdout);
   HWND owner = GetWindow(window, GW_OWNER);
   bool frame = owner && ClassOf(owner) == "OrlenClass";
-  if (cls == "#32770" && !frame) ReportBox(window, watch->press, watch->ask);
+  if (cls == "#32770" && !frame)
+    ReportBox(window, watch->press || watch->press_no, watch->press_no, watch->ask);
   if (cls == "OrlenClass" && !watch->orlen) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
@@ -159,6 +185,7 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   int i = 2;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--press") == 0) options->press = true;
+    else if (std::strcmp(argv[i], "--press-no") == 0) options->press_no = true;
     else if (std::strcmp(argv[i], "--ask") == 0) options->ask = options->press = true;
     else if (std::strcmp(argv[i], "--follow") == 0 && i + 1 < argc) options->follow = argv[++i];
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
@@ -235,7 +262,9 @@ int main(int argc, char** argv) {
   }
   Watch watch;
   watch.pid = process.dwProcessId;
+  watch.family.push_back(process.dwProcessId);
   watch.press = options.press;
+  watch.press_no = options.press_no;
   watch.ask = options.ask;
   watch.orlen = options.orlen;
   DWORD started = GetTickCount();
@@ -244,6 +273,7 @@ int main(int argc, char** argv) {
     DWORD wait = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT);
     ended = wait == WAIT_OBJECT_0;
     PumpOwnMessages();
+    FindChildren(watch);
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
     std::string name;
     DWORD child = ended && !options.follow.empty() ? ChildOf(watch.pid, options.follow, &name) : 0;
