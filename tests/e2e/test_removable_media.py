@@ -12,11 +12,11 @@ import uuid
 
 import harness
 import install_fixtures as fx
+import wizard_walk as ww
 
 SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
 RUN_ONCE = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"
 WINE_DRIVES = "HKLM\\Software\\Wine\\Drives"
-EVENT_AFTER_WIZARD = 3 << 24
 
 
 class RemovableMedia(harness.WineTestCase):
@@ -119,12 +119,13 @@ folder = '{self.folder}'
         out = "\n".join(lines)
         follow = [l for l in lines if l.startswith("FOLLOW ")]
         self.assertEqual(len(follow), 1, out)
-        self.assertEqual(lines[0], "EXIT 0", out)  # the program on the CD ends at once
+        # The program on the CD ends at once with 0, and so does the copy once installed.
+        self.assertEqual([l for l in lines if l.startswith("EXIT")], ["EXIT 0", "EXIT 0"], out)
+        self.assertLess(lines.index("EXIT 0"), lines.index(follow[0]))
         self.assertRegex(follow[0], r"^FOLLOW _inst\d+\.exe$")
         boxes = [l for l in lines if l.startswith("BOX")]
         self.assertEqual(len(boxes), 1, out)
         self.assertIn("Please insert disk number 2.", boxes[0])
-        self.assertEqual(lines[-1], "EXIT 0", out)  # the copy installed everything
         for name, data in files.items():
             self.assertEqual((self.linux_folder / name).read_bytes(), data, name)
 
@@ -134,10 +135,11 @@ folder = '{self.folder}'
         self.restart_windows()
         self.assertFalse(copy.exists(), "the copy deletes itself at the restart")
 
-    def test_restart_registers_a_copy_that_runs_after_it(self):
+    def test_restart_registers_a_copy_that_runs_the_programs_after_it(self):
         locked = self.linux_folder / "engine.dll"
         locked.parent.mkdir(parents=True)
         locked.write_bytes(b"old engine")
+        (self.tmp / "engine.dll").write_bytes(b"new engine")
         flag = self.tmp / "release"
         locker = self.wine.start(harness.test_program("lockfile"), self.wine.windows_path(locked),
                                  self.wine.windows_path(flag))
@@ -148,15 +150,30 @@ folder = '{self.folder}'
                 flag.touch()
                 locker.communicate(timeout=60)
         self.addCleanup(release)
-        entries = [fx.Entry("engine.dll", b"new engine"),
-                   fx.Entry("tool.exe", b"a program for after the restart",
-                            flags=fx.ALL_SYSTEMS | EVENT_AFTER_WIZARD)]
-        setup = fx.write_installer(self.tmp / "dist", self.stub(),
-                                   [fx.Variant(entries, product="", folder=self.folder)])
+        marker = ww.toml_text(harness.test_program("marker"))
+
+        def program(name, event, flags):
+            return (f"[[variant.files]]\nsource = {marker}\nname = '{name}'\nevent = {event}\n"
+                    f"flags = {json.dumps(flags)}\n"
+                    f"run-args = '#InstallDir#\\events.log {name[:-4]}'\n")
+        setup = ww.build(f"""[product]
+name = "After Restart {self.tag}"
+[setup]
+silent = true
+[[variant]]
+folder = '{self.folder}'
+[[variant.files]]
+source = "engine.dll"
+""" + program("held.exe", 1, ["wait", "after-restart"]) + program("third.exe", 3, ["wait"]),
+                         self.tmp)
+        self.addCleanup(self.wine.reg, "delete", "HKLM\\Software\\Microsoft\\Windows\\"
+                        "CurrentVersion\\Uninstall\\After Restart " + self.tag, "/f")
         env = self.wine.env()
         env.pop("DISPLAY", None)  # the restart prompt cannot show; the program goes on
         code, out, err = self.wine.run(setup, env=env, timeout=300)
         self.assertEqual(code, -2)
+        events = self.linux_folder / "events.log"
+        self.assertFalse(events.exists(), "held back until after the restart")
 
         code, values = self.wine.reg("query", RUN_ONCE)
         ours = re.findall(r'(ZuLaunch\d{3})\s+REG_SZ\s+"([^"]*_inst\d+\.exe)" /B1 /DEL\s*$', values,
@@ -168,10 +185,12 @@ folder = '{self.folder}'
 
         release()
         self.restart_windows()
-        self.assertEqual((self.linux_folder / "engine.dll").read_bytes(), b"new engine")
+        self.assertEqual(locked.read_bytes(), b"new engine")
         code, values = self.wine.reg("query", RUN_ONCE)
         self.assertNotIn(name + " ", values)  # Windows ran it once
-        # The copy ran in post-restart mode: /DEL scheduled its own deletion.
+        self.assertEqual([line.split("|")[0] for line in events.read_text().splitlines()],
+                         ["held", "third"])
+        # The copy ran with /DEL: it deletes itself at the next restart.
         self.assertIn(copy.name.lower(), self.pending_renames())
         self.restart_windows()
         self.assertFalse(copy.exists())
@@ -180,7 +199,7 @@ folder = '{self.folder}'
 class RemovableMediaOnI686(RemovableMedia):
     """The shipped 32-bit stub makes the copy and starts it."""
     arch = "win32"
-    test_restart_registers_a_copy_that_runs_after_it = None
+    test_restart_registers_a_copy_that_runs_the_programs_after_it = None
 
 
 if __name__ == "__main__":
