@@ -65,7 +65,7 @@ ExtractSummary ExtractVariant(const PackageView& p, size_t variant, const fs::pa
       ++summary.folders;
       continue;
     }
-    if (e.flags & (ft::kExternal | ft::kSourceCopy)) {
+    if (e.flags & (ft::kExternal | ft::kSourceCopy | ft::kDownload)) {  // not in the payload
       ++summary.skipped;
       continue;
     }

@@ -241,6 +241,8 @@ int Build(Args& args) {
   std::cerr << "ferry: wrote " << *output << " (" << result.installer.size() << " bytes, "
             << result.file_count << " entries, payload " << result.payload_size << " bytes";
   if (!result.volumes.empty()) std::cerr << ", " << result.volumes.size() << " volume files";
+  if (!result.parts.empty())
+    std::cerr << ", " << result.parts.size() << " downloaded parts in " << PartsFolder(*output).string();
   std::cerr << ")\n";
   return 0;
 }

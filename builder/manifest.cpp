@@ -522,7 +522,6 @@ FileItem ReadFile(Table t, Context& c) {
   auto name = t.Str("name");
   bool no_data = f.flags & (ft::kExternal | ft::kSourceCopy);
   if (f.flags & ft::kFolderEntry) t.Fail("flags", "folders are listed under [[variant.folders]]");
-  if (f.flags & ft::kDownload) t.Fail("flags", "download parts are not supported yet");
   if (source) {
     f.source = c.Resolve(*source);
     std::error_code ec;

@@ -131,6 +131,13 @@ void CheckFile(const Model& m, const FileItem& f) {
     if (f.custom_folder.empty()) Refuse(w, f.key + ".folder", "a custom destination needs a folder");
     CheckLength(w, f.key + ".folder", f.custom_folder, kMaxPath);
   }
+  if ((f.flags & ft::kDownload) &&
+      (f.flags & (ft::kExternal | ft::kSourceCopy | ft::kFolderEntry) || f.kind != 0)) {
+    Refuse(w, f.key + ".flags", "a downloaded part holds a file's stored data: not with "
+                                "external, source-copy or on a folder");
+  }
+  if ((f.flags & ft::kDownload) && m.setup.download_location.empty())
+    Refuse(w, f.key + ".flags", "the download flag needs setup.download-location");
   try {
     FileEntryBytes(f, Placement{});
   } catch (const std::length_error& e) {

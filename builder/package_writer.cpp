@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <nettle/sha2.h>
+
 #include "builder/compress.h"
 #include "builder/io.h"
 #include "builder/look.h"
@@ -23,6 +25,7 @@
 #include "format/byte_writer.h"
 #include "format/file_table.h"
 #include "format/lists_writer.h"
+#include "format/part_digests.h"
 #include "format/records.h"
 
 namespace ferry::builder {
@@ -168,6 +171,28 @@ void AppendRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& bo
   }
 }
 
+// Moves the job's stored item into a part at offset *next and records its SHA-256.
+Placement PlacePart(Job& job, uint64_t& next, std::vector<DownloadPart>& parts,
+                    std::vector<format::part_digests::PartDigest>& digests) {
+  if (next + job.stored.size() > 0xFFFFFFFFu)
+    throw std::runtime_error("the payload and the downloaded parts would exceed 4 GiB");
+  Placement placement;
+  placement.payload_offset = uint32_t(next);
+  placement.stored_size = uint32_t(job.stored.size());
+  placement.file_size = job.size;
+  placement.checksum = job.checksum;
+  format::part_digests::PartDigest digest;
+  digest.payload_offset = placement.payload_offset;
+  sha256_ctx sha;
+  sha256_init(&sha);
+  sha256_update(&sha, job.stored.size(), job.stored.data());
+  sha256_digest(&sha, sizeof digest.digest, digest.digest);
+  digests.push_back(digest);
+  next += job.stored.size();
+  parts.push_back(DownloadPart{placement.payload_offset, std::move(job.stored)});
+  return placement;
+}
+
 }  // namespace
 
 void CheckStub(const std::vector<uint8_t>& stub) {
@@ -242,7 +267,12 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   uint64_t payload = 0;
   std::vector<uint8_t> payload_bytes;
   uint64_t stored_total = 0;
-  for (const Job& j : jobs) stored_total += j.stored.size();
+  for (const Job& j : jobs)
+    if (!(j.file->flags & ft::kDownload)) stored_total += j.stored.size();
+  // Downloaded parts are named by payload offsets after the payload's end, so that every
+  // stored item has an offset of its own.
+  uint64_t next_part = stored_total;
+  std::vector<format::part_digests::PartDigest> digests;
   if (stored_total <= 0xFFFFFFFFu) payload_bytes.reserve(size_t(stored_total));
   for (size_t v = 0; v < model.variants.size(); ++v) {
     const Variant& variant = model.variants[v];
@@ -261,6 +291,10 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
       }
       placements[i].file_size = job.size;
       if (!job.in_payload) continue;
+      if (f.flags & ft::kDownload) {
+        placements[i] = PlacePart(job, next_part, result.parts, digests);
+        continue;
+      }
       if (payload + job.stored.size() > 0xFFFFFFFFu)
         throw std::runtime_error("the payload would exceed 4 GiB");
       placements[i].payload_offset = uint32_t(payload);
@@ -285,6 +319,11 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
                    record_method);
     result.file_count += files.size();
   }
+
+  if (!result.parts.empty())
+    AppendRecord(records, format::kPartDigests, format::part_digests::PartDigestsBody(digests),
+                 record_method);
+  result.download_location = model.setup.download_location;
 
   // The installer holds the first `volume_size` payload bytes, each volume the next.
   uint64_t first = model.volume_size ? std::min<uint64_t>(payload, model.volume_size) : payload;
@@ -322,6 +361,16 @@ std::filesystem::path VolumePath(const std::filesystem::path& installer, int k) 
   return p.replace_extension(ext);
 }
 
+std::filesystem::path PartsFolder(const std::filesystem::path& installer) {
+  return installer.parent_path() / (installer.stem().string() + "-parts");
+}
+
+std::string PartFileName(const std::string& download_location, uint32_t payload_offset) {
+  size_t slash = download_location.find_last_of("/\\");
+  std::string prefix = slash == std::string::npos ? download_location : download_location.substr(slash + 1);
+  return prefix + std::to_string(payload_offset) + ".bin";
+}
+
 void WriteBuild(const BuildResult& result, const std::filesystem::path& output) {
   WriteWholeFile(output, result.installer);
   int k = 1;
@@ -330,6 +379,17 @@ void WriteBuild(const BuildResult& result, const std::filesystem::path& output) 
     std::error_code ec;
     if (!std::filesystem::remove(VolumePath(output, k), ec)) break;
   }
+  std::filesystem::path parts = PartsFolder(output);
+  std::error_code ec;
+  for (const auto& old : std::filesystem::directory_iterator(parts, ec))
+    if (old.path().extension() == ".bin") std::filesystem::remove(old.path(), ec);
+  if (result.parts.empty()) {
+    std::filesystem::remove(parts, ec);  // only when empty
+    return;
+  }
+  std::filesystem::create_directories(parts);
+  for (const DownloadPart& p : result.parts)
+    WriteWholeFile(parts / PartFileName(result.download_location, p.payload_offset), p.stored);
 }
 
 }  // namespace ferry::builder

@@ -19,9 +19,17 @@ struct BuildOptions {
   bool progress = true;        // a progress line on stderr while compressing
 };
 
+// A downloaded part: one entry's stored item, named by its payload offset.
+struct DownloadPart {
+  uint32_t payload_offset = 0;
+  std::vector<uint8_t> stored;
+};
+
 struct BuildResult {
   std::vector<uint8_t> installer;                 // stub + Package + first payload part
   std::vector<std::vector<uint8_t>> volumes;      // setup.D01, setup.D02, ... (u32 size + bytes)
+  std::vector<DownloadPart> parts;                // entries with the download flag
+  std::string download_location;                  // where the installer fetches them
   uint64_t payload_size = 0;
   size_t file_count = 0;
 };
@@ -30,8 +38,17 @@ struct BuildResult {
 BuildResult BuildPackage(const Model& model, const BuildOptions& options);
 
 // Writes the installer to `output` and its volumes beside it (output's extension
-// replaced by .D01, .D02, ...); removes stale volumes of an earlier build.
+// replaced by .D01, .D02, ...); removes stale volumes of an earlier build. Downloaded
+// parts go into PartsFolder(output), named as the installer asks for them, ready to be
+// put at the download location; stale parts of an earlier build are removed.
 void WriteBuild(const BuildResult& result, const std::filesystem::path& output);
+
+// The folder the downloaded parts of `installer` are written to: "<stem>-parts" beside it.
+std::filesystem::path PartsFolder(const std::filesystem::path& installer);
+
+// The file name of a part at the download location: the location's last path segment
+// (after its last '/' or '\', often empty) followed by "<offset>.bin".
+std::string PartFileName(const std::string& download_location, uint32_t payload_offset);
 
 // Volume files .D01 to .D9999: the builder writes no more, the reader looks no further.
 inline constexpr int kMaxVolumes = 9999;

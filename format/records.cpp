@@ -36,6 +36,7 @@ const char* RecordTypeName(uint16_t type) {
     case kFilePatches: return "FilePatches";
     case kResolutionList: return "ResolutionList";
     case kUninstallExtras: return "UninstallExtras";
+    case kPartDigests: return "PartDigests";
     case kEndRecord: return "EndRecord";
     default: return nullptr;
   }

@@ -33,6 +33,8 @@ enum RecordType : uint16_t {
   kFilePatches = 0x1442,
   kResolutionList = 0x1444,
   kUninstallExtras = 0x1445,
+  // Newer than the rest: readers that do not know it skip it as unknown.
+  kPartDigests = 0x1446,
   kEndRecord = 0x7F7F,
 };
 

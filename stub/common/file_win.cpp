@@ -1,6 +1,7 @@
 #include "common/file_win.h"
 
 #include "common/handles_win.h"
+#include "common/text.h"
 
 namespace ferry::stub {
 
@@ -62,6 +63,16 @@ uint32_t FileSizeOf(HANDLE file) {
   uint32_t end = SeekFromEnd(file, 0);
   SeekFromStart(file, here);
   return end;
+}
+
+bool NumberedTempName(char* out, const char* prefix, unsigned number, const char* suffix) {
+  char folder[kPath], digits[12];
+  DWORD length = GetTempPathA(kPath, folder);
+  if (length == 0 || length >= kPath) return false;
+  AddTrailingBackslash(folder, kPath);
+  FormatDecimal(digits, sizeof digits, number, 1);
+  const char* parts[] = {folder, prefix, digits, suffix};
+  return JoinText(out, kPath, parts, 4);
 }
 
 bool OpensForReading(const char* path) {

@@ -26,4 +26,7 @@ uint32_t SeekFromCurrent(HANDLE file, int32_t distance);
 uint32_t SeekFromEnd(HANDLE file, int32_t distance);
 // Remembers the position, seeks to the end and back; returns the end position.
 uint32_t FileSizeOf(HANDLE file);
+// "<temporary folder>\<prefix><number><suffix>" into `out` (kPath bytes).
+// Returns: false when the temporary folder is unknown or the name does not fit.
+bool NumberedTempName(char* out, const char* prefix, unsigned number, const char* suffix);
 }  // namespace ferry::stub

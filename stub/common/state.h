@@ -95,6 +95,7 @@ struct LoadedPackage {
   Record title_text;
   Record background_style;
   Record uninstaller_image;
+  Record part_digests;              // SHA-256 of each downloaded part; may be absent
   VariantSlot slots[format::variant_table::kMaxVariants];
   int variant_count = 0;
   bool loaded = false;
@@ -259,9 +260,29 @@ struct InstallState {
 
   int step_start_percent = 0;
   int step_end_percent = 0;
+
+  // The download phase walks the FileTable a second time: the next entry to look at,
+  // and the stored bytes of the parts queued in this preparation and fetched so far.
+  uint32_t download_index = 0;
+  uint32_t download_offset = 0;
+  uint64_t queued_bytes = 0;
+  uint64_t fetched_bytes = 0;
+  // Set by the Installing page: puts its texts back when the downloads are done.
+  void (*downloads_done)() = nullptr;
 };
 
 extern InstallState g_install;
+
+// Downloaded parts (engine/downloads_win.cpp). The part folder is made on the first
+// fetch and removed with its parts when the program ends; the internet session lives
+// until the install loop stops or finishes.
+struct DownloadState {
+  char part_folder[kPath] = {};  // empty until a part is fetched; no trailing backslash
+  void* wininet = nullptr;       // HMODULE of wininet.dll, loaded on first use
+  void* internet = nullptr;      // HINTERNET of InternetOpenA
+};
+
+extern DownloadState g_downloads;
 
 // ---- System changes (system/) -----------------------------------------------------
 

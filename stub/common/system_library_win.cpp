@@ -1,5 +1,7 @@
 #include "common/system_library_win.h"
 
+#include <cstring>
+
 #include "common/text.h"
 
 namespace ferry::stub {
@@ -12,6 +14,15 @@ void RestrictDllSearchToSystem() {
   auto set_directories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
   if (set_directories) set_directories(kSearchSystem32);
+}
+
+bool FindProcedures(HMODULE module, const char* const* names, size_t count, void* table) {
+  for (size_t i = 0; i < count; ++i) {
+    FARPROC proc = GetProcAddress(module, names[i]);
+    if (!proc) return false;
+    std::memcpy(static_cast<char*>(table) + i * sizeof proc, &proc, sizeof proc);
+  }
+  return true;
 }
 
 HMODULE LoadSystemLibrary(const char* name) {

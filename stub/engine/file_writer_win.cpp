@@ -8,6 +8,7 @@
 #include "common/handles_win.h"
 #include "common/memory.h"
 #include "common/text.h"
+#include "engine/downloads.h"
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
@@ -149,10 +150,16 @@ bool WriteUninstaller(const ft::FileEntry& entry, HANDLE out) {
   return !g_install.cancelled;
 }
 
-bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out) {
-  if (!SeekToItem(entry)) return false;
+// Decodes the entry's stored item from `part` (its downloaded part, at its start) or,
+// when that is INVALID_HANDLE_VALUE, from the payload.
+bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) {
+  HANDLE* source = &part;
+  if (part == INVALID_HANDLE_VALUE) {
+    if (!SeekToItem(entry)) return false;
+    source = PayloadSource();
+  }
   uint32_t size = 0, checksum = 0;
-  if (DecodeFailed(DecodeToFile(out.get(), PayloadSource(), entry.stored_size, &size, &checksum))) {
+  if (DecodeFailed(DecodeToFile(out.get(), source, entry.stored_size, &size, &checksum))) {
     return false;
   }
   if (g_install.cancelled) return false;
@@ -162,8 +169,9 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out) {
   return true;
 }
 
-// Fills the temporary file from the payload (or the UninstallerImage and the payload).
-bool ProduceContent(const ft::FileEntry& entry) {
+// Fills the temporary file from the payload (or the UninstallerImage and the payload),
+// or from the entry's downloaded part.
+bool ProduceContent(const ft::FileEntry& entry, HANDLE part) {
   UniqueFile out(CreateFileForWrite(g_install.temporary_name));
   if (!out) {
     SetInstallError(kInstallCannotCreate, g_install.temporary_name);
@@ -175,14 +183,12 @@ bool ProduceContent(const ft::FileEntry& entry) {
     return false;
   }
   if (entry.kind & ft::kKindUninstaller) return WriteUninstaller(entry, out.get());
-  return WritePayloadFile(entry, out);
+  return WritePayloadFile(entry, out, part);
 }
 
 }  // namespace
 
 bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress_end) {
-  (void)progress_start;
-  (void)progress_end;
   if (!MakeTemporaryName(g_install.destination, g_install.temporary_name, kPath,
                          TemporaryNameTaken, nullptr)) {
     g_install.temporary_name[0] = 0;
@@ -191,11 +197,12 @@ bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress
   }
   if (entry.flags & ft::kSourceCopy) {
     if (!CopyFromSourceFolder(g_install.temporary_name, entry.items[0])) return false;
-  } else if (entry.flags & ft::kDownload) {
-    // Downloading parts is not supported yet: stop rather than install nothing.
-    SetInstallError(kInstallInvalidData, nullptr);
-    return false;
-  } else if (!ProduceContent(entry)) {
+  } else if (IsDownloadEntry(entry)) {
+    // The transfer shows the first half of the entry's progress.
+    int middle = progress_start + (progress_end - progress_start) / 2;
+    UniqueFile part(static_cast<HANDLE>(FetchPart(entry, progress_start, middle)));
+    if (!part || !ProduceContent(entry, part.get())) return false;
+  } else if (!ProduceContent(entry, INVALID_HANDLE_VALUE)) {
     return false;
   }
   if (entry.destination == ft::kDestFonts && OpensForReading(g_install.destination)) {

@@ -4,6 +4,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "engine/downloads.h"
 #include "engine/file_writer.h"
 #include "engine/install.h"
 #include "engine/install_progress.h"
@@ -70,6 +71,10 @@ void DecideEntry(ft::FileEntry* entry) {
     return;
   }
   SetEntryFlags(entry, entry->flags & ~ft::kExternal);
+  if (IsDownloadEntry(*entry)) {
+    g_install.downloads_pending = true;
+    g_install.queued_bytes += entry->stored_size;
+  }
 }
 
 // The uninstaller entry: remembers its path; with AppendUninstallLog an uninstaller
@@ -116,8 +121,10 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   return true;
 }
 
-// The end of a call that wrote nothing: a temporary file left by a failure goes.
+// The end of a call that wrote nothing: a temporary file left by a failure goes, and
+// the internet session closes (the parts stay until the program ends).
 bool EndOfLoop() {
+  CloseInternetHandle();
   if (g_install.temporary_name[0]) {
     DeleteFileA(g_install.temporary_name);
     g_install.temporary_name[0] = 0;
@@ -153,6 +160,37 @@ EntryOutcome HandleEntry() {
   CreateDesktopShortcut(entry);
   SetProgressPercent(g_install.step_end_percent);
   return kEntryTookStep;
+}
+
+enum DownloadOutcome { kDownloadTookStep, kDownloadsDone, kDownloadFailed };
+
+// The download phase: fetches the next queued part, with the progress of its share of
+// all the queued bytes.
+DownloadOutcome DownloadStep() {
+  ft::FileEntry entry;
+  do {
+    if (g_install.download_index >= g_install.entry_count) return kDownloadsDone;
+    if (!EntryAt(g_install.download_offset, &entry)) {
+      SetInstallError(kInstallInvalidData, nullptr);
+      return kDownloadFailed;
+    }
+    ++g_install.download_index;
+    g_install.download_offset += entry.size;
+  } while (!IsDownloadEntry(entry));
+  if (MessageText(msg::kProgressFileName)[0]) SetProgressFileName(entry.items[0]);
+  int start = TransferPercent(0, 100, g_install.fetched_bytes, g_install.queued_bytes);
+  g_install.fetched_bytes += entry.stored_size;
+  int end = TransferPercent(0, 100, g_install.fetched_bytes, g_install.queued_bytes);
+  UniqueFile part(static_cast<HANDLE>(FetchPart(entry, start, end)));
+  return part ? kDownloadTookStep : kDownloadFailed;
+}
+
+// Leaves the download phase: the Installing page shows its installing texts again.
+void EndDownloads() {
+  g_install.downloads_pending = false;
+  SetInstallError(kInstallOk, nullptr);
+  if (g_install.downloads_done) g_install.downloads_done();
+  SetProgressPercent(0);
 }
 
 void DrainMessages() {
@@ -197,6 +235,9 @@ bool PrepareInstall() {
   if (!RunFolderChecks()) return false;
   if (SetupFlag(format::setup_header::kUninstallOtherVariants)) RunOtherUninstallers();
   g_install.downloads_pending = false;
+  g_install.queued_bytes = g_install.fetched_bytes = 0;
+  g_install.download_index = 0;
+  g_install.download_offset = kFirstEntryOffset;
   if (!ForEachEntry(DecideEntry)) return Fail(kInstallInvalidData, nullptr);
   // In relaunch mode the installer runs from a temporary copy: the user can change disks.
   g_reading.ask_for_disk = g_startup.switches.delete_self ? AskForDisk : nullptr;
@@ -209,8 +250,13 @@ bool PrepareInstall() {
 }
 
 bool InstallStep() {
-  g_install.downloads_pending = false;  // no parts are downloaded yet
   g_install.temporary_name[0] = 0;
+  if (g_install.downloads_pending) {
+    DownloadOutcome outcome = DownloadStep();
+    if (outcome == kDownloadTookStep) return true;
+    if (outcome == kDownloadFailed) return EndOfLoop();
+    EndDownloads();  // and on with the first entry in the same call
+  }
   g_install.step_start_percent =
       StepPercent(uint32_t(g_install.entry_index + 1), g_install.entry_count);
   for (++g_install.entry_index; uint32_t(g_install.entry_index) < g_install.entry_count;
@@ -230,7 +276,7 @@ void RunSilentInstall() {
 
 void StopInstall() {
   ClosePayloadSource();
-  // No download connection exists until parts can be fetched.
+  CloseInternetHandle();
   g_install.cancelled = true;
   g_install.in_progress = false;
 }

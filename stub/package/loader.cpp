@@ -152,6 +152,7 @@ RecordStatus HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
     case fmt::kPagePreview: return ReadPagePreview(walk, header);
     case fmt::kBackgroundStyle: return ReadInto(walk.source, header, &g_package.background_style);
     case fmt::kUninstallerImage: return ReadInto(walk.source, header, &g_package.uninstaller_image);
+    case fmt::kPartDigests: return ReadInto(walk.source, header, &g_package.part_digests);
     case fmt::kVariantTable: return ReadVariantTable(walk, header);
     case fmt::kResolutionList: return pictures ? ReadResolutionList(walk, header) : kRecordOk;
     case fmt::kEndRecord: return ReadEndRecord(walk);
@@ -216,6 +217,26 @@ bool Locate(ByteSource& source, uint32_t* first_record) {
     }
   }
   return false;
+}
+
+bool FindPayloadStart(ByteSource& source, uint32_t* payload_start) {
+  uint32_t position = 0;
+  if (!Locate(source, &position) || !source.Seek(position)) return false;
+  uint64_t file_size = source.Size();
+  for (;;) {
+    uint8_t raw[fmt::kRecordHeaderSize];
+    if (source.Read(raw, sizeof raw) != kFileOk) return false;
+    fmt::RecordHeader header = fmt::ParseRecordHeader(raw);
+    uint64_t after = uint64_t(source.Tell());
+    if (header.type == fmt::kEndRecord) {
+      if (after + 4 > file_size) return false;  // the payload size must be there
+      *payload_start = uint32_t(after + 4);
+      return true;
+    }
+    if (header.size == 0) continue;
+    uint64_t next = after + header.size;
+    if (next > file_size || !source.Seek(uint32_t(next))) return false;
+  }
 }
 
 RecordStatus ReadRecord(ByteSource& source, const fmt::RecordHeader& header, Record* out) {
@@ -294,7 +315,7 @@ LoadOutcome LoadFromSource(ByteSource& source, const LoadOptions& options) {
 void FreePackage() {
   LoadedPackage& p = g_package;
   for (Record* r : {&p.setup_header, &p.side_bitmaps, &p.background_bitmap, &p.title_text,
-                    &p.background_style, &p.uninstaller_image}) {
+                    &p.background_style, &p.uninstaller_image, &p.part_digests}) {
     FreeRecord(r);
   }
   for (VariantSlot& slot : p.slots) {

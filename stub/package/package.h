@@ -48,6 +48,14 @@ enum LoadOutcome : int {
 // 1020 on. Returns: true with *first_record the position right after the marker.
 bool Locate(ByteSource& source, uint32_t* first_record);
 
+// Walks the record headers of the Package in `source` (without reading any body) to
+// the EndRecord. *payload_start receives the file position of the first payload byte:
+// the bytes before it are the program and the records, all a copy of the installer
+// needs when its payload is read from elsewhere.
+// Returns: false when no Package is found, a record runs past the end of the file or
+// the file ends before the EndRecord's payload size.
+bool FindPayloadStart(ByteSource& source, uint32_t* payload_start);
+
 // Reads the body of a record whose header was just read (the source stands right after
 // it) into a new block: plain, or (flag bit 0) decoded from its u32 decoded size and
 // stored item. *out receives the block and its size.

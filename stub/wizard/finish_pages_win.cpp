@@ -42,13 +42,30 @@ void AttachProgress(HWND page) {
   }
 }
 
+// The texts of the banner subtitle (1047) and of the page's text 1001: MessageIds 5.4
+// and 5.5 while parts are downloaded, 5.1 and 5.3 while files are installed.
+void ShowInstallingTexts(uint32_t banner_text, uint32_t page_text) {
+  if (!g_wizard.progress_page) return;  // the loop runs without the Installing page
+  if (g_wizard.banner_pane) {
+    RenderMarkup(GetDlgItem(static_cast<HWND>(g_wizard.banner_pane), kBannerSubtitle),
+                 MessageText(vt::kPageInstalling, banner_text));
+  }
+  RenderMarkup(GetDlgItem(static_cast<HWND>(g_wizard.progress_page), kText1),
+               MessageText(vt::kPageInstalling, page_text));
+}
+
+void ShowInstallTexts() { ShowInstallingTexts(1, 3); }
+
 void SetUpInstallingPage(HWND page) {
   AttachProgress(page);
   SetButtonCaption(2, 5);
   FocusButton(kExitButton);
   if (g_package.preview_mode) return;
+  g_install.downloads_done = ShowInstallTexts;
   if (!PrepareInstall()) {
     g_wizard.page_result = kPageNext;  // the End page shows why
+  } else if (g_install.downloads_pending) {
+    ShowInstallingTexts(4, 5);
   }
 }
 

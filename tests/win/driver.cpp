@@ -6,13 +6,19 @@
 //   PRESSED <button caption>   with --press: the box's first button was pressed; with
 //                              --press-no: its No button, or the first when it has none
 //   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
+//   FOLLOW <exe name>          with --follow PREFIX: the program ended and had started
+//                              this one (its name starts with PREFIX), which is watched
+//                              from here on (its own EXIT follows)
 //   ICONIC <0|1>               orlen mode: whether the test window is still minimised
 //
 // In "run" mode a wizard ("OrlenClass" main window) is closed from its system menu as
 // soon as it is seen, as a person would close it; its frame dialog is no message box.
 //
+// With --ask, each box is reported and the driver then waits for a line on its standard
+// input before it presses (a test can change the world first, such as the disk in a drive).
+//
 // Usage:
-//   driver run [--press | --press-no] [--timeout S] -- PROGRAM [ARGS...]
+//   driver run [--press | --press-no] [--ask] [--follow PREFIX] [--timeout S] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
 //   driver load NAME           LoadLibraryA(NAME) the ordinary way; prints LOADED or
 //                              NOT-LOADED (a control for the planted-DLL test)
@@ -33,6 +39,8 @@ struct Options {
   bool orlen = false;
   bool press = false;
   bool press_no = false;
+  bool ask = false;
+  std::string follow;  // the name prefix of the program to follow; empty: none
   DWORD timeout_ms = 60000;
   std::string command_line;
 };
@@ -42,6 +50,7 @@ struct Watch {
   std::vector<DWORD> family;  // the program and the programs it started, and theirs
   bool press = false;
   bool press_no = false;
+  bool ask = false;
   bool orlen = false;
   std::vector<HWND> seen;
 };
@@ -86,11 +95,16 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
   return TRUE;
 }
 
-void ReportBox(HWND box, bool press, bool press_no) {
+void ReportBox(HWND box, bool press, bool press_no, bool ask) {
   BoxParts parts;
   EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&parts));
   if (press_no && GetDlgItem(box, IDNO)) parts.button = GetDlgItem(box, IDNO);
   std::printf("BOX %s|%s\n", OneLine(WindowText(box)).c_str(), OneLine(parts.text).c_str());
+  if (ask) {
+    std::fflush(stdout);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) press = false;
+  }
   if (press && parts.button) {
     std::printf("PRESSED %s\n", WindowText(parts.button).c_str());
     int id = GetDlgCtrlID(parts.button);
@@ -133,7 +147,8 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   std::fflush(stdout);
   HWND owner = GetWindow(window, GW_OWNER);
   bool frame = owner && ClassOf(owner) == "OrlenClass";
-  if (cls == "#32770" && !frame) ReportBox(window, watch->press || watch->press_no, watch->press_no);
+  if (cls == "#32770" && !frame)
+    ReportBox(window, watch->press || watch->press_no, watch->press_no, watch->ask);
   if (cls == "OrlenClass" && !watch->orlen) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
@@ -171,6 +186,8 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--press") == 0) options->press = true;
     else if (std::strcmp(argv[i], "--press-no") == 0) options->press_no = true;
+    else if (std::strcmp(argv[i], "--ask") == 0) options->ask = options->press = true;
+    else if (std::strcmp(argv[i], "--follow") == 0 && i + 1 < argc) options->follow = argv[++i];
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
       options->timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
     else return false;
@@ -183,6 +200,27 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     options->command_line += quote ? "\"" + arg + "\"" : arg;
   }
   return true;
+}
+
+// The process `parent` started whose name starts with `prefix` (a GUI program's first
+// start in a session also starts explorer.exe), if one is running. Returns: its id, 0
+// for none.
+DWORD ChildOf(DWORD parent, const std::string& prefix, std::string* name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  DWORD child = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more && !child;
+       more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent &&
+        _strnicmp(entry.szExeFile, prefix.c_str(), prefix.size()) == 0) {
+      child = entry.th32ProcessID;
+      *name = entry.szExeFile;
+    }
+  }
+  CloseHandle(snapshot);
+  return child;
 }
 
 // An installer of an earlier test may still be closing: a new one would find its main
@@ -227,6 +265,7 @@ int main(int argc, char** argv) {
   watch.family.push_back(process.dwProcessId);
   watch.press = options.press;
   watch.press_no = options.press_no;
+  watch.ask = options.ask;
   watch.orlen = options.orlen;
   DWORD started = GetTickCount();
   bool ended = false;
@@ -236,6 +275,20 @@ int main(int argc, char** argv) {
     PumpOwnMessages();
     FindChildren(watch);
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
+    std::string name;
+    DWORD child = ended && !options.follow.empty() ? ChildOf(watch.pid, options.follow, &name) : 0;
+    HANDLE next = child ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, child) : nullptr;
+    if (next) {
+      DWORD code = 0;
+      GetExitCodeProcess(process.hProcess, &code);
+      std::printf("EXIT %d\nFOLLOW %s\n", static_cast<int>(code), name.c_str());
+      std::fflush(stdout);
+      CloseHandle(process.hProcess);
+      process.hProcess = next;
+      watch.pid = child;
+      options.follow.clear();
+      ended = false;
+    }
     if (!ended && GetTickCount() - started > options.timeout_ms) {
       std::printf("TIMEOUT\n");
       TerminateProcess(process.hProcess, 3);

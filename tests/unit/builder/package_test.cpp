@@ -4,6 +4,8 @@
 #include <random>
 #include <sstream>
 
+#include <nettle/sha2.h>
+
 #include "builder/compress.h"
 #include "builder/dir_source.h"
 #include "builder/extract.h"
@@ -17,6 +19,7 @@
 #include "format/byte_reader.h"
 #include "format/file_table.h"
 #include "format/page_layout.h"
+#include "format/part_digests.h"
 #include "format/records.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
@@ -348,6 +351,82 @@ TEST_F(PackageTest, ExtractReadsAcrossVolumes) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("setup.D03' is missing"), std::string::npos) << e.what();
   }
+}
+
+// Files with the download flag leave the payload: each becomes a part named by a payload
+// offset after the payload's end, listed with its SHA-256 in the PartDigests record, and
+// written beside the installer under the name the installer asks the location for.
+TEST_F(PackageTest, DownloadedPartsLeaveThePayload) {
+  BuildResult plain = Build();
+  std::vector<uint8_t> bytes = ReadWholeFile(dir_.path() / "ferry.toml");
+  std::string manifest(bytes.begin(), bytes.end());
+  auto replace = [&](const std::string& from, const std::string& to) {
+    size_t at = manifest.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    manifest.replace(at, from.size(), to);
+  };
+  replace("installed-key = {", "download-location = \"http://h/q/part\"\ninstalled-key = {");
+  replace("method = \"bzip2\"\n", "method = \"bzip2\"\nflags = [\"download\"]\n");
+  replace("flags = [\"shared-dll\"]", "flags = [\"shared-dll\", \"download\"]");
+  dir_.Write("ferry.toml", manifest);
+  BuildResult r = Build();
+  ASSERT_EQ(r.parts.size(), 2u);
+  EXPECT_EQ(r.download_location, "http://h/q/part");
+  PackageView p = ParsePackage(r.installer, "setup.exe");
+  EXPECT_EQ(r.payload_size + r.parts[0].stored.size() + r.parts[1].stored.size(), plain.payload_size);
+  const RecordView* digests = nullptr;
+  for (const RecordView& rv : p.records)
+    if (rv.type == format::kPartDigests) digests = &rv;
+  ASSERT_NE(digests, nullptr);
+  for (const DownloadPart& part : r.parts) {
+    SCOPED_TRACE(part.payload_offset);
+    EXPECT_GE(part.payload_offset, r.payload_size);
+    const uint8_t* digest = format::part_digests::FindPartDigest(
+        digests->body.data(), digests->body.size(), part.payload_offset);
+    ASSERT_NE(digest, nullptr);
+    uint8_t expected[32];
+    sha256_ctx sha;
+    sha256_init(&sha);
+    sha256_update(&sha, part.stored.size(), part.stored.data());
+    sha256_digest(&sha, sizeof expected, expected);
+    EXPECT_EQ(std::memcmp(digest, expected, 32), 0);
+  }
+  EXPECT_EQ(r.parts[1].payload_offset, r.parts[0].payload_offset + r.parts[0].stored.size());
+  // The entries point at their parts; the part decodes to the file.
+  int found = 0;
+  for (const VariantView& v : p.variants) {
+    for (const ft::FileEntry& e : Entries(*v.files)) {
+      if (!(e.flags & ft::kDownload)) {
+        EXPECT_LT(e.payload_offset + uint64_t(e.stored_size), r.payload_size + 1);
+        continue;
+      }
+      ++found;
+      const DownloadPart& part = r.parts[e.payload_offset == r.parts[0].payload_offset ? 0 : 1];
+      EXPECT_EQ(e.payload_offset, part.payload_offset);
+      EXPECT_EQ(e.stored_size, part.stored.size());
+      std::vector<uint8_t> data;
+      DecodeStored(part.stored.data(), part.stored.size(), e.file_size, &data);
+      EXPECT_EQ(format::PayloadChecksum(data.data(), data.size(), 0), e.checksum);
+    }
+  }
+  EXPECT_EQ(found, 2);
+
+  std::filesystem::path out = dir_.path() / "out" / "setup.exe";
+  std::filesystem::create_directories(out.parent_path());
+  dir_.Write("out/setup-parts/part999999.bin", "stale");
+  WriteBuild(r, out);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out/setup-parts/part999999.bin"));
+  for (const DownloadPart& part : r.parts) {
+    auto written = dir_.path() / "out/setup-parts" /
+                   ("part" + std::to_string(part.payload_offset) + ".bin");
+    EXPECT_EQ(ReadWholeFile(written), part.stored);
+  }
+  EXPECT_EQ(PartFileName("file://D:/parts/", 377), "377.bin");
+  EXPECT_EQ(PartFileName("http://h/q/part", 0), "part0.bin");
+  // Extracting skips what the payload does not hold.
+  PackageView read = ReadPackage(out);
+  ExtractSummary s = ExtractVariant(read, 1, dir_.path() / "x");
+  EXPECT_EQ(s.skipped, 1u);
 }
 
 Model SmallModel(const ScratchDir& dir, const std::string& name) {

@@ -329,6 +329,59 @@ TEST_F(Loader, EveryTruncationFailsCleanly) {
   EXPECT_EQ(Load(p.bytes), kLoadComplete);
 }
 
+// The temporary copy of a relaunch is the file up to the payload start, found by
+// walking the record headers alone; it must agree with the loader, and a Package cut
+// anywhere before that point has no payload start.
+TEST_F(Loader, PayloadStartOfTheTemporaryCopy) {
+  PackageFile p;
+  p.Settings();
+  p.Plain(fmt::kTitleText, Bytes{}, 0);  // zero-size: the next header follows at once
+  p.Plain(0x1234, Bytes(10, 0));         // unknown
+  p.Variant();
+  p.Plain(fmt::kFileTable, Body({0}));
+  Bytes digests = Body({1, 377});
+  digests.resize(digests.size() + 32, 0xD1);
+  p.Plain(fmt::kPartDigests, digests);
+  p.End(500, 500);
+  ASSERT_EQ(Load(p.bytes), kLoadComplete);
+  EXPECT_EQ(g_package.part_digests.size, digests.size());
+  uint32_t start = 0;
+  MemorySource whole(p.bytes);
+  ASSERT_TRUE(FindPayloadStart(whole, &start));
+  EXPECT_EQ(start, g_package.payload_start);
+
+  Bytes copy(p.bytes.begin(), p.bytes.begin() + start);  // what the copy holds
+  MemorySource copied(copy);
+  uint32_t again = 0;
+  EXPECT_TRUE(FindPayloadStart(copied, &again));
+  EXPECT_EQ(again, start);
+  for (size_t cut = 4096; cut < start; ++cut) {
+    Bytes prefix(p.bytes.begin(), p.bytes.begin() + cut);
+    MemorySource source(prefix);
+    uint32_t found = 0;
+    EXPECT_FALSE(FindPayloadStart(source, &found)) << cut;
+  }
+}
+
+TEST_F(Loader, PayloadStartRefusesRecordsPastTheFileEnd) {
+  for (uint32_t size : {0xFFFFFFF8u, 0xFFFFFFFFu, 100000u}) {
+    PackageFile p;
+    p.Settings();
+    p.Plain(0x1234, Bytes(16, 'w'), size);
+    p.End(0, 0);
+    MemorySource source(p.bytes);
+    source.reads_left = 1000;
+    uint32_t start = 0;
+    EXPECT_FALSE(FindPayloadStart(source, &start)) << size;
+    EXPECT_FALSE(source.exhausted) << size;
+  }
+  PackageFile none;  // no marker at all
+  none.bytes.assign(8192, 0);
+  MemorySource source(none.bytes);
+  uint32_t start = 0;
+  EXPECT_FALSE(FindPayloadStart(source, &start));
+}
+
 TEST(BackgroundPicture, ChoiceForTheScreenSize) {
   Bytes list = Body({3, 640, 480, 1024, 768, 800, 600});
   Record record{list.data(), uint32_t(list.size())};

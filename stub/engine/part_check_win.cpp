@@ -1,0 +1,98 @@
+// The checks a downloaded part passes before it is decoded: its size, and its SHA-256
+// digest from the PartDigests record, computed with CryptoAPI. CryptoAPI's functions
+// are looked up at run time: the first Windows 95 has none, and systems before
+// Windows XP SP3 have no SHA-256 provider; there the size and the file checksum after
+// decoding are the tests.
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cstring>
+
+#include "common/file_win.h"
+#include "common/system_library_win.h"
+#include "engine/downloads.h"
+#include "format/part_digests.h"
+
+namespace ferry::stub {
+
+namespace ft = format::file_table;
+namespace pd = format::part_digests;
+
+namespace {
+
+constexpr DWORD kChunk = 4096;
+// CALG_SHA_256; wincrypt.h declares it only for newer targets than ours.
+constexpr ALG_ID kSha256 = ALG_CLASS_HASH | ALG_TYPE_ANY | 12;
+
+struct CryptoApi {
+  BOOL(WINAPI* acquire)(HCRYPTPROV*, LPCSTR, LPCSTR, DWORD, DWORD);
+  BOOL(WINAPI* create_hash)(HCRYPTPROV, ALG_ID, HCRYPTKEY, DWORD, HCRYPTHASH*);
+  BOOL(WINAPI* hash_data)(HCRYPTHASH, const BYTE*, DWORD, DWORD);
+  BOOL(WINAPI* get_param)(HCRYPTHASH, DWORD, BYTE*, DWORD*, DWORD);
+  BOOL(WINAPI* destroy_hash)(HCRYPTHASH);
+  BOOL(WINAPI* release)(HCRYPTPROV, DWORD);
+};
+static_assert(sizeof(CryptoApi) == 6 * sizeof(FARPROC));
+
+constexpr const char* kCryptoNames[] = {"CryptAcquireContextA", "CryptCreateHash",
+                                        "CryptHashData",        "CryptGetHashParam",
+                                        "CryptDestroyHash",     "CryptReleaseContext"};
+
+bool FindCryptoApi(CryptoApi* api) {
+  HMODULE advapi = GetModuleHandleA("advapi32.dll");  // imported, so always loaded
+  return advapi && FindProcedures(advapi, kCryptoNames, sizeof kCryptoNames / sizeof *kCryptoNames, api);
+}
+
+// Hashes the file from its current position to its end.
+bool HashFile(const CryptoApi& api, HCRYPTHASH hash, HANDLE file) {
+  uint8_t buffer[kChunk];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, kChunk, &read, nullptr)) return false;
+    if (read == 0) return true;
+    if (!api.hash_data(hash, buffer, read, 0)) return false;
+  }
+}
+
+enum DigestResult { kDigestMatches, kDigestDiffers, kDigestUnavailable };
+
+DigestResult CompareDigest(HANDLE file, const uint8_t* expected) {
+  CryptoApi api;
+  HCRYPTPROV provider = 0;
+  if (!FindCryptoApi(&api) ||
+      !api.acquire(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+    return kDigestUnavailable;
+  }
+  DigestResult result = kDigestUnavailable;
+  HCRYPTHASH hash = 0;
+  if (api.create_hash(provider, kSha256, 0, 0, &hash)) {
+    uint8_t digest[pd::kDigestSize];
+    DWORD size = sizeof digest;
+    result = kDigestDiffers;  // an unreadable part is not the part
+    if (HashFile(api, hash, file) && api.get_param(hash, HP_HASHVAL, digest, &size, 0) &&
+        size == sizeof digest && std::memcmp(digest, expected, sizeof digest) == 0) {
+      result = kDigestMatches;
+    }
+    api.destroy_hash(hash);
+  }
+  api.release(provider, 0);
+  return result;
+}
+
+}  // namespace
+
+bool PartIsIntact(void* part, const ft::FileEntry& entry) {
+  HANDLE file = static_cast<HANDLE>(part);
+  if (FileSizeOf(file) != entry.stored_size) return false;
+  const Record& digests = g_package.part_digests;
+  if (digests.present()) {
+    const uint8_t* expected = pd::FindPartDigest(digests.bytes, digests.size, entry.payload_offset);
+    if (!expected) return false;  // the Package lists digests, but not this part's
+    SeekFromStart(file, 0);
+    if (CompareDigest(file, expected) == kDigestDiffers) return false;
+  }
+  SeekFromStart(file, 0);
+  return true;
+}
+
+}  // namespace ferry::stub
