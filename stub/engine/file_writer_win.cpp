@@ -11,6 +11,7 @@
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
+#include "engine/patch.h"
 #include "package/file_entries.h"
 #include "package/variants.h"
 #include "streams/decode_win.h"
@@ -162,17 +163,16 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out) {
   return true;
 }
 
-// Fills the temporary file from the payload (or the UninstallerImage and the payload).
-bool ProduceContent(const ft::FileEntry& entry) {
+// Fills the temporary file from the payload (or the UninstallerImage and the payload, or
+// a base file and a patch).
+bool ProduceContent(const ft::FileEntry& entry, int progress_start, int progress_end) {
   UniqueFile out(CreateFileForWrite(g_install.temporary_name));
   if (!out) {
     SetInstallError(kInstallCannotCreate, g_install.temporary_name);
     return false;
   }
   if (entry.kind & ft::kKindPatch) {
-    // Patch entries are not supported yet: stop rather than install a wrong file.
-    SetInstallError(kInstallInvalidData, nullptr);
-    return false;
+    return ProducePatchedFile(entry, out.release(), progress_start, progress_end);
   }
   if (entry.kind & ft::kKindUninstaller) return WriteUninstaller(entry, out.get());
   return WritePayloadFile(entry, out);
@@ -181,8 +181,6 @@ bool ProduceContent(const ft::FileEntry& entry) {
 }  // namespace
 
 bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress_end) {
-  (void)progress_start;
-  (void)progress_end;
   if (!MakeTemporaryName(g_install.destination, g_install.temporary_name, kPath,
                          TemporaryNameTaken, nullptr)) {
     g_install.temporary_name[0] = 0;
@@ -195,7 +193,7 @@ bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress
     // Downloading parts is not supported yet: stop rather than install nothing.
     SetInstallError(kInstallInvalidData, nullptr);
     return false;
-  } else if (!ProduceContent(entry)) {
+  } else if (!ProduceContent(entry, progress_start, progress_end)) {
     return false;
   }
   if (entry.destination == ft::kDestFonts && OpensForReading(g_install.destination)) {
