@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <ctime>
 #include <tuple>
 #include <string>
@@ -454,7 +455,30 @@ Node EntryNode(const ft::FileEntry& e) {
   return n;
 }
 
-Node FileTableNode(const RecordView& r, PayloadReader* payload) {
+std::string EntryLabel(const PackageView& p, size_t variant, int64_t index) {
+  std::string label = "variant " + std::to_string(variant) + " entry " + std::to_string(index);
+  auto e = EntryOf(p, variant, index);
+  if (!e) return label + " (no such entry)";
+  return label + " '" + std::string(e->items[0] ? e->items[0] : "") + "'";
+}
+
+// Where each payload offset was first used, to show entries that share stored data.
+using FirstUse = std::map<uint32_t, std::string>;
+
+// Adds the patch's base, or the entry whose stored data this one shares.
+void AddDataOrigin(const PackageView& p, size_t variant, size_t index, const ft::FileEntry& e,
+                   FirstUse* first_use, Node& n) {
+  if (e.kind & ft::kKindPatch) {
+    n.Add("patch_base", Node::Str(EntryLabel(p, e.base_variant, e.base_entry)));
+    return;
+  }
+  if (e.stored_size == 0 || (e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy))) return;
+  auto [it, added] = first_use->emplace(e.payload_offset, EntryLabel(p, variant, int64_t(index)));
+  if (!added) n.Add("shares_data_with", Node::Str(it->second));
+}
+
+Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload, FirstUse* first_use) {
+  const RecordView& r = *p.variants[variant].files;
   Node list = Node::Array();
   const auto& b = r.body;
   if (b.size() < 4) {
@@ -470,11 +494,14 @@ Node FileTableNode(const RecordView& r, PayloadReader* payload) {
       break;
     }
     Node n = EntryNode(e);
+    AddDataOrigin(p, variant, i, e, first_use, n);
     for (auto& [key, value] : n.fields) {
       if (key != "method") continue;
       bool has_data = e.stored_size > 0 && !(e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy));
       std::string method = "none";
-      if (has_data) {
+      if (e.kind & ft::kKindPatch) {
+        method = "patch";
+      } else if (has_data) {
         try {
           auto first = payload->Read(e.payload_offset, 1);
           method = first[0] == 1 ? "zlib" : first[0] == 2 ? "bzip2" : "unknown (" + std::to_string(first[0]) + ")";
@@ -563,10 +590,12 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   Node backgrounds = BackgroundsNode(p);
   if (!backgrounds.items.empty()) root.Add("backgrounds", std::move(backgrounds));
   Node variants = Node::Array();
-  for (const VariantView& v : p.variants) {
+  FirstUse first_use;
+  for (size_t i = 0; i < p.variants.size(); ++i) {
+    const VariantView& v = p.variants[i];
     Node n = VariantNode(*v.table);
     n.Add("uninstall_extras_size", Node::Num(v.extras ? v.extras->decoded_size : 0));
-    n.Add("files", v.files ? FileTableNode(*v.files, &payload) : Node::Array());
+    n.Add("files", v.files ? FileTableNode(p, i, &payload, &first_use) : Node::Array());
     if (v.ini) n.Add("ini", IniListNode(*v.ini));
     if (v.registry) n.Add("registry", RegValuesNode(*v.registry));
     if (v.patches) n.Add("patches", FilePatchesNode(*v.patches));

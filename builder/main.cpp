@@ -104,8 +104,10 @@ Usage:
 
 Decodes every file of variant N (default 0) into DIR with its subfolders, reading the
 payload on into the volume files beside the installer, and checks each file's size and
-checksum against its FileTable entry. Folder entries become folders; source copies
-and external files are not in the payload and are skipped. Files for the install
+checksum against its FileTable entry. Patch entries are rebuilt from their base (another
+variant's file) with the installer's own patch decoder. Folder entries become folders;
+source copies, external files and patches whose base is read from the source folder
+at install time are skipped. Files for the install
 folder keep their relative names; files for other destinations go to
 DIR/_<destination>/ (for example DIR/_system/x.dll). A name that would leave DIR
 (absolute, a drive, or "..") is refused.
@@ -213,6 +215,8 @@ int Build(Args& args) {
   std::cerr << "ferry: wrote " << *output << " (" << result.installer.size() << " bytes, "
             << result.file_count << " entries, payload " << result.payload_size << " bytes";
   if (!result.volumes.empty()) std::cerr << ", " << result.volumes.size() << " volume files";
+  if (result.patch_count) std::cerr << ", " << result.patch_count << " stored as patches";
+  if (result.shared_count) std::cerr << ", " << result.shared_count << " sharing identical data";
   std::cerr << ")\n";
   return 0;
 }

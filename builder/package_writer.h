@@ -22,6 +22,8 @@ struct BuildResult {
   std::vector<std::vector<uint8_t>> volumes;      // setup.D01, setup.D02, ... (u32 size + bytes)
   uint64_t payload_size = 0;
   size_t file_count = 0;
+  size_t patch_count = 0;   // entries stored as patches
+  size_t shared_count = 0;  // entries sharing another entry's stored data
 };
 
 // Throws std::runtime_error naming the file at fault.
