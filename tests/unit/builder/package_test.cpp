@@ -216,13 +216,17 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   EXPECT_STREQ(full[4].items[0], "files\\data\\big.dat");
   EXPECT_STREQ(full[5].items[0], "files\\empty.txt");
   EXPECT_EQ(full[5].stored_size, 1u);  // the method byte alone
-  // Stored items follow each other in table order; each decodes to its file.
+  // Stored items follow each other in table order, identical content only once; each
+  // decodes to its file.
   const uint8_t* payload = r.installer.data() + p.payload_start;
   uint32_t next = 0;
   for (const auto& e : full) {
     if (e.flags & ft::kFolderEntry) continue;
-    EXPECT_EQ(e.payload_offset, next);
-    next += e.stored_size;
+    if (e.payload_offset == next) {
+      next += e.stored_size;
+    } else {
+      EXPECT_LT(e.payload_offset, next) << e.items[0] << " shares no earlier item";
+    }
     std::vector<uint8_t> data;
     EXPECT_NO_THROW(DecodeStored(payload + e.payload_offset, e.stored_size, e.file_size, &data));
     if (!(e.kind & ft::kKindUninstaller)) {
@@ -230,7 +234,9 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
     }
   }
   EXPECT_EQ(full[1].file_size, 300000u);
-  EXPECT_EQ(full[1].checksum, full[3].checksum);  // the same file twice
+  EXPECT_EQ(full[1].checksum, full[3].checksum);  // the same file twice, stored once
+  EXPECT_EQ(full[1].payload_offset, full[3].payload_offset);
+  EXPECT_EQ(full[1].stored_size, full[3].stored_size);
   auto lite = Entries(*p.variants[1].files);
   ASSERT_EQ(lite.size(), 1u);
   EXPECT_EQ(payload[lite[0].payload_offset], format::kMethodBzip2);

@@ -13,6 +13,8 @@
 
 #include "builder/compress.h"
 #include "builder/patch_encoder.h"
+#include "builder/patch_plan.h"
+#include "format/file_table.h"
 #include "format/patch.h"
 
 namespace ferry::builder {
@@ -160,6 +162,59 @@ TEST(PatchEncoder, DamagedPatchDataIsRefused) {
   EXPECT_THROW(ApplyPatchData(Part(patch, 0, patch.size() - 1), old_file, new_file.size()), DecodeError);
   EXPECT_THROW(ApplyPatchData(patch, old_file, new_file.size() + 1), DecodeError);
   EXPECT_THROW(ApplyPatchData(patch, Part(old_file, 0, 1000), new_file.size()), DecodeError);
+}
+
+FileItem Item(const std::string& name, uint32_t flags = 0) {
+  FileItem f;
+  f.name = name;
+  f.source = "/src/" + name;
+  f.flags = flags;
+  f.key = name;
+  return f;
+}
+
+TEST(PatchPlan, BasesByNameNamedOrRefused) {
+  namespace ft = format::file_table;
+  Model m;
+  m.variants.resize(3);
+  m.variants[0].files = {Item("app.exe"), Item("Data.bin"), Item("only-old.txt")};
+  m.variants[1].files = {Item("APP.EXE"), Item("data.bin"), Item("new.txt")};
+  m.variants[1].patch_from = 0;
+  m.variants[2].files = {Item("app.exe"), Item("data.bin")};
+  m.variants[2].patch_from = 1;  // whose files are patches: the base moves on to variant 0
+  m.variants[2].files[1].patch_base = PatchBaseRef{0, "only-old.txt"};
+  auto plan = PlanPatchBases(m);
+  ASSERT_TRUE(plan[1][0] && plan[1][1]);
+  EXPECT_EQ(plan[1][0]->variant, 0u);
+  EXPECT_EQ(plan[1][1]->entry, 1u);
+  EXPECT_FALSE(plan[1][2]) << "a new file is stored whole";
+  EXPECT_FALSE(plan[0][0]);
+  ASSERT_TRUE(plan[2][0] && plan[2][1]);
+  EXPECT_EQ(plan[2][0]->variant, 0u);
+  EXPECT_EQ(plan[2][1]->entry, 2u);
+
+  const struct {
+    const char* what;
+    PatchBaseRef ref;
+    uint32_t base_flags;
+    const char* expected;
+  } refused[] = {
+      {"own variant", {1, "app.exe"}, 0, "must be in another variant"},
+      {"no such file", {0, "gone.exe"}, 0, "has no file 'gone.exe'"},
+      {"a download", {0, "app.exe"}, ft::kDownload, "download part"},
+      {"an external file", {0, "app.exe"}, ft::kExternal, "external file"},
+  };
+  for (const auto& c : refused) {
+    Model bad = m;
+    bad.variants[0].files[0].flags = c.base_flags;
+    bad.variants[1].files[0].patch_base = c.ref;
+    try {
+      PlanPatchBases(bad);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
 }
 
 }  // namespace
