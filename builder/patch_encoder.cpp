@@ -19,7 +19,7 @@ namespace patch = format::patch;
 
 // A copy is taken when it saves at least this many bytes over sending its bytes as
 // literals (before compression): its length minus the opcode and the offset field.
-constexpr int64_t kMinGain = 2;
+constexpr int64_t kMinGain = 3;
 // Matches are measured up to this length; a longer run continues as the next match.
 constexpr size_t kMaxMatch = size_t(1) << 20;
 // Suffix-array neighbours examined for an equally long match with a cheaper offset.
