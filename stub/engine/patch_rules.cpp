@@ -27,11 +27,11 @@ bool FindBaseEntry(const ft::FileEntry& patch, ft::FileEntry* base) {
     if (i == patch.base_entry) break;
     offset += base->size;
   }
-  // The current Variant's kind fields hold install results by now, so only another
-  // Variant's entry can be told apart by its kind.
-  if (patch.base_variant != g_current.index && (base->kind & kNotABase)) return false;
-  if (base->bytes == patch.bytes) return false;
-  return (base->flags & (ft::kFolderEntry | ft::kExternal)) == 0;
+  if (base->bytes == patch.bytes || (base->flags & ft::kFolderEntry)) return false;
+  // The current Variant's kind fields hold install results by now and its flags the
+  // run's own 0x100 marks, so only another Variant's entry can be told apart by them.
+  if (patch.base_variant == g_current.index) return true;
+  return (base->kind & kNotABase) == 0 && (base->flags & ft::kExternal) == 0;
 }
 
 int PatchProgressPercent(int start, int end, uint32_t file_size, uint32_t written) {

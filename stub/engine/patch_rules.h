@@ -10,7 +10,8 @@ namespace ferry::stub {
 // The base entry that the patch entry `patch` names (its base Variant's FileTable at
 // index base entry). Only whole stored files and source copies can be bases.
 // Returns: false when the Variant, its FileTable or the entry does not exist, or the
-// entry is itself a patch, the uninstaller, a folder or an external file.
+// entry is the patch itself or a folder; in another Variant also when it is a patch, the
+// uninstaller or an external file.
 bool FindBaseEntry(const format::file_table::FileEntry& patch,
                    format::file_table::FileEntry* base);
 
