@@ -164,6 +164,39 @@ TEST(PatchEncoder, DamagedPatchDataIsRefused) {
   EXPECT_THROW(ApplyPatchData(patch, Part(old_file, 0, 1000), new_file.size()), DecodeError);
 }
 
+// Damaged patch data, seeded: bytes flipped, cut short or made up. The decoder must
+// reject what it cannot run without ever asking the base for bytes it does not hold
+// (the builder's memory base would then report a failed read) and without touching
+// memory outside its blocks (the sanitizer build runs this too).
+TEST(PatchEncoder, DamagedAndMadeUpPatchesNeverReadOutOfBounds) {
+  Bytes old_file = Wordy(20000, 11);
+  Bytes new_file = Cat({Part(old_file, 5000, 8000), Random(300, 12), Part(old_file, 0, 5000)});
+  Bytes patch = EncodePatch(old_file, new_file);
+  DeltaBlocks blocks = EncodeDelta(old_file, new_file);
+  std::mt19937 gen(13);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes damaged;
+    if (round % 3 == 0) {  // the stored patch with bytes flipped or cut
+      damaged = patch;
+      for (int k = 0; k < 1 + round % 4; ++k) damaged[gen() % damaged.size()] ^= uint8_t(1 + gen() % 255);
+      if (round % 2) damaged.resize(gen() % damaged.size());
+    } else {  // raw blocks around a command block with bytes flipped or made up
+      Bytes commands = round % 3 == 1 ? blocks.commands : Random(1 + gen() % 64, uint32_t(round));
+      for (int k = 0; k < 3; ++k) commands[gen() % commands.size()] = uint8_t(gen());
+      damaged = {0x02};
+      for (int shift = 0; shift < 32; shift += 8) damaged.push_back(uint8_t(commands.size() >> shift));
+      damaged.insert(damaged.end(), commands.begin(), commands.end());
+      damaged.insert(damaged.end(), {0x02, uint8_t(blocks.data.size()), uint8_t(blocks.data.size() >> 8), 0, 0});
+      damaged.insert(damaged.end(), blocks.data.begin(), blocks.data.end());
+    }
+    try {
+      ApplyPatchData(damaged, old_file, new_file.size());
+    } catch (const DecodeError& e) {
+      EXPECT_EQ(std::string(e.what()).find("cannot be read"), std::string::npos) << "round " << round;
+    }
+  }
+}
+
 FileItem Item(const std::string& name, uint32_t flags = 0) {
   FileItem f;
   f.name = name;
