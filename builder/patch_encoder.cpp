@@ -91,14 +91,15 @@ class SuffixMatcher {
       if (Before(mid, text, n)) lo = mid + 1;
       else hi = mid;
     }
-    size_t index = lo;
-    size_t len = lo < sa_.size() ? LengthAt(lo, text, n) : 0;
-    if (lo > 0 && LengthAt(lo - 1, text, n) > len) {
+    // The longest match is next to where text would sort: at lo or just before it.
+    size_t index = lo < sa_.size() ? lo : lo - 1;
+    size_t len = LengthAt(index, text, n);
+    if (index == lo && lo > 0 && LengthAt(lo - 1, text, n) > len) {
       index = lo - 1;
       len = LengthAt(index, text, n);
     }
+    if (len == 0) return {};
     Match best{size_t(sa_[index]), len};
-    if (len == 0) return best;
     // Equally long matches are neighbours in the suffix array.
     auto consider = [&](size_t j) {
       if (LengthAt(j, text, n) < len) return false;

@@ -118,14 +118,15 @@ struct PatchBlocks {
   }
 };
 
-// Returns: false with the install error set (none when cancelled).
+// Returns: true, with the install error set unless cancelled, when the block failed.
 bool BlockFailed(PatchBlockStatus status) {
-  if (g_install.cancelled) return true;
-  switch (status) {
-    case kPatchBlockOk: return false;
-    case kPatchBlockOutOfMemory: SetInstallError(kInstallOutOfMemory, nullptr); break;
-    case kPatchBlockReadFailed: SetInstallError(kInstallCorrupt, g_reading.volume_path); break;
-    default: SetInstallError(kInstallInvalidData, nullptr); break;
+  // By PatchBlockStatus: invalid, out of memory, read failed.
+  static const InstallError kErrors[] = {kInstallOk, kInstallInvalidData, kInstallOutOfMemory,
+                                         kInstallCorrupt};
+  static_assert(kPatchBlockReadFailed == 3, "kErrors follows PatchBlockStatus");
+  if (status == kPatchBlockOk) return false;
+  if (!g_install.cancelled) {
+    SetInstallError(kErrors[status], status == kPatchBlockReadFailed ? g_reading.volume_path : nullptr);
   }
   return true;
 }
@@ -143,14 +144,15 @@ bool ReadBlocks(const ft::FileEntry& entry, PatchBlocks* blocks) {
 
 // Sets the install error for a failed run of the commands.
 void ReportApplyFailure(patch::ApplyStatus status, const char* output_name) {
-  switch (status) {
-    case patch::kApplyNoDataBlock:
-    case patch::kApplyWriteFailed: SetInstallError(kInstallWriteFailed, output_name); break;
-    case patch::kApplyWriteShort: SetInstallError(kInstallDiskFull, nullptr); break;
-    case patch::kApplyBaseReadFailed: SetInstallError(kInstallCorrupt, g_install.destination); break;
-    case patch::kApplyCancelled: break;
-    default: SetInstallError(kInstallInvalidData, nullptr); break;
-  }
+  // By ApplyStatus: invalid, no data block, base read, write failed, short, cancelled.
+  static const InstallError kErrors[] = {kInstallOk, kInstallInvalidData, kInstallWriteFailed,
+                                         kInstallCorrupt, kInstallWriteFailed, kInstallDiskFull,
+                                         kInstallOk};
+  static_assert(patch::kApplyCancelled == 6, "kErrors follows ApplyStatus");
+  const char* detail = nullptr;
+  if (status == patch::kApplyBaseReadFailed) detail = g_install.destination;
+  if (status == patch::kApplyNoDataBlock || status == patch::kApplyWriteFailed) detail = output_name;
+  if (kErrors[status] != kInstallOk) SetInstallError(kErrors[status], detail);
 }
 
 void SetTimesFromEntry(HANDLE file, const ft::FileEntry& entry) {
