@@ -4,7 +4,8 @@
 # make demo   builds the example product's installer and runs it under Wine
 # make asan   runs the native tests under AddressSanitizer and UBSan
 # make bench  prints the benchmark table
-.PHONY: all setup native win32 win64 test demo asan bench clean
+# make fuzz   runs every fuzz target for FUZZ_SECONDS (default 60) each
+.PHONY: all setup native win32 win64 test demo asan bench fuzz clean
 
 all: native win32 win64
 
@@ -37,5 +38,8 @@ demo: all
 bench: all
 	@bash bench/run.sh
 
+fuzz: setup
+	@bash scripts/fuzz.sh
+
 clean:
-	rm -rf build/native build/win32 build/win64 build/asan
+	rm -rf build/native build/win32 build/win64 build/asan build/fuzz

@@ -14,9 +14,14 @@ std::vector<fs::path> ListFiles(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw std::runtime_error("no such folder '" + dir.string() + "'");
   std::vector<fs::path> files;
-  fs::recursive_directory_iterator it(dir, fs::directory_options::follow_directory_symlink, ec), end;
+  // Links to folders are refused, not followed: a link to a folder above it would list
+  // the same files again and again (two such links: 2^depth paths).
+  fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     if (it.depth() > 64) throw std::runtime_error("folders nested too deep below '" + dir.string() + "'");
+    if (it->is_symlink(ec) && it->is_directory(ec))
+      throw std::runtime_error("'" + it->path().string() + "' is a link to a folder; links to folders are not " +
+                               "followed: copy the folder there, or name it in the manifest as a tree of its own");
     // Lexical: resolving each path on disk (fs::relative) costs a readlink per level of
     // every file, and a folder reached through a link must keep the name it is listed by.
     if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(dir));

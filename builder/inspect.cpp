@@ -56,23 +56,45 @@ std::string Quote(const std::string& s) {
 }
 
 // A value tree printed either as JSON or as indented "key: value" lines.
+struct Field;
+
 struct Node {
   std::string scalar;  // already formatted (quoted for JSON strings)
   std::string text;    // the plain-text form of the scalar
-  std::vector<std::pair<std::string, Node>> fields;
+  std::vector<Field> fields;
   std::vector<Node> items;
   enum Kind { kScalar, kObject, kArray } kind = kObject;
 
-  static Node Str(const std::string& s) { return {Quote(s), s, {}, {}, kScalar}; }
-  static Node Num(uint64_t v) { return {std::to_string(v), std::to_string(v), {}, {}, kScalar}; }
-  static Node Int(int64_t v) { return {std::to_string(v), std::to_string(v), {}, {}, kScalar}; }
-  static Node HexNum(uint32_t v) { return {std::to_string(v), Hex(v), {}, {}, kScalar}; }
-  static Node Array() { Node n; n.kind = kArray; return n; }
-  Node& Add(const std::string& key, Node value) {
-    fields.emplace_back(key, std::move(value));
-    return fields.back().second;
-  }
+  static Node Str(const std::string& s);
+  static Node Num(uint64_t v);
+  static Node Int(int64_t v);
+  static Node HexNum(uint32_t v);
+  static Node Array();
+  Node& Add(const std::string& key, Node value);
 };
+
+struct Field {
+  std::string first;  // the key
+  Node second;
+};
+
+// Defined once Node is complete: its fields hold Nodes.
+Node Scalar(std::string scalar, std::string text) {
+  Node n;
+  n.scalar = std::move(scalar);
+  n.text = std::move(text);
+  n.kind = Node::kScalar;
+  return n;
+}
+Node Node::Str(const std::string& s) { return Scalar(Quote(s), s); }
+Node Node::Num(uint64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
+Node Node::Int(int64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
+Node Node::HexNum(uint32_t v) { return Scalar(std::to_string(v), Hex(v)); }
+Node Node::Array() { Node n; n.kind = kArray; return n; }
+Node& Node::Add(const std::string& key, Node value) {
+  fields.push_back(Field{key, std::move(value)});
+  return fields.back().second;
+}
 
 void PrintJson(const Node& n, std::ostream& out, int depth) {
   std::string pad(2 * (depth + 1), ' '), end_pad(2 * depth, ' ');
@@ -366,9 +388,12 @@ Node MessageGroups(const RecordView& r) {
     if (at != 0 && !vt::GroupInside(r.body.data(), r.body.size(), at)) {
       texts.items.push_back(Node::Str("(group runs outside the record)"));
     } else if (at != 0) {
-      uint16_t count = format::LoadU16(r.body.data() + at);
-      for (uint32_t i = 0; i < count; ++i)
-        texts.items.push_back(Node::Str(vt::GroupText(r.body.data(), r.body.size(), at, i)));
+      // One pass over the group: looking each text up from the group's start would take
+      // quadratic time on a group of 65,535 texts.
+      format::ByteReader reader(r.body.data(), r.body.size());
+      reader.Seek(at);
+      uint16_t count = reader.U16();
+      for (uint32_t i = 0; i < count; ++i) texts.items.push_back(Node::Str(reader.CString()));
     }
     Node group;
     group.Add("group", Node::Num(g));
@@ -455,29 +480,52 @@ Node EntryNode(const ft::FileEntry& e) {
   return n;
 }
 
-std::string EntryLabel(const PackageView& p, size_t variant, int64_t index) {
+// More entries than any real product has: the printout of a damaged table stays bounded.
+constexpr uint32_t kMaxListedEntries = 65536;
+
+// Every Variant's item-0 names by entry index, each table walked once (a damaged table
+// up to its first bad entry, at most kMaxListedEntries).
+using EntryNames = std::vector<std::vector<std::string>>;
+
+EntryNames NamesOfEntries(const PackageView& p) {
+  EntryNames names(p.variants.size());
+  for (size_t v = 0; v < p.variants.size(); ++v) {
+    if (!p.variants[v].files || p.variants[v].files->body.size() < 4) continue;
+    const auto& b = p.variants[v].files->body;
+    uint32_t count = std::min(LoadU32(b.data()), kMaxListedEntries);
+    ft::FileEntry e;
+    for (size_t at = 4; names[v].size() < count && ft::ParseEntry(b.data(), b.size(), at, &e); at += e.size)
+      names[v].push_back(e.items[0] ? e.items[0] : "");
+  }
+  return names;
+}
+
+std::string EntryLabel(const EntryNames& names, size_t variant, int64_t index) {
   std::string label = "variant " + std::to_string(variant) + " entry " + std::to_string(index);
-  auto e = EntryOf(p, variant, index);
-  if (!e) return label + " (no such entry)";
-  return label + " '" + std::string(e->items[0] ? e->items[0] : "") + "'";
+  if (variant >= names.size() || index < 0 || uint64_t(index) >= names[variant].size())
+    return label + " (no such entry)";
+  return label + " '" + names[variant][size_t(index)] + "'";
 }
 
 // Where each payload offset was first used, to show entries that share stored data.
-using FirstUse = std::map<uint32_t, std::string>;
+struct DataOrigins {
+  EntryNames names;
+  std::map<uint32_t, std::string> first_use;
+};
 
 // Adds the patch's base, or the entry whose stored data this one shares.
-void AddDataOrigin(const PackageView& p, size_t variant, size_t index, const ft::FileEntry& e,
-                   FirstUse* first_use, Node& n) {
+void AddDataOrigin(size_t variant, size_t index, const ft::FileEntry& e, DataOrigins* origins, Node& n) {
   if (e.kind & ft::kKindPatch) {
-    n.Add("patch_base", Node::Str(EntryLabel(p, e.base_variant, e.base_entry)));
+    n.Add("patch_base", Node::Str(EntryLabel(origins->names, e.base_variant, e.base_entry)));
     return;
   }
   if (e.stored_size == 0 || (e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy))) return;
-  auto [it, added] = first_use->emplace(e.payload_offset, EntryLabel(p, variant, int64_t(index)));
+  auto [it, added] =
+      origins->first_use.emplace(e.payload_offset, EntryLabel(origins->names, variant, int64_t(index)));
   if (!added) n.Add("shares_data_with", Node::Str(it->second));
 }
 
-Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload, FirstUse* first_use) {
+Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload, DataOrigins* origins) {
   const RecordView& r = *p.variants[variant].files;
   Node list = Node::Array();
   const auto& b = r.body;
@@ -488,13 +536,17 @@ Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
   uint32_t count = LoadU32(b.data());
   size_t at = 4;
   for (uint32_t i = 0; i < count; ++i) {
+    if (i == kMaxListedEntries) {
+      list.items.push_back(Node::Str("(" + std::to_string(count - i) + " more entries not listed)"));
+      break;
+    }
     ft::FileEntry e;
     if (!ft::ParseEntry(b.data(), b.size(), at, &e)) {
       list.items.push_back(Node::Str("(entry " + std::to_string(i) + " runs outside the record)"));
       break;
     }
     Node n = EntryNode(e);
-    AddDataOrigin(p, variant, i, e, first_use, n);
+    AddDataOrigin(variant, i, e, origins, n);
     for (auto& [key, value] : n.fields) {
       if (key != "method") continue;
       bool has_data = e.stored_size > 0 && !(e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy));
@@ -584,18 +636,18 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
     if (r.type == format::kSideBitmaps) root.Add("side_bitmaps", SideBitmapsNode(r));
     if (r.type == format::kBackgroundStyle) root.Add("background_style", BackgroundStyleNode(r));
     if (r.type != format::kTitleText) continue;
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(r.body.data(), 0, r.body.size()));
-    root.Add("title_text", Node::Str(std::string(r.body.data(), nul ? nul : r.body.data() + r.body.size())));
+    std::string title(r.body.begin(), r.body.end());
+    root.Add("title_text", Node::Str(title.substr(0, title.find('\0'))));
   }
   Node backgrounds = BackgroundsNode(p);
   if (!backgrounds.items.empty()) root.Add("backgrounds", std::move(backgrounds));
   Node variants = Node::Array();
-  FirstUse first_use;
+  DataOrigins origins{NamesOfEntries(p), {}};
   for (size_t i = 0; i < p.variants.size(); ++i) {
     const VariantView& v = p.variants[i];
     Node n = VariantNode(*v.table);
     n.Add("uninstall_extras_size", Node::Num(v.extras ? v.extras->decoded_size : 0));
-    n.Add("files", v.files ? FileTableNode(p, i, &payload, &first_use) : Node::Array());
+    n.Add("files", v.files ? FileTableNode(p, i, &payload, &origins) : Node::Array());
     if (v.ini) n.Add("ini", IniListNode(*v.ini));
     if (v.registry) n.Add("registry", RegValuesNode(*v.registry));
     if (v.patches) n.Add("patches", FilePatchesNode(*v.patches));

@@ -18,6 +18,7 @@
 #include "builder/package_reader.h"
 #include "builder/package_writer.h"
 #include "builder/patch_encoder.h"
+#include "builder/sign.h"
 #include "builder/version.h"
 #include "format/setup_header.h"
 
@@ -71,6 +72,15 @@ Options:
   --stub PATH            the installer program to put in front (default: $FERRY_STUB,
                          else ferry-stub.exe beside ferry, else ../win32/ferry-stub.exe
                          from ferry's folder, as in the build tree)
+  --uninstaller PATH     Ferry's uninstaller, given to every variant that names no
+                         image of its own (default: $FERRY_UNINSTALLER, else
+                         ferry-uninstall.exe beside ferry, else
+                         ../win32/ferry-uninstall.exe from ferry's folder)
+  --sign-command CMD     sign the written installer: runs CMD with the installer's
+                         path appended, through the shell (for example a script that
+                         calls osslsigncode, or signtool through Wine), then checks that
+                         the signed file still holds its Package whole. Volume files
+                         are data and stay unsigned
   -q, --quiet            no progress line
 
 The manifest's keys are described in docs/manifest.md.
@@ -159,9 +169,21 @@ fs::path FindStub(const std::optional<std::string>& option) {
       "ferry-stub.exe lies beside ferry or in ../win32/");
 }
 
+// Ferry's uninstaller: --uninstaller, $FERRY_UNINSTALLER, beside ferry, or in the build
+// tree's win32 folder. Empty when none is found; only variants that use it need it.
+std::vector<uint8_t> FindUninstaller(const std::optional<std::string>& option) {
+  if (option) return ReadWholeFile(*option);
+  if (const char* env = std::getenv("FERRY_UNINSTALLER"); env && *env) return ReadWholeFile(env);
+  fs::path here = SelfFolder();
+  for (fs::path candidate : {here / "ferry-uninstall.exe", here / ".." / "win32" / "ferry-uninstall.exe"})
+    if (fs::is_regular_file(candidate)) return ReadWholeFile(candidate);
+  return {};
+}
+
 int Build(Args& args) {
-  std::optional<std::string> manifest, dir, name, output, stub, method;
+  std::optional<std::string> manifest, dir, name, output, stub, method, uninstaller;
   std::optional<uint64_t> volume_size;
+  std::optional<std::string> sign_command;
   bool silent = false, quiet = false;
   unsigned jobs = 0;
   while (args.More()) {
@@ -172,9 +194,13 @@ int Build(Args& args) {
     else if (a == "--name") name = args.Value(a);
     else if (a == "--silent") silent = true;
     else if (a == "--stub") stub = args.Value(a);
+    else if (a == "--uninstaller") uninstaller = args.Value(a);
     else if (a == "--method") method = args.Value(a);
     else if (a == "-j" || a == "--jobs") jobs = unsigned(Number(a, args.Value(a)));
+    else if (a.rfind("-j", 0) == 0 && a.size() > 2) jobs = unsigned(Number("-j", a.substr(2)));
+    else if (a.rfind("--jobs=", 0) == 0) jobs = unsigned(Number("--jobs", a.substr(7)));
     else if (a == "--volume-size") volume_size = Number(a, args.Value(a));
+    else if (a == "--sign-command") sign_command = args.Value(a);
     else if (a == "-q" || a == "--quiet") quiet = true;
     else if (!a.empty() && a[0] == '-') throw std::runtime_error("build: unknown option " + a);
     else if (!manifest) manifest = a;
@@ -212,8 +238,10 @@ int Build(Args& args) {
   } catch (const std::exception& e) {
     throw std::runtime_error(stub_path.string() + ": " + e.what());
   }
+  options.uninstaller = FindUninstaller(uninstaller);
   BuildResult result = BuildPackage(model, options);
   WriteBuild(result, *output);
+  if (sign_command) SignInstaller(*sign_command, *output);
   std::cerr << "ferry: wrote " << *output << " (" << result.installer.size() << " bytes, "
             << result.file_count << " entries, payload " << result.payload_size << " bytes";
   if (!result.volumes.empty()) std::cerr << ", " << result.volumes.size() << " volume files";

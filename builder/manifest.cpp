@@ -21,6 +21,7 @@
 #include "format/file_table.h"
 #include "format/lists.h"
 #include "format/setup_header.h"
+#include "format/uninstaller_data.h"
 
 namespace ferry::builder {
 namespace {
@@ -677,6 +678,45 @@ bool IsDecimal(const std::string& s) {
   return i < s.size() && s.find_first_not_of("0123456789", i) == std::string::npos;
 }
 
+RemovedKey ReadRemovedKey(Table t) {
+  RemovedKey k;
+  k.root = RootCode(t, "root", 1);
+  k.path = t.Str("key").value_or("");
+  // The uninstaller removes the key with everything below it: never a whole root or a
+  // first-level key such as "Software".
+  if (k.path.empty() || k.path.front() == '\\' || k.path.back() == '\\' ||
+      k.path.find('\\') == std::string::npos || k.path.find("\\\\") != std::string::npos)
+    t.Fail("key", "a removed key needs a path of two levels at least, such as \"Software\\\\Vendor\"");
+  t.Done();
+  return k;
+}
+
+// `uninstaller = false`: none; `true` or a table: Ferry's own, or the table's image.
+std::optional<UninstallerImage> ReadUninstaller(Table& variant, Context& c) {
+  const toml::node* n = variant.Get("uninstaller");
+  if (n->is_boolean()) {
+    if (!n->as_boolean()->get()) return std::nullopt;
+    return UninstallerImage{};
+  }
+  auto u = variant.Sub("uninstaller");
+  UninstallerImage uninstaller;
+  if (auto image = u->Str("image")) {
+    uninstaller.image = c.Resolve(*image);
+    std::error_code ec;
+    if (!fs::is_regular_file(uninstaller.image, ec)) u->Fail("image", "no such file '" + *image + "'");
+  }
+  if (auto name = u->Str("name")) uninstaller.name = *name;
+  if (auto e = u->Strings("extensions")) uninstaller.extensions = *e;
+  for (Table& k : u->Tables("registry-keys")) uninstaller.registry_keys.push_back(ReadRemovedKey(k));
+  static const char* const kTextKeys[] = {"title", "question", "progress", "done", "restart", "damaged"};
+  for (size_t i = 0; i < uninstaller.texts.size(); ++i)
+    uninstaller.texts[i] = u->Str(kTextKeys[i]).value_or("");
+  uninstaller.never_ask = u->Bool("never-ask").value_or(false);
+  uninstaller.display_icon = u->Str("display-icon").value_or("");
+  u->Done();
+  return uninstaller;
+}
+
 format::lists::RegValue ReadRegValue(Table t) {
   format::lists::RegValue v;
   v.root = RootCode(t, "root", 1);
@@ -754,8 +794,10 @@ Association ReadAssociation(Table t, const Variant& v) {
   if (a.extension.empty() || a.extension.find_first_of("\\/.: ") != std::string::npos)
     t.Fail("extension", "an extension is one word without dots, slashes or blanks (\"hello\")");
   a.type = ListText(t, "type", true);
-  if (a.type.empty() || a.type.find('\\') != std::string::npos)
+  if (a.type.empty() || a.type.find('\\') != std::string::npos || a.type[0] == '.')
     t.Fail("type", "the file type needs a name without backslashes (\"Hello.Document\")");
+  if (format::uninstaller_data::IsSharedClassKey(a.type.data(), a.type.size()))
+    t.Fail("type", "'" + a.type + "' is a key Windows shares between all programs; name the product's own type");
   a.description = ListText(t, "description", false);
   a.program = AssociatedProgram(t, v);
   a.arguments = ListText(t, "arguments", false);
@@ -800,18 +842,7 @@ Variant ReadVariant(Table t, Context& c, Model& m, const VariantNames& names, bo
   if (*pages_given) v.pages = Pages(t, "pages");
   if (auto msgs = t.Sub("messages")) ReadMessages(*msgs, v);
   if (t.Get("license")) v.messages.try_emplace({2, 3}, LicenseText(t, "license", c));
-  if (auto u = t.Sub("uninstaller")) {
-    UninstallerImage uninstaller;
-    auto image = u->Str("image");
-    if (!image) u->Fail("image", "an uninstaller needs an image (an executable)");
-    uninstaller.image = c.Resolve(*image);
-    std::error_code ec;
-    if (!fs::is_regular_file(uninstaller.image, ec)) u->Fail("image", "no such file '" + *image + "'");
-    if (auto n = u->Str("name")) uninstaller.name = *n;
-    if (auto e = u->Strings("extensions")) uninstaller.extensions = *e;
-    u->Done();
-    v.uninstaller = uninstaller;
-  }
+  if (t.Get("uninstaller")) v.uninstaller = ReadUninstaller(t, c);
   if (auto from = t.Str("patch-from")) {
     auto index = VariantIndex(names, *from);
     if (!index) t.Fail("patch-from", "no variant named '" + *from + "'");
@@ -855,6 +886,8 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
   if (!product_name || product_name->empty()) product->Fail("name", "the product needs a name");
   m.product = *product_name;
   m.title = product->Str("title").value_or(m.product);
+  m.version = product->Str("version").value_or("");
+  m.publisher = product->Str("publisher").value_or("");
   std::optional<std::string> license;
   if (product->Get("license")) license = LicenseText(*product, "license", c);
   product->Done();

@@ -150,10 +150,24 @@ struct FileItem {
   std::string key;                   // its key path, "variant[0].files[3]"
 };
 
+// A registry key the uninstaller removes with its subkeys (record 4663).
+struct RemovedKey {
+  uint32_t root = 1;  // root key code
+  std::string path;
+};
+
 struct UninstallerImage {
-  std::filesystem::path image;  // an executable; becomes the UninstallerImage record
+  // An executable that becomes the UninstallerImage record; empty: Ferry's own
+  // uninstaller (ferry-uninstall.exe, BuildOptions::uninstaller).
+  std::filesystem::path image;
   std::string name = "Uninstall.exe";
   std::vector<std::string> extensions;  // record 4665
+  std::vector<RemovedKey> registry_keys;  // record 4663, with the "Uninstall" entry
+  // The texts of its dialogs (record 4660), by format::uninstaller_data::TextId; an
+  // empty one is filled from the product name.
+  std::array<std::string, 6> texts;
+  bool never_ask = false;    // record 4666: no question and no result box
+  std::string display_icon;  // the "Uninstall" entry's DisplayIcon (variables allowed)
 };
 
 // A document type the product opens: registry values under HKEY_CLASSES_ROOT.
@@ -179,7 +193,8 @@ struct Variant {
                              format::variant_table::kPageConfirmation,
                              format::variant_table::kPageInstalling, format::variant_table::kPageEnd};
   std::map<std::pair<int, int>, std::string> messages;  // overrides by MessageId
-  std::optional<UninstallerImage> uninstaller;
+  // Every variant gets Ferry's uninstaller unless the manifest says `uninstaller = false`.
+  std::optional<UninstallerImage> uninstaller = UninstallerImage{};
   std::vector<FileItem> files;
   // `patch-from`: files are stored as patches against this Variant's files of the same
   // name when that is smaller.
@@ -205,6 +220,8 @@ struct Locations {
 struct Model {
   std::string product;  // the name put into the default texts
   std::string title;    // TitleText
+  std::string version;    // the "Uninstall" entry's DisplayVersion, when given
+  std::string publisher;  // its Publisher, when given
   Setup setup;
   TitleStyle title_style;
   std::vector<Picture> side_bitmaps;  // SideBitmaps 1..N

@@ -1,13 +1,17 @@
 #include "builder/model_check.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 #include "builder/layouts.h"
 #include "builder/look.h"
 #include "builder/names.h"
 #include "builder/records.h"
 #include "builder/texts.h"
+#include "builder/windows_names.h"
 #include "format/file_table.h"
+#include "format/lists.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -25,6 +29,48 @@ void CheckLength(const Locations& where, const std::string& key, const std::stri
   if (text.size() > limit)
     Refuse(where, key, "text of " + std::to_string(text.size()) + " characters; at most " +
                            std::to_string(limit) + " fit");
+}
+
+format::lists::RegValue UninstallValue(const std::string& product, const std::string& name,
+                                      const std::string& data, bool number = false) {
+  format::lists::RegValue value;
+  value.root = 2;  // HKLM
+  value.key = UninstallKeyPath(product);
+  value.name = name;
+  value.data = data;
+  if (number) value.flags |= format::lists::kRegNumber;
+  return value;
+}
+
+uint64_t SourceBytes(const Variant& v) {
+  uint64_t total = 0;
+  for (const FileItem& f : v.files) {
+    std::error_code ec;
+    if (!f.source.empty()) total += std::filesystem::file_size(f.source, ec) * !ec;
+  }
+  return total;
+}
+
+// The installer writes DisplayName and UninstallString; the rest of what Windows' list
+// of programs shows comes from the variant's registry values, written after them.
+void AddUninstallEntryValues(const Model& m, Variant& v) {
+  if (!v.uninstaller || v.product_name.empty() ||
+      !(v.flags & format::variant_table::kRegisterUninstall)) {
+    return;
+  }
+  const std::string& p = v.product_name;
+  std::vector<format::lists::RegValue> values = {
+      UninstallValue(p, "QuietUninstallString", "\"#InstallDir#\\" + v.uninstaller->name + "\" /X"),
+      UninstallValue(p, "InstallLocation", "#InstallDir#"),
+      UninstallValue(p, "EstimatedSize", std::to_string((SourceBytes(v) + 1023) / 1024), true),
+      UninstallValue(p, "NoModify", "1", true),
+      UninstallValue(p, "NoRepair", "1", true),
+  };
+  if (!m.version.empty()) values.push_back(UninstallValue(p, "DisplayVersion", m.version));
+  if (!m.publisher.empty()) values.push_back(UninstallValue(p, "Publisher", m.publisher));
+  if (!v.uninstaller->display_icon.empty())
+    values.push_back(UninstallValue(p, "DisplayIcon", v.uninstaller->display_icon));
+  v.registry.insert(v.registry.begin(), values.begin(), values.end());
 }
 
 void CheckSetup(const Model& m) {
@@ -79,6 +125,8 @@ void CheckFile(const Model& m, const FileItem& f) {
   if (f.destination == ft::kDestInstallFolder && !IsSafeRelativeName(f.name))
     Refuse(w, f.key + ".name", "'" + f.name + "' must stay below the install folder");
   if (f.destination > ft::kDestMax) Refuse(w, f.key + ".destination", "no such destination");
+  std::string problem = WindowsNameProblem(f.name);
+  if (!problem.empty()) Refuse(w, f.key + ".name", problem);
   if (f.destination == ft::kDestCustom) {
     if (f.custom_folder.empty()) Refuse(w, f.key + ".folder", "a custom destination needs a folder");
     CheckLength(w, f.key + ".folder", f.custom_folder, kMaxPath);
@@ -87,6 +135,35 @@ void CheckFile(const Model& m, const FileItem& f) {
     FileEntryBytes(f, Placement{});
   } catch (const std::length_error& e) {
     Refuse(w, f.key, std::string("the entry does not fit in 65535 bytes (") + e.what() + ")");
+  }
+}
+
+// Two entries whose names differ only in letter case are one file on Windows: the
+// second would silently replace the first.
+void CheckOneFilePerName(const Model& m, const Variant& v) {
+  std::map<std::string, const FileItem*> seen;
+  for (const FileItem& f : v.files) {
+    if (f.flags & ft::kFolderEntry) continue;
+    std::string where = std::to_string(f.destination) + "|" + FoldedName(f.custom_folder) + "|" + FoldedName(f.name);
+    auto [it, added] = seen.emplace(where, &f);
+    if (!added && it->second->name != f.name)
+      Refuse(m.where, f.key + ".name", "'" + f.name + "' and '" + it->second->name +
+                                           "' differ only in letter case: Windows stores them as one file");
+    if (!added && it->second->name == f.name)
+      Refuse(m.where, f.key + ".name", "'" + f.name + "' is installed twice to the same place");
+  }
+}
+
+// A file of the install folder whose path would pass Windows' 259-character limit on a
+// typical system does not install there.
+void CheckInstalledPathLengths(const Model& m, const Variant& v, const std::string& key) {
+  size_t folder = TypicalExpandedLength(v.default_folder);
+  for (const FileItem& f : v.files) {
+    if (f.destination != ft::kDestInstallFolder || folder + 1 + f.name.size() <= kMaxPath) continue;
+    Refuse(m.where, f.key + ".name",
+           "'" + f.name + "' would be " + std::to_string(folder + 1 + f.name.size()) +
+               " characters long below the install folder (" + key + ".folder, about " +
+               std::to_string(folder) + " characters once expanded); Windows allows " + std::to_string(kMaxPath));
   }
 }
 
@@ -105,6 +182,8 @@ void CheckVariant(const Model& m, const Variant& v, size_t index) {
   CheckLength(w, key + ".folder-ini.key", v.folder_ini_key, kMaxPath);
   if (v.folder_key_root > 3) Refuse(w, key + ".folder-registry.root", "not a root key code (0 to 3)");
   for (const FileItem& f : v.files) CheckFile(m, f);
+  CheckOneFilePerName(m, v);
+  CheckInstalledPathLengths(m, v, key);
 }
 
 }  // namespace
@@ -127,14 +206,22 @@ void FinishModel(Model& m) {
   if (m.variants.empty()) throw ModelError(m.where.Of("variant") + ": a Package needs a variant");
   if (m.variants.size() > format::variant_table::kMaxVariants)
     Refuse(m.where, "variant[16]", "a Package holds at most 16 variants");
-  const std::filesystem::path* image = nullptr;
+  // One UninstallerImage record serves every variant: the image that variants name, or
+  // Ferry's own when none does.
+  std::filesystem::path image;
+  for (size_t i = 0; i < m.variants.size(); ++i) {
+    const Variant& v = m.variants[i];
+    if (!v.uninstaller || v.uninstaller->image.empty()) continue;
+    if (!image.empty() && image != v.uninstaller->image)
+      Refuse(m.where, "variant[" + std::to_string(i) + "].uninstaller.image",
+             "every variant must name the same uninstaller image");
+    image = v.uninstaller->image;
+  }
   for (size_t i = 0; i < m.variants.size(); ++i) {
     Variant& v = m.variants[i];
     if (!v.uninstaller) continue;
     std::string key = "variant[" + std::to_string(i) + "].uninstaller";
-    if (image && *image != v.uninstaller->image)
-      Refuse(m.where, key + ".image", "every variant must name the same uninstaller image");
-    image = &v.uninstaller->image;
+    v.uninstaller->image = image;
     FileItem entry;
     entry.kind = ft::kKindUninstaller;
     entry.name = v.uninstaller->name;
@@ -142,8 +229,10 @@ void FinishModel(Model& m) {
     entry.inline_data = UninstallerEntryData(v);
     entry.key = key;
     m.where.at.try_emplace(key + ".name", m.where.Of(key));
-    if (v.files.empty() || !(v.files.front().kind & ft::kKindUninstaller))
+    if (v.files.empty() || !(v.files.front().kind & ft::kKindUninstaller)) {
       v.files.insert(v.files.begin(), std::move(entry));
+      AddUninstallEntryValues(m, v);
+    }
   }
   CheckSetup(m);
   FinishLook(m);

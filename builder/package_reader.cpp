@@ -36,6 +36,43 @@ uint64_t FindMarker(const std::vector<uint8_t>& bytes, const std::filesystem::pa
   Damaged(name, "no Package: the marker \"wwgT)H\" is not in the first 200,000 bytes");
 }
 
+bool KnownRecord(uint16_t type) {
+  switch (type) {
+    case format::kSetupHeader: case format::kSideBitmaps: case format::kBackgroundBitmap:
+    case format::kTitleText: case format::kFileTable: case format::kPagePreview:
+    case format::kBackgroundStyle: case format::kVariantTable: case format::kUninstallerImage:
+    case format::kIniList: case format::kRegValues: case format::kFilePatches:
+    case format::kResolutionList: case format::kUninstallExtras:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a record of a known type decodes to, as its header and body announce it; 0 for
+// other types, which are kept undecoded.
+uint64_t AnnouncedSize(const format::RecordHeader& h, const uint8_t* body) {
+  if (!KnownRecord(h.type)) return 0;
+  if (!(h.flags & format::kRecordCompressed)) return h.size;
+  return h.size >= 4 ? LoadU32(body) : 0;
+}
+
+// Refuses records that announce more than kMaxDecodedTotal together, before any of them
+// is decoded. Walks the headers from `at` to the EndRecord or the first one outside.
+void CheckAnnouncedTotal(const std::vector<uint8_t>& bytes, uint64_t at, const std::filesystem::path& name) {
+  uint64_t total = 0;
+  while (format::RangeInside(bytes.size(), at, format::kRecordHeaderSize)) {
+    format::RecordHeader h = format::ParseRecordHeader(bytes.data() + at);
+    uint64_t body = at + format::kRecordHeaderSize;
+    if (h.type == format::kEndRecord || !format::RangeInside(bytes.size(), body, h.size)) return;
+    total += AnnouncedSize(h, bytes.data() + body);
+    if (total > kMaxDecodedTotal)
+      Damaged(name, "the records decode to more than " + std::to_string(kMaxDecodedTotal >> 20) +
+                        " MiB together (record " + Hex(h.type) + " at offset " + std::to_string(at) + ")");
+    at = body + h.size;
+  }
+}
+
 void DecodeBody(RecordView& r, const uint8_t* body, const std::filesystem::path& name) {
   std::string at = "record " + Hex(r.type) + " at offset " + std::to_string(r.offset);
   if (!(r.flags & format::kRecordCompressed)) {
@@ -45,6 +82,10 @@ void DecodeBody(RecordView& r, const uint8_t* body, const std::filesystem::path&
   }
   if (r.size < 5) Damaged(name, at + ": a compressed body needs at least 5 bytes");
   r.decoded_size = LoadU32(body);
+  if (!KnownRecord(r.type)) {
+    r.method = body[4];
+    return;  // listed with its sizes, never decoded
+  }
   if (r.decoded_size > kMaxRecordSize)
     Damaged(name, at + ": announces " + std::to_string(r.decoded_size) + " decoded bytes");
   r.method = body[4];
@@ -87,6 +128,7 @@ PackageView ParsePackage(const std::vector<uint8_t>& bytes, const std::filesyste
   p.file_size = bytes.size();
   p.marker_offset = FindMarker(bytes, name);
   uint64_t at = p.marker_offset + format::kMarkerSize;
+  CheckAnnouncedTotal(bytes, at, name);
   for (;;) {
     if (!format::RangeInside(bytes.size(), at, format::kRecordHeaderSize))
       Damaged(name, "the file ends at " + std::to_string(bytes.size()) +
@@ -135,7 +177,7 @@ PayloadReader::~PayloadReader() = default;
 
 bool PayloadReader::OpenNextPart() {
   int k = int(parts_.size());
-  if (k > 99) return false;
+  if (k > kMaxVolumes) return false;
   std::filesystem::path path = VolumePath(package_.path, k);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("volume '" + path.string() + "' is missing");

@@ -47,6 +47,9 @@ struct PackageView {
 
 // Records whose decoded size is larger than this are refused rather than allocated.
 inline constexpr uint32_t kMaxRecordSize = 256u << 20;
+// What all the records a reader keeps may decode to together (records of unknown types
+// are kept undecoded).
+inline constexpr uint64_t kMaxDecodedTotal = uint64_t(1) << 30;
 
 PackageView ReadPackage(const std::filesystem::path& installer);
 

@@ -255,7 +255,12 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
                record_method);
   for (const Variant& v : model.variants) {
     if (!v.uninstaller) continue;
-    AppendRecord(records, format::kUninstallerImage, ReadWholeFile(v.uninstaller->image),
+    if (v.uninstaller->image.empty() && options.uninstaller.empty())
+      throw std::runtime_error(
+          "no uninstaller: build Ferry's (make win32), give --uninstaller PATH, or set "
+          "uninstaller = false in the manifest's variants");
+    AppendRecord(records, format::kUninstallerImage,
+                 v.uninstaller->image.empty() ? options.uninstaller : ReadWholeFile(v.uninstaller->image),
                  record_method);
     break;  // one image serves every Variant
   }
@@ -327,6 +332,9 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
 
   // The installer holds the first `volume_size` payload bytes, each volume the next.
   uint64_t first = model.volume_size ? std::min<uint64_t>(payload, model.volume_size) : payload;
+  if (model.volume_size && (payload - first + model.volume_size - 1) / model.volume_size > kMaxVolumes)
+    throw std::runtime_error("a volume size of " + std::to_string(model.volume_size) + " bytes makes more than " +
+                             std::to_string(kMaxVolumes) + " volume files; choose a larger --volume-size");
   ByteWriter out;
   out.Bytes(options.stub);
   if (out.size() < format::kMarkerMinOffset) out.Zeros(format::kMarkerMinOffset - out.size());

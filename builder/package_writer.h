@@ -12,6 +12,8 @@ namespace ferry::builder {
 
 struct BuildOptions {
   std::vector<uint8_t> stub;  // the installer program
+  // Ferry's uninstaller, for the variants whose uninstaller names no image of its own.
+  std::vector<uint8_t> uninstaller;
   Method method = Method::kAuto;
   unsigned threads = 0;        // 0: one per core
   bool progress = true;        // a progress line on stderr while compressing
@@ -32,6 +34,9 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options);
 // Writes the installer to `output` and its volumes beside it (output's extension
 // replaced by .D01, .D02, ...); removes stale volumes of an earlier build.
 void WriteBuild(const BuildResult& result, const std::filesystem::path& output);
+
+// Volume files .D01 to .D9999: the builder writes no more, the reader looks no further.
+inline constexpr int kMaxVolumes = 9999;
 
 // The name of volume k (1, 2, ...) of `installer`.
 std::filesystem::path VolumePath(const std::filesystem::path& installer, int k);

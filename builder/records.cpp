@@ -10,6 +10,7 @@
 #include "format/records.h"
 #include "format/setup_header.h"
 #include "format/uninstall_log.h"
+#include "format/uninstaller_data.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -203,8 +204,7 @@ std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
 namespace {
 
 namespace ul = format::uninstall_log;
-constexpr uint32_t kHkeyClassesRoot = 0x80000000;  // root code n is 0x80000000 + n
-constexpr uint32_t kHkeyLocalMachine = 0x80000002;
+constexpr uint32_t kRootLocalMachine = 2;  // root key code
 
 void LogRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& body) {
   out.U16(type);
@@ -220,39 +220,70 @@ void CountedString(ByteWriter& w, const std::string& s) {
 
 }  // namespace
 
+namespace ud = format::uninstaller_data;
+
+std::string UninstallKeyPath(const std::string& product_name) {
+  return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product_name;
+}
+
 std::vector<uint8_t> UninstallExtrasBody(const Variant& v) {
   ByteWriter out;
-  // Keys the product made, removed by the uninstaller in this order: the "Uninstall"
-  // entry last.
-  std::vector<std::pair<uint32_t, std::string>> removed;
-  for (const auto& [root, path] : v.removed_keys) removed.emplace_back(kHkeyClassesRoot + root, path);
-  if (!v.product_name.empty())
-    removed.emplace_back(kHkeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + v.product_name);
-  if (!removed.empty()) {
-    ByteWriter keys;
-    keys.U32(uint32_t(removed.size()));
-    for (const auto& [hkey, path] : removed) {
-      keys.U32(hkey);
-      CountedString(keys, path);
+  // Keys the product made, removed by the uninstaller: the variant's own (file
+  // associations), the manifest's, and the "Uninstall" entry, which goes last.
+  std::vector<RemovedKey> keys;
+  for (const auto& [root, path] : v.removed_keys) keys.push_back({root, path});
+  if (v.uninstaller)
+    keys.insert(keys.end(), v.uninstaller->registry_keys.begin(), v.uninstaller->registry_keys.end());
+  if (!v.product_name.empty()) keys.push_back({kRootLocalMachine, UninstallKeyPath(v.product_name)});
+  if (!keys.empty()) {
+    ByteWriter body;
+    body.U32(uint32_t(keys.size()));
+    for (const RemovedKey& k : keys) {
+      body.U32(k.root);
+      CountedString(body, k.path);
     }
-    LogRecord(out, ul::kExtrasRegistryKeys, keys.bytes());
+    LogRecord(out, ul::kExtrasRegistryKeys, body.bytes());
   }
   if (v.uninstaller && !v.uninstaller->extensions.empty()) {
-    ByteWriter ext;
-    for (const auto& e : v.uninstaller->extensions) ext.CString(e);
-    ext.CString("");
-    LogRecord(out, ul::kExtrasExtensions, ext.bytes());
+    ByteWriter body;
+    body.U32(uint32_t(v.uninstaller->extensions.size()));
+    for (const auto& e : v.uninstaller->extensions) CountedString(body, e);
+    LogRecord(out, ul::kExtrasExtensions, body.bytes());
   }
+  ByteWriter values;
+  values.U32(ud::kLayoutVersion);
+  values.U32(v.uninstaller && v.uninstaller->never_ask ? ud::kNeverAsk : 0);
+  values.U32(0);
+  LogRecord(out, ul::kExtrasValues, values.bytes());
   return out.Take();
 }
 
+std::array<std::string, 6> UninstallerTexts(const Variant& v) {
+  const std::string& p = v.product_name;
+  std::array<std::string, 6> texts = {
+      p + " Uninstall",
+      "Do you want to remove " + p + " and all of its components?",
+      "Removing " + p + "...",
+      p + " was removed from your computer.",
+      p + " was removed. Some of its files are in use: restart Windows to finish removing them.",
+      "The uninstall information of " + p + " is damaged. Only what could be read was "
+      "removed; parts of " + p + " may be left on your computer.",
+  };
+  static_assert(ud::kTextCount == 6);
+  if (v.uninstaller)
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (!v.uninstaller->texts[i].empty()) texts[i] = v.uninstaller->texts[i];
+  return texts;
+}
+
 std::vector<uint8_t> UninstallerEntryData(const Variant& v) {
-  // Texts for the uninstaller's own dialogs: its title and the product it removes.
   ByteWriter texts;
-  texts.CString(v.product_name + " Uninstall");
-  texts.CString(v.product_name);
+  std::array<std::string, 6> all = UninstallerTexts(v);
+  texts.U16(uint16_t(all.size()));
+  for (const std::string& text : all) CountedString(texts, text);
   ByteWriter out;
   LogRecord(out, ul::kUninstallerTexts, texts.bytes());
+  // The end record header that the installer's log overwrites (a log still open).
   out.U16(format::kEndRecord);
   out.U16(0);
   out.U32(0);

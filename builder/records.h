@@ -1,6 +1,7 @@
 // Record bodies, field by field: SetupHeader, TitleText, BackgroundStyle, SideBitmaps,
 // ResolutionList, VariantTable, FileTable and UninstallExtras.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,10 +35,17 @@ std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
                                    const std::vector<Placement>& placements);
 // One FileTable entry; throws when it does not fit its u16 size field.
 std::vector<uint8_t> FileEntryBytes(const FileItem& file, const Placement& placement);
-// Records 4663 (the product's "Uninstall" key) and 4665 (extensions), headers included.
+// Records 4663 (the manifest's keys and the product's "Uninstall" key), 4665
+// (extensions) and 4666 (layout version, options), headers included; their bodies are
+// described in format/uninstaller_data.h.
 std::vector<uint8_t> UninstallExtrasBody(const Variant& variant);
-// The uninstaller entry's own data: record 4660 and an open end record header.
+// The uninstaller entry's own data: record 4660 (the uninstaller's texts) and an open
+// end record header.
 std::vector<uint8_t> UninstallerEntryData(const Variant& variant);
+// The texts of record 4660: the manifest's, else defaults naming the product.
+std::array<std::string, 6> UninstallerTexts(const Variant& variant);
+// HKLM's "Uninstall" entry of a product.
+std::string UninstallKeyPath(const std::string& product_name);
 
 // Texts of message group `group` for `variant`: defaults, then its overrides.
 std::vector<std::string> VariantMessages(const Variant& variant, int group,

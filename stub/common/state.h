@@ -99,7 +99,7 @@ struct LoadedPackage {
   int variant_count = 0;
   bool loaded = false;
   bool preview_mode = false;        // a PagePreview record: one page, nothing installed
-  uint16_t start_page = 0xFFFF;     // the PagePreview's page kind
+  uint16_t start_page = 0;          // the PagePreview's page kind (preview mode only)
   bool silent_mode = false;         // the SetupHeader's Silent bit, unless /V
   char package_path[kPath] = {};    // the file the Package was loaded from
   uint32_t end_header_position = 0;  // file position right after the EndRecord header
@@ -115,7 +115,7 @@ extern LoadedPackage g_package;
 // written by paths/ (the default), the engine's folder check (ValidateInstallFolder,
 // which alone adds the trailing backslash) and, later, the Directory page.
 struct CurrentVariant {
-  int index = -1;                     // -1 before the first selection
+  int index = 0;                      // meaningful once variant_table is set
   const Record* variant_table = nullptr;
   const uint8_t* file_entries = nullptr;  // first entry of the current FileTable
   uint32_t file_entry_count = 0;
@@ -231,7 +231,7 @@ inline constexpr size_t kDestinationPath = 2 * kPath;
 // Written by the install loop (engine/), and by StopInstall from a window message.
 struct InstallState {
   // Loop position: the index is -1 after preparation and grows before each entry.
-  int entry_index = -1;
+  int entry_index = 0;
   uint32_t entry_offset = 0;   // the next entry, in bytes from the FileTable's start
   uint32_t entry_count = 0;
   bool in_progress = false;
@@ -250,7 +250,7 @@ struct InstallState {
   bool downloads_pending = false;
   bool cancel_disabled = false;  // an entry with kCancelDisabledAfter was installed
   bool restart_needed = false;   // only ever goes from off to on
-  int screen_saver_entry = -1;   // index of the entry with kScreenSaver, once written
+  int screen_saver_position = 0;  // 1-based table position of the screen saver written; 0 none
 
   // Checks that the Directory page (or the preparation) already ran in this pass.
   bool required_file_tested = false;

@@ -73,7 +73,8 @@ bool RunAndWait(const char* program, const char* arguments) {
 void DeleteWithinWindow(const char* path) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < kDeleteWindowMs) {
-    if (DeleteFileA(path)) return;
+    // An uninstaller that removed its own file leaves nothing to wait for.
+    if (DeleteFileA(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return;
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
     Sleep(20);

@@ -111,7 +111,7 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
     SetEntryFlags(&uncounted, entry.flags & ~ft::kSharedDll);
   }
   if (entry.destination == ft::kDestFonts) InstallFont(destination);
-  if (entry.flags & ft::kScreenSaver) g_install.screen_saver_entry = g_install.entry_index;
+  if (entry.flags & ft::kScreenSaver) g_install.screen_saver_position = g_install.entry_index + 1;
   if (entry.flags & ft::kCancelDisabledAfter) g_install.cancel_disabled = true;
   return true;
 }
@@ -185,7 +185,7 @@ bool PrepareInstall() {
   g_install.cancelled = false;
   g_install.finished = false;
   g_install.uninstaller_path[0] = 0;
-  g_install.screen_saver_entry = -1;
+  g_install.screen_saver_position = 0;
   SetInstallError(kInstallOk, nullptr);
   g_reading.volume_number = 0;
   const Record* table = CurrentFileTable();

@@ -69,7 +69,7 @@ RecordStatus OpenVariantSlot(VariantSlot* slot, Record variant_table) {
 
 void SelectVariant(int index) {
   if (index < 0 || index >= g_package.variant_count) return;
-  if (g_current.index >= 0 && g_current.index < g_package.variant_count) {
+  if (g_current.variant_table != nullptr && g_current.index < g_package.variant_count) {
     char* saved = g_package.slots[g_current.index].install_folder;
     if (saved != nullptr) CopyText(saved, kPath, g_current.install_folder);
   }

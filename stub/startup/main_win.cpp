@@ -72,7 +72,7 @@ bool RunWizard() {
 void InstallScreenSaver() {
   if (g_package.preview_mode || g_install.error_code != kInstallOk) return;
   ft::FileEntry entry;
-  if (!EntryByIndex(g_install.screen_saver_entry, &entry)) return;
+  if (!EntryByIndex(g_install.screen_saver_position - 1, &entry)) return;
   char destination[kDestinationPath];
   if (ResolveDestination(entry, destination) != kDestinationOk) return;
   char command[kDestinationPath + 64];

@@ -22,7 +22,7 @@ namespace {
 
 // The current Variant's record of one list, unscrambled; null when it has none.
 Record* CurrentList(Record VariantSlot::*member, uint8_t base) {
-  if (g_current.index < 0) return nullptr;
+  if (g_current.variant_table == nullptr) return nullptr;
   Record* record = &(g_package.slots[g_current.index].*member);
   return UnscrambleList(record, base) ? record : nullptr;
 }

@@ -215,9 +215,10 @@ def drive(wine, program, *args, mode="run", press=False, timeout=60, env=None, a
     """Runs `program` (a Linux path) under tests/win/driver.exe; returns a Drive.
 
     mode "run" watches the program's windows and, with `press`, presses the first
-    button of each message box; mode "orlen" first shows a minimised "OrlenClass"
-    window that the program may bring forward."""
-    options = ["--press"] if press else []
+    button of each message box (with press="no", its No button where it has one);
+    mode "orlen" first shows a minimised "OrlenClass" window that the program may
+    bring forward."""
+    options = ["--press-no"] if press == "no" else ["--press"] if press else []
     target = program if str(program).lower().endswith(".exe") and ":" in str(program) \
         else Wine.windows_path(program)
     _, out, err = wine.run(test_program("driver", arch), mode, *options, "--timeout",

@@ -53,6 +53,9 @@ class BuilderRoundTrip(unittest.TestCase):
         # Any bytes serve as the stub when no Windows program runs.
         cls.stub = cls.tmp / "stub.exe"
         cls.stub.write_bytes(bytes((i * 31 + 7) & 0xFF for i in range(20 * 1024)))
+        # `--dir` gives the variant Ferry's uninstaller; any image stands in for it here.
+        cls.uninstaller = cls.tmp / "uninstall-image.exe"
+        cls.uninstaller.write_bytes(b"MZ" + bytes(range(256)) * 8)
 
     @classmethod
     def tearDownClass(cls):
@@ -62,12 +65,17 @@ class BuilderRoundTrip(unittest.TestCase):
         out = self.tmp / name / "setup.exe"
         out.parent.mkdir(parents=True, exist_ok=True)
         harness.ferry("build", "--dir", self.corpus, "--name", "Corpus", "-o", out,
-                      "--stub", self.stub, "-q", *extra)
+                      "--stub", self.stub, "--uninstaller", self.uninstaller, "-q", *extra)
         return out
 
     def extract(self, installer, name):
+        """The extracted files, without the uninstaller (its image and its log records),
+        which is checked here and taken out."""
         target = self.tmp / name
         harness.ferry("extract", installer, target)
+        uninstaller = target / "Uninstall.exe"
+        self.assertTrue(uninstaller.read_bytes().startswith(self.uninstaller.read_bytes()))
+        uninstaller.unlink()
         return target
 
     def inspect(self, installer):
@@ -79,8 +87,8 @@ class BuilderRoundTrip(unittest.TestCase):
                 installer = self.build(f"m-{method}", "--method", method)
                 self.assertEqual(same_trees(self.corpus, self.extract(installer, f"x-{method}")), [])
                 files = self.inspect(installer)["variants"][0]["files"]
-                self.assertEqual(len(files), sum(1 for p in self.corpus.rglob("*") if p.is_file()))
-                methods = {f["method"] for f in files}
+                self.assertEqual(len(files), 1 + sum(1 for p in self.corpus.rglob("*") if p.is_file()))
+                methods = {f["method"] for f in files[1:]}
                 if method == "auto":
                     self.assertTrue(methods <= {"zlib", "bzip2"})
                 else:
@@ -88,9 +96,11 @@ class BuilderRoundTrip(unittest.TestCase):
                 self.assertLess(installer.stat().st_size, self.corpus_bytes)
 
     def test_two_builds_are_identical(self):
+        # -j N, -jN and --jobs=N are the same option.
         first = self.build("r1", "-j", "1").read_bytes()
-        second = self.build("r2", "-j", "2").read_bytes()
-        self.assertTrue(first == second, "two builds of the same input differ")
+        second = self.build("r2", "-j2").read_bytes()
+        third = self.build("r3", "--jobs=3").read_bytes()
+        self.assertTrue(first == second == third, "builds of the same input differ")
 
     def test_volumes_extract_identically(self):
         volume = 4 << 20

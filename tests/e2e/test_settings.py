@@ -355,7 +355,7 @@ pages = ["version", "welcome", "installing", "end"]
         self.assertEqual(r["v0.product"], "Settingsprobe")
         self.assertEqual(r["v0.pages"], "0,3,4,5,6")
         self.assertEqual(r["v1.pages"], "10,0,5,6")
-        self.assertEqual(r["v0.files"], "1")
+        self.assertEqual(r["v0.files"], "2")  # Ferry's uninstaller and a.txt
         # Remembered folders: a registry value naming a file (case from the disk after
         # the drive), and "#parent#" of an INI entry.
         self.assertEqual(r["v0.folder"], rf"c:\{self.root}\Old")

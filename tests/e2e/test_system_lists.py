@@ -202,7 +202,7 @@ class SystemLists(ListsTestCase):
         self.assertFalse((linux / "missing.txt").exists())
         # No temporary file is left beside the patched files.
         self.assertEqual(sorted(p.name for p in linux.iterdir()),
-                         sorted([n for n, _ in files] + ["fresh.ini"]))
+                         sorted([n for n, _ in files] + ["fresh.ini", "Uninstall.exe"]))
 
     def test_shared_dll_counts_once_per_product(self):
         shared = f"C:\\ferry-e2e\\shared-{self.tag}"

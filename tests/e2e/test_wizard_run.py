@@ -284,7 +284,8 @@ class ExitAndDirectory(WizardCase):
     def test_full_disk_asks_and_no_keeps_the_page(self):
         mount = self.small_drive("n")
         files = [("big.bin", os.urandom(3 << 20))]
-        setup = self.build(self.product(files, folder="N:\\app"))
+        # Without an uninstaller the space needed is this one file's, to the megabyte.
+        setup = self.build(self.product(files, folder="N:\\app", variant="uninstaller = false"))
         text = ww.messages(setup)
         walk = self.walk(setup, "page", "next", "page", "next", "yes", "no", "look",
                          "next", "yes", "page", "exit", "yes", "ok")

@@ -1,9 +1,10 @@
 // Test driver for the installer under Wine: starts a program, watches the windows it
-// shows, reads and presses message boxes, and prints the full signed exit code (the
-// shell only sees it modulo 256). Output, one line each:
+// (and the programs it starts) shows, reads and presses message boxes, and prints the
+// full signed exit code (the shell only sees it modulo 256). Output, one line each:
 //   WINDOW <class>|<title>     a visible top-level window of the program, once each
 //   BOX <caption>|<text>       a dialog box of the program and its static text
-//   PRESSED <button caption>   with --press: the box's first button was pressed
+//   PRESSED <button caption>   with --press: the box's first button was pressed; with
+//                              --press-no: its No button, or the first when it has none
 //   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
 //   ICONIC <0|1>               orlen mode: whether the test window is still minimised
 //
@@ -11,7 +12,7 @@
 // soon as it is seen, as a person would close it; its frame dialog is no message box.
 //
 // Usage:
-//   driver run [--press] [--timeout S] -- PROGRAM [ARGS...]
+//   driver run [--press | --press-no] [--timeout S] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
 //   driver load NAME           LoadLibraryA(NAME) the ordinary way; prints LOADED or
 //                              NOT-LOADED (a control for the planted-DLL test)
@@ -19,6 +20,7 @@
 // in for a running installer's main window) and keeps pumping its messages while the
 // program runs, so that the program can bring it forward.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,13 +32,16 @@ namespace {
 struct Options {
   bool orlen = false;
   bool press = false;
+  bool press_no = false;
   DWORD timeout_ms = 60000;
   std::string command_line;
 };
 
 struct Watch {
   DWORD pid = 0;
+  std::vector<DWORD> family;  // the program and the programs it started, and theirs
   bool press = false;
+  bool press_no = false;
   bool orlen = false;
   std::vector<HWND> seen;
 };
@@ -81,9 +86,10 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
   return TRUE;
 }
 
-void ReportBox(HWND box, bool press) {
+void ReportBox(HWND box, bool press, bool press_no) {
   BoxParts parts;
   EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&parts));
+  if (press_no && GetDlgItem(box, IDNO)) parts.button = GetDlgItem(box, IDNO);
   std::printf("BOX %s|%s\n", OneLine(WindowText(box)).c_str(), OneLine(parts.text).c_str());
   if (press && parts.button) {
     std::printf("PRESSED %s\n", WindowText(parts.button).c_str());
@@ -94,11 +100,31 @@ void ReportBox(HWND box, bool press) {
   std::fflush(stdout);
 }
 
+// Adds the processes started by members of the family (an uninstaller's work runs in a
+// copy it starts).
+void FindChildren(Watch& watch) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    bool parent_known = false, known = false;
+    for (DWORD member : watch.family) {
+      parent_known = parent_known || member == entry.th32ParentProcessID;
+      known = known || member == entry.th32ProcessID;
+    }
+    if (parent_known && !known) watch.family.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+}
+
 BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   auto* watch = reinterpret_cast<Watch*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (pid != watch->pid || !IsWindowVisible(window)) return TRUE;
+  bool ours = false;
+  for (DWORD member : watch->family) ours = ours || member == pid;
+  if (!ours || !IsWindowVisible(window)) return TRUE;
   for (HWND known : watch->seen)
     if (known == window) return TRUE;
   watch->seen.push_back(window);
@@ -107,7 +133,7 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   std::fflush(stdout);
   HWND owner = GetWindow(window, GW_OWNER);
   bool frame = owner && ClassOf(owner) == "OrlenClass";
-  if (cls == "#32770" && !frame) ReportBox(window, watch->press);
+  if (cls == "#32770" && !frame) ReportBox(window, watch->press || watch->press_no, watch->press_no);
   if (cls == "OrlenClass" && !watch->orlen) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
@@ -144,6 +170,7 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   int i = 2;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--press") == 0) options->press = true;
+    else if (std::strcmp(argv[i], "--press-no") == 0) options->press_no = true;
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
       options->timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
     else return false;
@@ -197,7 +224,9 @@ int main(int argc, char** argv) {
   }
   Watch watch;
   watch.pid = process.dwProcessId;
+  watch.family.push_back(process.dwProcessId);
   watch.press = options.press;
+  watch.press_no = options.press_no;
   watch.orlen = options.orlen;
   DWORD started = GetTickCount();
   bool ended = false;
@@ -205,6 +234,7 @@ int main(int argc, char** argv) {
     DWORD wait = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT);
     ended = wait == WAIT_OBJECT_0;
     PumpOwnMessages();
+    FindChildren(watch);
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
     if (!ended && GetTickCount() - started > options.timeout_ms) {
       std::printf("TIMEOUT\n");

@@ -57,4 +57,7 @@ inline std::vector<uint8_t> FakeStub(size_t n = 20000) {
   return stub;
 }
 
+// Stands for Ferry's uninstaller where a test builds packages without the Windows build.
+inline std::vector<uint8_t> FakeUninstaller() { return FakeStub(3000); }
+
 }  // namespace ferry::builder::testing

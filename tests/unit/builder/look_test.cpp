@@ -81,6 +81,7 @@ class LookTest : public ::testing::Test {
     Model m = ReadManifest(dir_.path() / "ferry.toml");
     BuildOptions o;
     o.stub = FakeStub();
+    o.uninstaller = ferry::builder::testing::FakeUninstaller();
     o.threads = 1;
     o.progress = false;
     installer_ = BuildPackage(m, o).installer;

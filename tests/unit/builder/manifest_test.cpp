@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "builder/manifest.h"
@@ -98,6 +99,9 @@ TEST(Manifest, ErrorsNameFileLineAndKey) {
       {"association of an unknown program",
        Manifest("[[variant.associations]]\nextension = \"q\"\ntype = \"Q.Doc\"\nprogram = \"other.exe\"\n"),
        "ferry.toml:10: variant[0].associations[0].program: 'other.exe' is neither an installed file"},
+      {"association type Windows shares",
+       Manifest("[[variant.associations]]\nextension = \"q\"\ntype = \"clsid\"\nprogram = \"app.exe\"\n"),
+       "ferry.toml:9: variant[0].associations[0].type: 'clsid' is a key Windows shares"},
       {"association extension with a dot inside",
        Manifest("[[variant.associations]]\nextension = \"tar.gz\"\ntype = \"Q.Doc\"\nprogram = \"app.exe\"\n"),
        "ferry.toml:8: variant[0].associations[0].extension: an extension is one word"},
@@ -110,6 +114,11 @@ TEST(Manifest, ErrorsNameFileLineAndKey) {
       {"no product", "[[variant]]\n", "ferry.toml:1: product: the manifest needs a [product] table"},
       {"no variant", "[product]\nname = \"Q\"\n", "ferry.toml:1: variant: the manifest needs at least one"},
       {"syntax error", "[product]\nname = \"Q\n", "ferry.toml:2: "},
+      {"a removed key of one level",
+       Manifest("[[variant]]\nuninstaller = { registry-keys = [{ root = \"HKCU\", key = \"Software\" }] }\n"),
+       "ferry.toml:8: variant[1].uninstaller.registry-keys[0].key: a removed key needs a path of two levels"},
+      {"uninstaller text of the wrong type", Manifest("[[variant]]\nuninstaller = { title = 1 }\n"),
+       "ferry.toml:8: variant[1].uninstaller.title: expected a string"},
   };
   for (const BadManifest& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,6 +166,7 @@ weight = 700
 [[variant]]
 name = "Full"
 product-name = "Quillmere Full"
+uninstaller = false
 flags = ["quick-space-check", "remember-folder-in-ini"]
 flags2 = ["install-before-end"]
 folder = "#parent#"
@@ -234,6 +244,60 @@ name = "Lite"
   EXPECT_EQ(m.variants[1].pages, (std::vector<uint8_t>{0, 10, 3, 4, 5, 6}));
 }
 
+TEST(Manifest, UninstallerIsFerrysUnlessTheManifestSaysOtherwise) {
+  ScratchDir dir;
+  dir.Write("app.exe", "data");
+  Model m = ParseManifest(R"(
+[product]
+name = "Quillmere"
+version = "2.1"
+publisher = "Quill Ltd"
+[[variant]]
+[[variant.files]]
+source = "app.exe"
+[[variant]]
+uninstaller = false
+[[variant]]
+[variant.uninstaller]
+name = "Remove.exe"
+extensions = ["gid"]
+registry-keys = [{ root = "HKCU", key = "Software\\Quill" }]
+question = "Really?"
+never-ask = true
+display-icon = "#InstallDir#\\app.exe"
+)", "ferry.toml", dir.path());
+  ASSERT_EQ(m.variants.size(), 3u);
+  // The first gets Ferry's uninstaller (no image: the build supplies it) and the values
+  // of Windows' list of programs.
+  const Variant& first = m.variants[0];
+  ASSERT_TRUE(first.uninstaller);
+  EXPECT_TRUE(first.uninstaller->image.empty());
+  EXPECT_EQ(first.files[0].name, "Uninstall.exe");
+  std::map<std::string, std::string> values;
+  for (const auto& r : first.registry) values[r.name] = r.data;
+  EXPECT_EQ(values["QuietUninstallString"], "\"#InstallDir#\\Uninstall.exe\" /X");
+  EXPECT_EQ(values["InstallLocation"], "#InstallDir#");
+  EXPECT_EQ(values["DisplayVersion"], "2.1");
+  EXPECT_EQ(values["Publisher"], "Quill Ltd");
+  EXPECT_EQ(values["EstimatedSize"], "1");
+  EXPECT_EQ(values["NoModify"], "1");
+  EXPECT_EQ(values.count("DisplayIcon"), 0u);
+  // None: no entry, no values.
+  EXPECT_FALSE(m.variants[1].uninstaller);
+  EXPECT_TRUE(m.variants[1].files.empty());
+  EXPECT_TRUE(m.variants[1].registry.empty());
+  const Variant& third = m.variants[2];
+  EXPECT_EQ(third.files[0].name, "Remove.exe");
+  EXPECT_EQ(third.uninstaller->texts[1], "Really?");
+  EXPECT_TRUE(third.uninstaller->never_ask);
+  ASSERT_EQ(third.uninstaller->registry_keys.size(), 1u);
+  EXPECT_EQ(third.uninstaller->registry_keys[0].root, 1u);
+  EXPECT_EQ(third.uninstaller->registry_keys[0].path, "Software\\Quill");
+  std::string icon;
+  for (const auto& r : third.registry)
+    if (r.name == "DisplayIcon") icon = r.data;
+  EXPECT_EQ(icon, "#InstallDir#\\app.exe");
+}
 
 TEST(Manifest, AssociationsBecomeClassesRootValuesTheUninstallerRemoves) {
   ScratchDir dir;
@@ -245,6 +309,7 @@ TEST(Manifest, AssociationsBecomeClassesRootValuesTheUninstallerRemoves) {
   const Variant& v = m.variants.at(0);
   std::vector<std::pair<std::string, std::string>> values;
   for (const auto& r : v.registry) {
+    if (r.key.rfind("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", 0) == 0) continue;
     EXPECT_EQ(r.root, 0u);  // HKEY_CLASSES_ROOT
     values.emplace_back(r.key, r.data);
   }

@@ -98,6 +98,8 @@ method = "bzip2"
     m.volume_size = volume_size;
     BuildOptions o;
     o.stub = FakeStub();
+  o.uninstaller = ferry::builder::testing::FakeUninstaller();
+    o.uninstaller = ferry::builder::testing::FakeUninstaller();
     o.threads = threads;
     o.progress = false;
     return BuildPackage(m, o);
@@ -113,11 +115,15 @@ TEST_F(PackageTest, RecordsParseBackInTheirOrder) {
   std::vector<uint16_t> types;
   for (const RecordView& rec : p.records) types.push_back(rec.type);
   // SideBitmaps holds the builder's own side picture.
+  // The second variant names no uninstaller and gets the image the first names, with its
+  // own log extras; both get the "Uninstall" entry's values as registry values.
   EXPECT_EQ(types, (std::vector<uint16_t>{format::kSetupHeader, format::kSideBitmaps, format::kTitleText,
                                           format::kBackgroundStyle, format::kUninstallerImage,
                                           format::kVariantTable, format::kUninstallExtras,
-                                          format::kFileTable, format::kVariantTable,
-                                          format::kFileTable, format::kEndRecord}));
+                                          format::kFileTable, format::kRegValues,
+                                          format::kVariantTable, format::kUninstallExtras,
+                                          format::kFileTable, format::kRegValues,
+                                          format::kEndRecord}));
   EXPECT_EQ(p.payload_size, r.payload_size);
   EXPECT_EQ(p.payload_start + p.payload_size, r.installer.size());  // nothing after the payload
   EXPECT_EQ(p.records[3].decoded_size, format::kBackgroundStyleSize);
@@ -238,8 +244,9 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   EXPECT_EQ(full[1].payload_offset, full[3].payload_offset);
   EXPECT_EQ(full[1].stored_size, full[3].stored_size);
   auto lite = Entries(*p.variants[1].files);
-  ASSERT_EQ(lite.size(), 1u);
-  EXPECT_EQ(payload[lite[0].payload_offset], format::kMethodBzip2);
+  ASSERT_EQ(lite.size(), 2u);
+  EXPECT_TRUE(lite[0].kind & ft::kKindUninstaller);
+  EXPECT_EQ(payload[lite[1].payload_offset], format::kMethodBzip2);
   // The uninstaller's data: record 4660, then an open end record header.
   std::vector<uint8_t> data;
   ASSERT_NO_THROW(DecodeStored(payload + full[0].payload_offset, full[0].stored_size, full[0].file_size, &data));
@@ -247,14 +254,21 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   EXPECT_EQ(format::LoadU16(data.data()), 0x1234);
   const uint8_t open_end[] = {0x7F, 0x7F, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(data.data() + data.size() - 8, open_end, 8));
-  // UninstallExtras: the product's "Uninstall" key (4663), then the extensions (4665).
+  // UninstallExtras: the product's "Uninstall" key (4663: count, root key code 2 for
+  // HKLM, counted path), the extensions (4665) and the values (4666).
   const auto& extras = p.variants[0].extras->body;
   EXPECT_EQ(format::LoadU16(extras.data()), 0x1237);
   uint32_t first_size = format::LoadU32(extras.data() + 4);
-  EXPECT_EQ(format::LoadU32(extras.data() + 12), 0x80000002u);
+  EXPECT_EQ(format::LoadU32(extras.data() + 8), 1u);
+  EXPECT_EQ(format::LoadU32(extras.data() + 12), 2u);
   std::string key(reinterpret_cast<const char*>(extras.data() + 18), format::LoadU16(extras.data() + 16));
   EXPECT_EQ(key, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmere");
-  EXPECT_EQ(format::LoadU16(extras.data() + 8 + first_size), 0x1239);
+  size_t second = 8 + first_size;
+  EXPECT_EQ(format::LoadU16(extras.data() + second), 0x1239);
+  size_t third = second + 8 + format::LoadU32(extras.data() + second + 4);
+  EXPECT_EQ(format::LoadU16(extras.data() + third), 0x123A);
+  EXPECT_EQ(format::LoadU32(extras.data() + third + 4), 12u);
+  EXPECT_EQ(third + 8 + 12, extras.size());
 }
 
 TEST_F(PackageTest, VersionTestNeedsAVersionResource) {
@@ -274,14 +288,17 @@ TEST_F(PackageTest, VersionTestNeedsAVersionResource) {
 
 TEST(DirSource, EveryFileBelowTheFolderInAFixedOrder) {
   ScratchDir dir;
-  for (const char* name : {"b.txt", "a/z.txt", "a/b/c.txt", "A.txt", "a.txt"}) dir.Write(std::string("d/") + name, name);
+  // Byte order: capitals first ("C.txt" before "a.txt").
+  for (const char* name : {"b.txt", "a/z.txt", "a/b/c.txt", "C.txt", "a.txt"}) dir.Write(std::string("d/") + name, name);
   Model m = ModelFromDirectory(dir.path() / "d", "Quillmere", true);
   FinishModel(m);
   EXPECT_EQ(m.setup.flags & sh::kSilent, sh::kSilent);
   EXPECT_EQ(m.variants[0].default_folder, "#Program Files#\\Quillmere");
   std::vector<std::string> names;
   for (const FileItem& f : m.variants[0].files) names.push_back(f.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "a.txt", "a\\b\\c.txt", "a\\z.txt", "b.txt"}));
+  // Ferry's uninstaller first, as for every variant of a manifest.
+  EXPECT_EQ(names, (std::vector<std::string>{"Uninstall.exe", "C.txt", "a.txt", "a\\b\\c.txt",
+                                             "a\\z.txt", "b.txt"}));
 }
 
 TEST_F(PackageTest, BuildsAreReproducible) {
@@ -349,6 +366,7 @@ Model SmallModel(const ScratchDir& dir, const std::string& name) {
 BuildResult BuildWithStub(const Model& m, std::vector<uint8_t> stub) {
   BuildOptions o;
   o.stub = std::move(stub);
+  o.uninstaller = ferry::builder::testing::FakeUninstaller();
   o.progress = false;
   return BuildPackage(m, o);
 }
@@ -431,6 +449,7 @@ TEST(PackageDamage, FlippedBytesInTheRecords) {
   m.variants[0].messages[{7, 31}] = "damaged";
   BuildOptions o;
   o.stub = FakeStub();
+  o.uninstaller = ferry::builder::testing::FakeUninstaller();
   o.progress = false;
   o.method = Method::kBzip2;  // compressed records too
   BuildResult r = BuildPackage(m, o);

@@ -87,6 +87,7 @@ class BuiltPackage : public ::testing::Test {
     builder::Model model = builder::ReadManifest(dir_.path() / "ferry.toml");
     builder::BuildOptions options;
     options.stub = builder::testing::FakeStub();
+    options.uninstaller = builder::testing::FakeUninstaller();
     options.progress = false;
     options.threads = 1;
     return builder::BuildPackage(model, options).installer;
@@ -143,6 +144,7 @@ TEST_F(BuiltPackage, EveryFileTableFieldReachesTheInstaller) {
 name = "Quillmere"
 [[variant]]
 name = "Full"
+uninstaller = false
 
 [[variant.files]]
 source = "tools/tool.dll"
@@ -336,6 +338,7 @@ TEST_F(BuiltPackage, VersionReadFromTheFileReachesTheInstaller) {
 [product]
 name = "Quillmere"
 [[variant]]
+uninstaller = false
 [[variant.files]]
 source = "version.dll"
 flags = ["check-version"]

@@ -138,7 +138,6 @@ TEST_F(Loader, LoadsEveryRecordAndLocatesThePayload) {
   EXPECT_EQ(g_package.payload_start, end + 12);
   EXPECT_EQ(g_package.payload_size, 1000u);
   EXPECT_FALSE(g_package.preview_mode);
-  EXPECT_EQ(g_package.start_page, 0xFFFF);
   EXPECT_EQ(g_current.index, 0);
 }
 

@@ -145,6 +145,7 @@ class BuiltLists : public ::testing::Test {
     builder::Model model = builder::ReadManifest(dir_.path() / "ferry.toml");
     builder::BuildOptions options;
     options.stub = builder::testing::FakeStub();
+    options.uninstaller = builder::testing::FakeUninstaller();
     options.progress = false;
     options.threads = 1;
     installer_ = builder::BuildPackage(model, options).installer;
@@ -163,6 +164,7 @@ TEST_F(BuiltLists, ManifestListsReachTheInstaller) {
 [product]
 name = "Quill"
 [[variant]]
+uninstaller = false
 [[variant.files]]
 source = "bin/Tool.dll"
 name = 'bin\Tool.dll'
@@ -282,7 +284,7 @@ text = "ok"
 }
 
 TEST_F(BuiltLists, AVariantWithoutListsHasNoRecords) {
-  Load("[product]\nname = \"Quill\"\n[[variant]]\n[[variant.files]]\nsource = \"app.cfg\"\n");
+  Load("[product]\nname = \"Quill\"\n[[variant]]\nuninstaller = false\n[[variant.files]]\nsource = \"app.cfg\"\n");
   EXPECT_FALSE(UnscrambleList(&g_package.slots[0].ini_list, fl::kIniListBase));
   EXPECT_FALSE(UnscrambleList(&g_package.slots[0].reg_values, fl::kRegValuesBase));
   EXPECT_FALSE(UnscrambleList(&g_package.slots[0].file_patches, fl::kFilePatchesBase));

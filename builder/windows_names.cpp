@@ -1,0 +1,71 @@
+#include "builder/windows_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace ferry::builder {
+namespace {
+
+bool IsDeviceName(std::string stem) {
+  stem = FoldedName(stem.substr(0, stem.find('.')));
+  static const std::array<const char*, 4> kPlain = {"con", "prn", "aux", "nul"};
+  for (const char* device : kPlain)
+    if (stem == device) return true;
+  return stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+std::string ComponentProblem(const std::string& part) {
+  if (part.empty() || part == "." || part == "..") return "";
+  if (IsDeviceName(part)) return "'" + part + "' is a device name on Windows";
+  if (part.back() == '.' || part.back() == ' ') return "'" + part + "' ends with a dot or a blank, which Windows drops";
+  for (unsigned char c : part) {
+    if (c < 0x20 || std::strchr("<>:\"|?*/", c) != nullptr)
+      return "'" + part + "' holds a character Windows does not allow in names";
+    if (c >= 0x80)
+      return "'" + part + "' holds a character outside ASCII: the installer writes names in the "
+             "user's ANSI code page, where it would become another character";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FoldedName(const std::string& name) {
+  std::string out = name;
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  return out;
+}
+
+std::string WindowsNameProblem(const std::string& name) {
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('\\', start);
+    if (end == std::string::npos) end = name.size();
+    std::string problem = ComponentProblem(name.substr(start, end - start));
+    if (!problem.empty()) return problem;
+    start = end + 1;
+  }
+  return "";
+}
+
+size_t TypicalExpandedLength(const std::string& folder) {
+  static const std::pair<const char*, const char*> kTypical[] = {
+      {"#Program Files#", "C:\\Program Files (x86)"},
+      {"#CommonFiles#", "C:\\Program Files (x86)\\Common Files"},
+      {"#Windows#", "C:\\WINDOWS"},
+      {"#System#", "C:\\WINDOWS\\system32"},
+      {"#Date#", "20261231"},
+  };
+  std::string text = folder;
+  for (const auto& [variable, typical] : kTypical) {
+    for (size_t at = text.find(variable); at != std::string::npos; at = text.find(variable, at + 1))
+      text.replace(at, std::strlen(variable), typical);
+  }
+  return text.size();
+}
+
+}  // namespace ferry::builder

@@ -1,0 +1,23 @@
+// What Windows can store as a file name, checked before a name goes into a Package: a
+// name it cannot create would only fail on the user's machine.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace ferry::builder {
+
+// Why Windows cannot create `name` (a relative path of components separated by '\'),
+// or "" when it can: a component that is a device name (CON, PRN, AUX, NUL, COM1 to
+// COM9, LPT1 to LPT9, with or without an extension), ends with a dot or a blank, or holds
+// a control character or one of < > : " | ? * /; a byte outside ASCII, which the
+// installer's ANSI calls would turn into another name on each code page.
+std::string WindowsNameProblem(const std::string& name);
+
+// The length `folder` (with variables) has on a typical system once expanded: the
+// variables stand for their usual long forms (#Program Files# "C:\Program Files (x86)").
+size_t TypicalExpandedLength(const std::string& folder);
+
+// ASCII letters in either case are the same on Windows' file systems.
+std::string FoldedName(const std::string& name);
+
+}  // namespace ferry::builder

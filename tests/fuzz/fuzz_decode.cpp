@@ -1,0 +1,59 @@
+// The stored-item decoders (zlib and bzip2 behind one method byte) over arbitrary
+// items, into memory and through the chunked file path, with bounded output.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "streams/decode.h"
+
+namespace {
+
+using namespace ferry::stub;
+
+class BytesInput final : public StoredInput {
+ public:
+  BytesInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
+    size_t n = std::min<size_t>(count, size_ - position_);
+    if (n) std::memcpy(buffer, data_ + position_, n);
+    position_ += n;
+    return n == count ? kFileOk : kFileReadFailed;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+// Counts what is written and refuses more than 8 MiB, like a full disk.
+class BoundedOutput final : public DecodedOutput {
+ public:
+  FileStatus Write(const uint8_t*, uint32_t count) override {
+    written_ += count;
+    return written_ > (8u << 20) ? kFileWriteShort : kFileOk;
+  }
+
+ private:
+  uint64_t written_ = 0;
+};
+
+}  // namespace
+
+// The first two bytes give the decoded size for the in-memory path (at most 64 KiB);
+// the rest is the item, method byte first.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  uint32_t decoded_size = uint32_t(data[0] | data[1] << 8);
+  const uint8_t* item = data + 2;
+  uint32_t stored = uint32_t(size - 2);
+  std::vector<uint8_t> block(decoded_size + 1);
+  BytesInput memory_input(item, stored);
+  DecodeItemToMemory(memory_input, block.data(), decoded_size, stored);
+  BytesInput file_input(item, stored);
+  BoundedOutput out;
+  uint32_t written = 0, checksum = 0;
+  DecodeItem(file_input, stored, out, &written, &checksum);
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "uninstaller/command_line.h"
+#include "uninstaller/paths.h"
+
+using namespace ferry::uninstaller;
+
+TEST(UninstallerCommandLine, SilentSwitchAndOrigin) {
+  struct Case {
+    const char* line;
+    bool ok;
+    bool silent;
+    const char* origin;
+  } cases[] = {
+      {"Uninstall.exe", true, false, ""},
+      {"\"C:\\Program Files\\Hello\\Uninstall.exe\" /X", true, true, ""},
+      {"Uninstall.exe /x", true, true, ""},
+      {"Uninstall.exe /XY", true, false, ""},
+      {"\"C:\\Temp\\fu1.tmp\" /X /ORIGIN=C:\\Program Files\\Hello\\Uninstall.exe  ", true, true,
+       "C:\\Program Files\\Hello\\Uninstall.exe"},
+      {"fu1.tmp /origin=C:\\a.exe", true, false, "C:\\a.exe"},
+      {"fu1.tmp /ORIGIN=", false, false, ""},
+      {"\"unterminated", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    CommandLine parsed;
+    EXPECT_EQ(ParseCommandLine(c.line, &parsed), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_EQ(parsed.silent, c.silent) << c.line;
+    EXPECT_STREQ(parsed.origin, c.origin) << c.line;
+  }
+  CommandLine parsed;
+  std::string long_origin = "u.exe /ORIGIN=C:\\" + std::string(300, 'a');
+  EXPECT_FALSE(ParseCommandLine(long_origin.c_str(), &parsed));
+}
+
+TEST(UninstallerPaths, LoggedFoldersResolveAgainstTheInstallFolder) {
+  char out[260];
+  auto counted = [](const char* s) { return Counted{s, uint16_t(std::strlen(s))}; };
+  ASSERT_TRUE(LoggedItemPath("C:\\P\\Hello", counted("."), counted("a.exe"), out, sizeof out));
+  EXPECT_STREQ(out, "C:\\P\\Hello\\a.exe");
+  ASSERT_TRUE(LoggedItemPath("C:\\P\\Hello", counted(".\\d\\e"), counted("a"), out, sizeof out));
+  EXPECT_STREQ(out, "C:\\P\\Hello\\d\\e\\a");
+  ASSERT_TRUE(LoggedItemPath("C:\\P\\Hello", counted("D:\\x"), counted("a"), out, sizeof out));
+  EXPECT_STREQ(out, "D:\\x\\a");
+  EXPECT_FALSE(LoggedItemPath("C:\\P\\Hello", counted("."), counted("a"), out, 12));
+  EXPECT_TRUE(LoggedItemPath("C:\\P\\Hello", counted("."), counted("a"), out, 13));
+
+  char path[] = "C:\\a\\b";
+  EXPECT_TRUE(ToParentFolder(path));
+  EXPECT_STREQ(path, "C:\\a");
+  EXPECT_FALSE(ToParentFolder(path));  // never the drive itself
+  char share[] = "\\\\srv\\share\\x";
+  EXPECT_TRUE(ToParentFolder(share));
+  EXPECT_FALSE(ToParentFolder(share));
+  EXPECT_STREQ(share, "\\\\srv\\share");
+
+  EXPECT_TRUE(IsWithinFolder("C:\\P\\Hello", "c:\\p\\hello"));
+  EXPECT_TRUE(IsWithinFolder("C:\\P\\Hello\\x", "C:\\P\\Hello"));
+  EXPECT_FALSE(IsWithinFolder("C:\\P\\Hello2", "C:\\P\\Hello"));
+  EXPECT_FALSE(IsWithinFolder("C:\\P", "C:\\P\\Hello"));
+}

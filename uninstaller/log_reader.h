@@ -1,0 +1,80 @@
+// Reads the records appended behind the uninstaller's own program image: the texts of
+// its dialogs (4660), then the installation's log (4661 files, 4662 shortcuts, 4663
+// registry keys, 4665 extensions, 4666 values), ended by the end record. Portable: the
+// caller hands in the file's bytes.
+//
+// What cannot be read whole is left out and marks the log damaged: a record that runs
+// past the file, a record whose items do not fill its body exactly, an item whose name
+// could lead outside what was logged. Records before the damage are kept, so that the
+// uninstaller removes what it can read and nothing else. A log without the end record
+// (an installation that stopped) is kept for what it lists.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "format/uninstaller_data.h"
+
+namespace ferry::uninstaller {
+
+struct Counted {
+  const char* text = nullptr;  // not terminated; points into the file's bytes
+  uint16_t length = 0;
+};
+
+struct LoggedFile {
+  Counted folder;  // ".", ".\sub\dir" (below the install folder) or an absolute folder
+  Counted name;       // empty for a folder entry: the record names the folder itself
+  uint8_t flags = 0;  // format/uninstall_log.h: shared, font, registered
+};
+
+struct LoggedShortcut {
+  uint8_t depth = 0;  // backslashes in the group name: how many folders above are its own
+  Counted folder;
+  Counted name;
+};
+
+struct LoggedKey {
+  uint32_t root = 0;  // root key code
+  Counted path;
+};
+
+template <class T>
+struct Items {
+  T* at = nullptr;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+};
+
+enum class LogEnd { kComplete, kOpen, kMissing };
+
+struct UninstallLog {
+  Counted texts[format::uninstaller_data::kTextCount];
+  uint32_t options = 0;
+  Items<LoggedFile> files;
+  Items<LoggedShortcut> shortcuts;
+  Items<LoggedKey> keys;
+  Items<Counted> extensions;
+  LogEnd end = LogEnd::kMissing;
+  bool damaged = false;
+  bool out_of_memory = false;
+};
+
+// The first byte after a PE image's last section: where appended data starts. 0 when
+// `file` is no PE image whose headers and sections lie inside it.
+size_t AppendedDataOffset(const uint8_t* file, size_t size);
+
+// Reads the records from `offset` on. `log` must be empty; free it with FreeLog. Items
+// point into `file`, which must outlive them.
+void ReadUninstallLog(const uint8_t* file, size_t size, size_t offset, UninstallLog* log);
+void FreeLog(UninstallLog* log);
+
+// The checks every logged name passes: a plain file or folder name (not empty, not "."
+// or "..", no separators, drive colons, wildcards or control characters).
+bool IsPlainName(const char* text, size_t length);
+// A logged folder: "." or ".\" + plain names below the install folder, or an absolute
+// folder ("C:" or "C:\a\b", "\\server\share\a") made of plain names.
+bool IsLoggedFolder(const char* text, size_t length);
+// A registry key path below a root: parts separated by single backslashes, none empty.
+bool ArePlainKeyNames(const char* text, size_t length);
+
+}  // namespace ferry::uninstaller

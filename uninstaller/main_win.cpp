@@ -1,0 +1,153 @@
+// Ferry's uninstaller. The program the user (or a script, or Windows' list of programs)
+// starts hands the work to a copy of itself in the temporary folder and waits for it;
+// the copy reads the log appended to its file, asks, removes, and reports.
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/file_win.h"
+#include "common/handles_win.h"
+#include "common/system_library_win.h"
+#include "common/text.h"
+#include "format/uninstaller_data.h"
+#include "uninstaller/command_line.h"
+#include "uninstaller/dialogs_win.h"
+#include "uninstaller/exit_codes.h"
+#include "uninstaller/log_reader.h"
+#include "uninstaller/self_copy_win.h"
+#include "uninstaller/uninstall_win.h"
+
+namespace ferry::uninstaller {
+
+namespace ud = format::uninstaller_data;
+using stub::kPath;
+
+namespace {
+
+// A log far larger than any installation writes is no uninstaller of ours.
+constexpr uint32_t kMaxFileSize = 64u << 20;
+
+const char* const kDefaultTexts[ud::kTextCount] = {
+    "Uninstall",
+    "Do you want to remove this program and all of its components?",
+    "Removing the program...",
+    "The program was removed from your computer.",
+    "The program was removed. Some of its files are in use: restart Windows to finish "
+    "removing them.",
+    "The uninstall information is damaged. Only what could be read was removed.",
+};
+
+struct FileBytes {
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  ~FileBytes() { std::free(bytes); }
+};
+
+bool ReadWholeFile(const char* path, FileBytes* out) {
+  stub::UniqueFile file(stub::OpenFileForMode(path, stub::kOpenRead));
+  if (!file) return false;
+  uint32_t size = stub::FileSizeOf(file.get());
+  if (size == 0 || size > kMaxFileSize) return false;
+  out->bytes = static_cast<uint8_t*>(std::malloc(size));
+  out->size = size;
+  return out->bytes && stub::ReadFromFile(file.get(), out->bytes, size) == stub::kFileOk;
+}
+
+// The copy works only for a started program that is the same file as itself, so that a
+// mistaken /ORIGIN can never point the log at another folder.
+bool SameFile(const FileBytes& own, const char* origin) {
+  FileBytes other;
+  return ReadWholeFile(origin, &other) && other.size == own.size &&
+         std::memcmp(other.bytes, own.bytes, own.size) == 0;
+}
+
+using DialogTexts = char[ud::kTextCount][1024];
+
+// The dialogs' texts: the log's, else the defaults.
+void FillTexts(const UninstallLog& log, DialogTexts& texts) {
+  for (int i = 0; i < ud::kTextCount; ++i) {
+    const Counted& text = log.texts[i];
+    if (text.length == 0) {
+      stub::CopyText(texts[i], sizeof texts[i], kDefaultTexts[i]);
+      continue;
+    }
+    size_t n = text.length < sizeof texts[i] ? text.length : sizeof texts[i] - 1;
+    std::memcpy(texts[i], text.text, n);
+    texts[i][n] = 0;
+  }
+}
+
+void AdvanceProgress(void* window) { static_cast<ProgressWindow*>(window)->Advance(); }
+
+int ExitCodeOf(const UninstallLog& log, const UninstallOutcome& outcome) {
+  if (log.damaged || log.out_of_memory) return kExitDamagedLog;
+  if (outcome.failed) return kExitFailed;
+  return outcome.restart_needed ? kExitRestartNeeded : kExitDone;
+}
+
+int ResultText(int exit_code) {
+  switch (exit_code) {
+    case kExitDamagedLog: return ud::kDamaged;
+    case kExitRestartNeeded: return ud::kRestart;
+    default: return ud::kDone;
+  }
+}
+
+int Remove(const UninstallLog& log, const char* origin, const char* parking, bool silent) {
+  DialogTexts texts;
+  FillTexts(log, texts);
+  bool quiet = silent || (log.options & ud::kNeverAsk);
+  if (!quiet && !AskToRemove(texts[ud::kTitle], texts[ud::kQuestion])) return kExitCancelled;
+  UninstallOutcome outcome;
+  int exit_code;
+  if (quiet) {
+    outcome = RemoveInstallation(log, origin, parking, nullptr, nullptr);
+    return ExitCodeOf(log, outcome);
+  }
+  ProgressWindow progress(texts[ud::kTitle], texts[ud::kProgress], CountSteps(log));
+  outcome = RemoveInstallation(log, origin, parking, AdvanceProgress, &progress);
+  exit_code = ExitCodeOf(log, outcome);
+  ShowResult(progress.window(), texts[ud::kTitle], texts[ResultText(exit_code)],
+             exit_code != kExitDone);
+  return exit_code;
+}
+
+int Work(const char* self, const char* origin, const char* parking, bool silent) {
+  FileBytes own;
+  if (!ReadWholeFile(self, &own)) return kExitFailed;
+  if (origin != self && !SameFile(own, origin)) return kExitFailed;
+  UninstallLog log;
+  ReadUninstallLog(own.bytes, own.size, AppendedDataOffset(own.bytes, own.size), &log);
+  // A DLL's DllUnregisterServer may use COM.
+  HRESULT com = CoInitialize(nullptr);
+  int exit_code = Remove(log, origin, parking, silent);
+  if (SUCCEEDED(com)) CoUninitialize();
+  FreeLog(&log);
+  return exit_code;
+}
+
+}  // namespace
+
+int Main() {
+  stub::RestrictDllSearchToSystem();
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  CommandLine command;
+  if (!ParseCommandLine(GetCommandLineA(), &command)) return kExitFailed;
+  char self[kPath];
+  DWORD n = GetModuleFileNameA(nullptr, self, kPath);
+  if (n == 0 || n >= kPath) return kExitFailed;
+  if (command.origin[0]) {
+    char parking[kPath];
+    return Work(self, command.origin, ParkingPathOf(self, parking) ? parking : nullptr,
+                command.silent);
+  }
+  int exit_code = kExitFailed;
+  if (RunFromTemporaryCopy(self, command.silent, &exit_code)) return exit_code;
+  return Work(self, self, nullptr, command.silent);
+}
+
+}  // namespace ferry::uninstaller
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return ferry::uninstaller::Main(); }

@@ -1,0 +1,81 @@
+#include "uninstaller/self_copy_win.h"
+
+#include <windows.h>
+
+#include "common/handles_win.h"
+#include "common/text.h"
+#include "uninstaller/removal_win.h"
+
+namespace ferry::uninstaller {
+
+namespace {
+
+constexpr DWORD kDeleteWindowMs = 5000;
+constexpr DWORD kDeleteRetryMs = 50;
+
+bool IsNt() { return (GetVersion() & 0x80000000u) == 0; }
+
+// A new, unique file in the temporary folder, holding a copy of `self`.
+bool MakeCopy(const char* self, char* copy) {
+  char folder[kPath];
+  DWORD n = GetTempPathA(kPath, folder);
+  if (n == 0 || n >= kPath) return false;
+  if (!GetTempFileNameA(folder, "fu", 0, copy)) return false;
+  if (CopyFileA(self, copy, FALSE)) return true;
+  DeleteFileA(copy);
+  return false;
+}
+
+// The copy's image stays mapped for a moment after the process has ended.
+void RemoveWhenReleased(const char* path) {
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return;
+  for (DWORD waited = 0; waited < kDeleteWindowMs; waited += kDeleteRetryMs) {
+    if (DeleteFileA(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return;
+    Sleep(kDeleteRetryMs);
+  }
+  DeleteAtRestart(path, IsNt());
+}
+
+// This program's own file, moved beside the copy, cannot go while it runs.
+void RemoveParkedSelf(const char* copy) {
+  char parked[kPath];
+  if (!ParkingPathOf(copy, parked) || GetFileAttributesA(parked) == INVALID_FILE_ATTRIBUTES) return;
+  if (!DeleteFileA(parked)) DeleteAtRestart(parked, IsNt());
+}
+
+bool StartAndWait(const char* copy, const char* self, bool silent, int* exit_code) {
+  char command[3 * kPath];
+  const char* parts[] = {"\"", copy, silent ? "\" /X /ORIGIN=" : "\" /ORIGIN=", self};
+  if (!stub::JoinText(command, sizeof command, parts, 4)) return false;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(copy, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  stub::UniqueHandle thread(process.hThread), handle(process.hProcess);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.hProcess, &code)) return false;
+  *exit_code = int(code);
+  return true;
+}
+
+}  // namespace
+
+bool ParkingPathOf(const char* copy, char* out) {
+  const char* parts[] = {copy, ".origin"};
+  return stub::JoinText(out, kPath, parts, 2);
+}
+
+bool RunFromTemporaryCopy(const char* self, bool silent, int* exit_code) {
+  char copy[kPath];
+  if (!MakeCopy(self, copy)) return false;
+  bool ran = StartAndWait(copy, self, silent, exit_code);
+  RemoveWhenReleased(copy);
+  if (ran) RemoveParkedSelf(copy);
+  return ran;
+}
+
+}  // namespace ferry::uninstaller
