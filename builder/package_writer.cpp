@@ -213,7 +213,12 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   // Per variant: the entries, with the placement of each entry's data.
   std::vector<Job> jobs;
   std::vector<std::vector<size_t>> job_of(model.variants.size());
-  const auto bases = PlanPatchBases(model);
+  // The installer reads a payload split into volumes forward only, so an entry there
+  // can neither share an earlier item nor patch against one: every file is stored whole.
+  const bool one_volume = model.volume_size == 0;
+  auto bases = PlanPatchBases(model);
+  if (!one_volume)
+    for (auto& variant_bases : bases) variant_bases.assign(variant_bases.size(), std::nullopt);
   for (size_t v = 0; v < model.variants.size(); ++v) {
     for (size_t i = 0; i < model.variants[v].files.size(); ++i) {
       const FileItem& f = model.variants[v].files[i];
@@ -297,7 +302,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
         ++result.patch_count;
       }
       ContentKey key{job.size, job.checksum, job.content_hash};
-      bool shareable = !job.is_patch && !(f.kind & ft::kKindUninstaller);
+      bool shareable = one_volume && !job.is_patch && !(f.kind & ft::kKindUninstaller);
       if (auto it = stored_once.find(key); shareable && it != stored_once.end()) {
         placements[i].payload_offset = it->second.payload_offset;
         placements[i].stored_size = it->second.stored_size;

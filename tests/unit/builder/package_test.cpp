@@ -309,7 +309,11 @@ TEST_F(PackageTest, BuildsAreReproducible) {
 
 // The installer holds the first V payload bytes; each volume a u32 size and the next V.
 TEST_F(PackageTest, VolumesSplitThePayload) {
-  BuildResult whole = Build(2, 0);
+  // A volume size no payload here reaches: the layout of a split payload (every file
+  // stored whole, nothing shared), all of it in the installer.
+  BuildResult whole = Build(2, 0xFFFFFFFFu);
+  EXPECT_EQ(whole.shared_count, 0u);
+  EXPECT_LT(Build(2, 0).payload_size + 1000, whole.payload_size) << "a single payload shares the repeated file";
   const uint64_t total = whole.payload_size;
   for (uint64_t v : {uint64_t(1000), uint64_t(65536), total - 1, total, total + 5}) {
     SCOPED_TRACE(v);

@@ -417,8 +417,13 @@ source = "v2"
   SelectVariant(1);
   std::vector<ft::FileEntry> entries;
   ForEachEntry([&](ft::FileEntry* e) { entries.push_back(*e); });
-  ASSERT_EQ(entries.size(), 2u);
-  const ft::FileEntry& app = entries[0];
+  auto named = [](const std::vector<ft::FileEntry>& list, const char* name) {
+    for (const ft::FileEntry& e : list)
+      if (std::strcmp(e.items[0], name) == 0) return e;
+    ADD_FAILURE() << "no entry " << name;
+    return ft::FileEntry{};
+  };
+  const ft::FileEntry app = named(entries, "app.dll");
   ASSERT_TRUE(app.kind & ft::kKindPatch);
   EXPECT_LT(app.stored_size, 2000u);
   ft::FileEntry base;
@@ -431,8 +436,9 @@ source = "v2"
   EXPECT_EQ(result.size, app.file_size);
   EXPECT_EQ(result.checksum, app.checksum);
   // The unchanged file is no patch: it shares the first version's stored item.
-  EXPECT_FALSE(entries[1].kind & ft::kKindPatch);
-  EXPECT_EQ(entries[1].payload_offset, old_entries[1].payload_offset);
+  const ft::FileEntry same_now = named(entries, "data\\same.bin");
+  EXPECT_FALSE(same_now.kind & ft::kKindPatch);
+  EXPECT_EQ(same_now.payload_offset, named(old_entries, "data\\same.bin").payload_offset);
   // A patch whose stored size ends inside its data block is invalid data.
   SpanInput cut(installer.data() + g_package.payload_start + app.payload_offset, app.stored_size);
   uint32_t budget = app.stored_size - 1;
@@ -441,9 +447,14 @@ source = "v2"
   EXPECT_EQ(ReadPatchBlock(cut, &budget, app.file_size, &data), kPatchBlockInvalid);
   EXPECT_EQ(data.bytes, nullptr);
   Free(&commands.bytes);
-  // A base reference outside the Package is no base.
+  // A base reference outside the Package, to the patch itself or to another Variant's
+  // uninstaller is no base.
   ft::FileEntry wrong = app;
-  for (auto [variant, entry] : {std::pair{5, 0}, std::pair{0, 2}, std::pair{0, -1}, std::pair{1, 0}}) {
+  int own = 0;
+  while (entries[size_t(own)].bytes != app.bytes) ++own;
+  ASSERT_TRUE(old_entries[0].kind & ft::kKindUninstaller);
+  for (auto [variant, entry] : {std::pair{5, 0}, std::pair{0, int(old_entries.size())}, std::pair{0, -1},
+                                std::pair{1, own}, std::pair{0, 0}}) {
     wrong.base_variant = uint16_t(variant);
     wrong.base_entry = entry;
     EXPECT_FALSE(FindBaseEntry(wrong, &base)) << variant << "/" << entry;
