@@ -1,5 +1,7 @@
 #include "builder/extract.h"
 
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "builder/io.h"
 #include "builder/model_check.h"
 #include "builder/names.h"
+#include "builder/patch_encoder.h"
 #include "format/byte_reader.h"
 #include "format/file_table.h"
 #include "format/records.h"
@@ -35,6 +38,49 @@ fs::path TargetPath(const fs::path& dir, const ft::FileEntry& e, const std::stri
   if (rel.empty()) throw std::runtime_error(label + ": empty name");
   if (e.destination == ft::kDestInstallFolder) return dir / rel;
   return dir / ("_" + ValueName(DestinationNames(), e.destination)) / rel.filename();
+}
+
+void CheckChecksum(const std::vector<uint8_t>& data, const ft::FileEntry& e, const std::string& label) {
+  uint32_t sum = format::PayloadChecksum(data.data(), data.size(), 0);
+  if (sum == e.checksum) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "checksum 0x%08X, the FileTable records 0x%08X", sum, e.checksum);
+  throw std::runtime_error(label + ": " + buf);
+}
+
+// The entry's stored item, decoded and (unless it is the uninstaller) tested.
+std::vector<uint8_t> DecodeEntry(PayloadReader& payload, const ft::FileEntry& e, const std::string& label) {
+  std::vector<uint8_t> stored = payload.Read(e.payload_offset, e.stored_size);
+  std::vector<uint8_t> data;
+  try {
+    DecodeStored(stored.data(), stored.size(), e.file_size, &data);
+  } catch (const DecodeError& error) {
+    throw std::runtime_error(label + ": " + error.what());
+  }
+  if (!(e.kind & ft::kKindUninstaller)) CheckChecksum(data, e, label);
+  return data;
+}
+
+// A patch entry's file: its base decoded, then the patch applied by the installer's own
+// decoder. Returns: nothing when the base is read from the source folder at install time.
+std::optional<std::vector<uint8_t>> PatchedEntry(const PackageView& p, PayloadReader& payload,
+                                                 const ft::FileEntry& e, const std::string& label) {
+  auto base = EntryOf(p, e.base_variant, e.base_entry);
+  if (!base || (base->kind & (ft::kKindPatch | ft::kKindUninstaller)) ||
+      (base->flags & (ft::kFolderEntry | ft::kExternal | ft::kDownload)))
+    throw std::runtime_error(label + ": the patch's base (variant " + std::to_string(e.base_variant) +
+                             " entry " + std::to_string(e.base_entry) + ") is not a stored file");
+  if (base->flags & ft::kSourceCopy) return std::nullopt;
+  std::vector<uint8_t> base_data = DecodeEntry(payload, *base, label + " (its base)");
+  std::vector<uint8_t> patch = payload.Read(e.payload_offset, e.stored_size);
+  std::vector<uint8_t> data;
+  try {
+    data = ApplyPatchData(patch, base_data, e.file_size);
+  } catch (const DecodeError& error) {
+    throw std::runtime_error(label + ": " + error.what());
+  }
+  CheckChecksum(data, e, label);
+  return data;
 }
 
 }  // namespace
@@ -69,22 +115,18 @@ ExtractSummary ExtractVariant(const PackageView& p, size_t variant, const fs::pa
       ++summary.skipped;
       continue;
     }
-    std::vector<uint8_t> stored = payload.Read(e.payload_offset, e.stored_size);
     std::vector<uint8_t> data;
-    try {
-      DecodeStored(stored.data(), stored.size(), e.file_size, &data);
-    } catch (const DecodeError& error) {
-      throw std::runtime_error(label + ": " + error.what());
-    }
-    bool uninstaller = e.kind & ft::kKindUninstaller;
-    if (!uninstaller) {
-      uint32_t sum = format::PayloadChecksum(data.data(), data.size(), 0);
-      if (sum != e.checksum) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "checksum 0x%08X, the FileTable records 0x%08X", sum, e.checksum);
-        throw std::runtime_error(label + ": " + buf);
+    if (e.kind & ft::kKindPatch) {
+      auto patched = PatchedEntry(p, payload, e, label);
+      if (!patched) {
+        ++summary.skipped;
+        continue;
       }
-    } else if (p.uninstaller_image) {
+      data = std::move(*patched);
+    } else {
+      data = DecodeEntry(payload, e, label);
+    }
+    if ((e.kind & ft::kKindUninstaller) && p.uninstaller_image) {
       const auto& image = p.uninstaller_image->body;
       data.insert(data.begin(), image.begin(), image.end());
     }

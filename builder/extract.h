@@ -11,7 +11,8 @@ namespace ferry::builder {
 struct ExtractSummary {
   size_t files = 0;
   size_t folders = 0;
-  size_t skipped = 0;  // entries without data in the payload (source copies, external files)
+  size_t skipped = 0;  // entries without data in the payload (source copies, external files,
+                       // patches whose base is read from the source folder)
   uint64_t bytes = 0;
 };
 

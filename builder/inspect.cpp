@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <ctime>
 #include <tuple>
 #include <string>
@@ -482,7 +483,50 @@ Node EntryNode(const ft::FileEntry& e) {
 // More entries than any real product has: the printout of a damaged table stays bounded.
 constexpr uint32_t kMaxListedEntries = 65536;
 
-Node FileTableNode(const RecordView& r, PayloadReader* payload) {
+// Every Variant's item-0 names by entry index, each table walked once (a damaged table
+// up to its first bad entry, at most kMaxListedEntries).
+using EntryNames = std::vector<std::vector<std::string>>;
+
+EntryNames NamesOfEntries(const PackageView& p) {
+  EntryNames names(p.variants.size());
+  for (size_t v = 0; v < p.variants.size(); ++v) {
+    if (!p.variants[v].files || p.variants[v].files->body.size() < 4) continue;
+    const auto& b = p.variants[v].files->body;
+    uint32_t count = std::min(LoadU32(b.data()), kMaxListedEntries);
+    ft::FileEntry e;
+    for (size_t at = 4; names[v].size() < count && ft::ParseEntry(b.data(), b.size(), at, &e); at += e.size)
+      names[v].push_back(e.items[0] ? e.items[0] : "");
+  }
+  return names;
+}
+
+std::string EntryLabel(const EntryNames& names, size_t variant, int64_t index) {
+  std::string label = "variant " + std::to_string(variant) + " entry " + std::to_string(index);
+  if (variant >= names.size() || index < 0 || uint64_t(index) >= names[variant].size())
+    return label + " (no such entry)";
+  return label + " '" + names[variant][size_t(index)] + "'";
+}
+
+// Where each payload offset was first used, to show entries that share stored data.
+struct DataOrigins {
+  EntryNames names;
+  std::map<uint32_t, std::string> first_use;
+};
+
+// Adds the patch's base, or the entry whose stored data this one shares.
+void AddDataOrigin(size_t variant, size_t index, const ft::FileEntry& e, DataOrigins* origins, Node& n) {
+  if (e.kind & ft::kKindPatch) {
+    n.Add("patch_base", Node::Str(EntryLabel(origins->names, e.base_variant, e.base_entry)));
+    return;
+  }
+  if (e.stored_size == 0 || (e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy))) return;
+  auto [it, added] =
+      origins->first_use.emplace(e.payload_offset, EntryLabel(origins->names, variant, int64_t(index)));
+  if (!added) n.Add("shares_data_with", Node::Str(it->second));
+}
+
+Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload, DataOrigins* origins) {
+  const RecordView& r = *p.variants[variant].files;
   Node list = Node::Array();
   const auto& b = r.body;
   if (b.size() < 4) {
@@ -502,11 +546,14 @@ Node FileTableNode(const RecordView& r, PayloadReader* payload) {
       break;
     }
     Node n = EntryNode(e);
+    AddDataOrigin(variant, i, e, origins, n);
     for (auto& [key, value] : n.fields) {
       if (key != "method") continue;
       bool has_data = e.stored_size > 0 && !(e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy));
       std::string method = "none";
-      if (has_data) {
+      if (e.kind & ft::kKindPatch) {
+        method = "patch";
+      } else if (has_data) {
         try {
           auto first = payload->Read(e.payload_offset, 1);
           method = first[0] == 1 ? "zlib" : first[0] == 2 ? "bzip2" : "unknown (" + std::to_string(first[0]) + ")";
@@ -595,10 +642,12 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   Node backgrounds = BackgroundsNode(p);
   if (!backgrounds.items.empty()) root.Add("backgrounds", std::move(backgrounds));
   Node variants = Node::Array();
-  for (const VariantView& v : p.variants) {
+  DataOrigins origins{NamesOfEntries(p), {}};
+  for (size_t i = 0; i < p.variants.size(); ++i) {
+    const VariantView& v = p.variants[i];
     Node n = VariantNode(*v.table);
     n.Add("uninstall_extras_size", Node::Num(v.extras ? v.extras->decoded_size : 0));
-    n.Add("files", v.files ? FileTableNode(*v.files, &payload) : Node::Array());
+    n.Add("files", v.files ? FileTableNode(p, i, &payload, &origins) : Node::Array());
     if (v.ini) n.Add("ini", IniListNode(*v.ini));
     if (v.registry) n.Add("registry", RegValuesNode(*v.registry));
     if (v.patches) n.Add("patches", FilePatchesNode(*v.patches));

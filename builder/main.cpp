@@ -17,6 +17,7 @@
 #include "builder/model_check.h"
 #include "builder/package_reader.h"
 #include "builder/package_writer.h"
+#include "builder/patch_encoder.h"
 #include "builder/sign.h"
 #include "builder/version.h"
 #include "format/setup_header.h"
@@ -33,6 +34,7 @@ Usage:
   ferry build --dir DIR --name NAME -o setup.exe   installer of every file below DIR
   ferry inspect setup.exe [--json]                 what an installer holds
   ferry extract setup.exe DIR [--variant N]        decode a variant's files into DIR
+  ferry diff OLD NEW -o PATCH                      the patch data a Package would store
   ferry --version
 
 Run `ferry COMMAND --help` for the options of a command.
@@ -114,8 +116,10 @@ Usage:
 
 Decodes every file of variant N (default 0) into DIR with its subfolders, reading the
 payload on into the volume files beside the installer, and checks each file's size and
-checksum against its FileTable entry. Folder entries become folders; source copies
-and external files are not in the payload and are skipped. Files for the install
+checksum against its FileTable entry. Patch entries are rebuilt from their base (another
+variant's file) with the installer's own patch decoder. Folder entries become folders;
+source copies, external files and patches whose base is read from the source folder
+at install time are skipped. Files for the install
 folder keep their relative names; files for other destinations go to
 DIR/_<destination>/ (for example DIR/_system/x.dll). A name that would leave DIR
 (absolute, a drive, or "..") is refused.
@@ -241,6 +245,8 @@ int Build(Args& args) {
   std::cerr << "ferry: wrote " << *output << " (" << result.installer.size() << " bytes, "
             << result.file_count << " entries, payload " << result.payload_size << " bytes";
   if (!result.volumes.empty()) std::cerr << ", " << result.volumes.size() << " volume files";
+  if (result.patch_count) std::cerr << ", " << result.patch_count << " stored as patches";
+  if (result.shared_count) std::cerr << ", " << result.shared_count << " sharing identical data";
   if (!result.parts.empty())
     std::cerr << ", " << result.parts.size() << " downloaded parts in " << PartsFolder(*output).string();
   std::cerr << ")\n";
@@ -283,6 +289,40 @@ int Extract(Args& args) {
   return 0;
 }
 
+const char kDiffHelp[] = R"(ferry diff - writes the patch that turns one file into another
+
+Usage:
+  ferry diff OLD NEW -o PATCH
+
+Writes the patch data that a Package stores for a file kept as a patch (command block
+and data block, each compressed or raw, whichever is smaller), then applies it to OLD
+with the installer's own decoder and checks that it gives NEW. For measuring patches
+against other delta tools; installers get their patches from `patch-from` and
+`patch-base` in the manifest.
+)";
+
+int Diff(Args& args) {
+  std::vector<std::string> positional;
+  std::optional<std::string> output;
+  while (args.More()) {
+    std::string a = args.Next();
+    if (a == "--help" || a == "-h") { std::cout << kDiffHelp; return 0; }
+    else if (a == "-o") output = args.Value(a);
+    else if (!a.empty() && a[0] == '-') throw std::runtime_error("diff: unknown option " + a);
+    else positional.push_back(a);
+  }
+  if (positional.size() != 2 || !output) throw std::runtime_error("diff: give OLD, NEW and -o PATCH (see ferry diff --help)");
+  std::vector<uint8_t> old_file = ReadWholeFile(positional[0]);
+  std::vector<uint8_t> new_file = ReadWholeFile(positional[1]);
+  std::vector<uint8_t> patch = EncodePatch(old_file, new_file);
+  if (ApplyPatchData(patch, old_file, new_file.size()) != new_file)
+    throw std::logic_error("diff: the patch does not rebuild NEW");
+  WriteWholeFile(*output, patch);
+  std::cerr << "ferry: wrote " << *output << " (" << patch.size() << " bytes for " << new_file.size()
+            << ")\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,6 +341,7 @@ int main(int argc, char** argv) {
     if (command == "build") return Build(args);
     if (command == "inspect") return Inspect(args);
     if (command == "extract") return Extract(args);
+    if (command == "diff") return Diff(args);
     std::cerr << "ferry: unknown command '" << command << "'\n\n" << kMainHelp;
     return 2;
   } catch (const std::exception& e) {

@@ -514,7 +514,38 @@ void ReadTimesAndVersion(Table& t, FileItem& f) {
   if (auto v = t.Int("language", 0, 0xFFFF)) f.language = uint32_t(*v);
 }
 
-FileItem ReadFile(Table t, Context& c) {
+// Variant names so far, then the names of the later Variants; a base names one of them.
+using VariantNames = std::vector<std::string>;
+
+std::optional<size_t> VariantIndex(const VariantNames& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return i;
+  return std::nullopt;
+}
+
+// patch-base = "VARIANT" or { variant = "VARIANT", name = "NAME" } (the name defaults
+// to the file's own).
+void ReadPatchBase(Table& t, FileItem& f, const VariantNames& names) {
+  const toml::node* n = t.Get("patch-base");
+  if (!n) return;
+  std::string variant, name = f.name;
+  if (n->is_string()) {
+    variant = n->as_string()->get();
+  } else if (n->is_table()) {
+    Table base(t.context(), *n->as_table(), t.Key("patch-base"));
+    variant = base.Str("variant").value_or("");
+    if (auto v = base.Str("name")) name = *v;
+    base.Done();
+  } else {
+    t.Fail("patch-base", "expected a Variant name or { variant = \"...\", name = \"...\" }");
+  }
+  auto index = VariantIndex(names, variant);
+  if (!index) t.Fail("patch-base", "no variant named '" + variant + "'");
+  if (f.source.empty()) t.Fail("patch-base", "only a file with a source can be a patch");
+  f.patch_base = PatchBaseRef{*index, name};
+}
+
+FileItem ReadFile(Table t, Context& c, const VariantNames& base_names) {
   FileItem f;
   f.key = t.path();
   ReadEntryCommon(t, f);
@@ -538,6 +569,7 @@ FileItem ReadFile(Table t, Context& c) {
       t.Fail("method", "expected zlib, bzip2 or auto");
   }
   ReadTimesAndVersion(t, f);
+  ReadPatchBase(t, f, base_names);
   if ((f.flags & (ft::kCheckVersion | ft::kCheckLanguage)) && !f.version_ms && f.source.empty())
     t.Fail("flags", "the version test needs a source file or a version");
   if (f.source.empty()) f.flags &= ~ft::kHasFileTimes;
@@ -781,7 +813,7 @@ std::vector<T> ReadList(Table& t, const std::string& name, Read read) {
   return out;
 }
 
-Variant ReadVariant(Table t, Context& c, Model& m, bool* pages_given) {
+Variant ReadVariant(Table t, Context& c, Model& m, const VariantNames& names, bool* pages_given) {
   Variant v;
   v.product_name = m.product;
   v.default_folder = "#Program Files#\\" + m.product;
@@ -810,7 +842,12 @@ Variant ReadVariant(Table t, Context& c, Model& m, bool* pages_given) {
   if (auto msgs = t.Sub("messages")) ReadMessages(*msgs, v);
   if (t.Get("license")) v.messages.try_emplace({2, 3}, LicenseText(t, "license", c));
   if (t.Get("uninstaller")) v.uninstaller = ReadUninstaller(t, c);
-  for (Table& f : t.Tables("files")) v.files.push_back(ReadFile(f, c));
+  if (auto from = t.Str("patch-from")) {
+    auto index = VariantIndex(names, *from);
+    if (!index) t.Fail("patch-from", "no variant named '" + *from + "'");
+    v.patch_from = *index;
+  }
+  for (Table& f : t.Tables("files")) v.files.push_back(ReadFile(f, c, names));
   for (Table& f : t.Tables("folders")) v.files.push_back(ReadFolder(f));
   for (Table& f : t.Tables("trees")) ReadTree(f, c, v, m);
   v.ini = ReadList<format::lists::IniValue>(t, "ini", ReadIniValue);
@@ -871,10 +908,15 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
   auto variants = root.Tables("variant");
   if (variants.empty()) throw ManifestError(name + ":1: variant: the manifest needs at least one [[variant]]");
   std::vector<bool> pages_given;
+  VariantNames names;  // a patch base may name a Variant before or after its own
+  for (size_t i = 0; i < variants.size(); ++i) {
+    const toml::node* n = variants[i].Get("name");
+    names.push_back(n && n->is_string() ? n->as_string()->get() : Variant().variant_name);
+  }
   for (size_t i = 0; i < variants.size(); ++i) {
     if (i == 16) variants[i].Fail("name", "a Package holds at most 16 variants");
     bool given = false;
-    m.variants.push_back(ReadVariant(variants[i], c, m, &given));
+    m.variants.push_back(ReadVariant(variants[i], c, m, names, &given));
     pages_given.push_back(given);
   }
   std::map<std::pair<int, int>, std::string> control_texts;

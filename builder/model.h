@@ -121,6 +121,13 @@ struct FileTimes {
   uint64_t creation = 0, last_access = 0, last_write = 0;  // FILETIME values
 };
 
+// The base a file may be stored as a patch against: the file of that item-0 name in
+// another Variant of the Package.
+struct PatchBaseRef {
+  size_t variant = 0;
+  std::string name;
+};
+
 struct FileItem {
   std::filesystem::path source;  // empty for folder entries and external files
   std::string name;              // item 0, Windows separators
@@ -136,6 +143,8 @@ struct FileItem {
   // The version block (flags CheckVersion or CheckLanguage); read from the file's
   // VERSIONINFO resource unless the manifest gives it.
   std::optional<uint32_t> version_ms, version_ls, language;
+  // A named base (`patch-base`); Variant::patch_from gives one to every file by name.
+  std::optional<PatchBaseRef> patch_base;
   // Filled by the writer for entries that carry data.
   std::vector<uint8_t> inline_data;  // data that is not read from `source` (the uninstaller)
   std::string key;                   // its key path, "variant[0].files[3]"
@@ -187,6 +196,9 @@ struct Variant {
   // Every variant gets Ferry's uninstaller unless the manifest says `uninstaller = false`.
   std::optional<UninstallerImage> uninstaller = UninstallerImage{};
   std::vector<FileItem> files;
+  // `patch-from`: files are stored as patches against this Variant's files of the same
+  // name when that is smaller.
+  std::optional<size_t> patch_from;
   // The system changes made after copying: INI values, registry values, file patches.
   std::vector<format::lists::IniValue> ini;
   std::vector<format::lists::RegValue> registry;

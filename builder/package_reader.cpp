@@ -219,4 +219,17 @@ std::vector<uint8_t> PayloadReader::Read(uint64_t offset, uint32_t size) {
   return out;
 }
 
+std::optional<format::file_table::FileEntry> EntryOf(const PackageView& p, size_t variant, int64_t index) {
+  if (variant >= p.variants.size() || index < 0 || !p.variants[variant].files) return std::nullopt;
+  const auto& b = p.variants[variant].files->body;
+  if (b.size() < 4 || uint64_t(index) >= format::LoadU32(b.data())) return std::nullopt;
+  size_t at = 4;
+  format::file_table::FileEntry e;
+  for (int64_t i = 0; i <= index; ++i) {
+    if (!format::file_table::ParseEntry(b.data(), b.size(), at, &e)) return std::nullopt;
+    at += e.size;
+  }
+  return e;
+}
+
 }  // namespace ferry::builder

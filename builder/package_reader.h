@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "format/file_table.h"
 
 namespace ferry::builder {
 
@@ -49,6 +52,10 @@ inline constexpr uint32_t kMaxRecordSize = 256u << 20;
 inline constexpr uint64_t kMaxDecodedTotal = uint64_t(1) << 30;
 
 PackageView ReadPackage(const std::filesystem::path& installer);
+
+// Entry `index` of Variant `variant`'s FileTable; none when there is no such entry or
+// the table is damaged before it. The entry points into the PackageView's record.
+std::optional<format::file_table::FileEntry> EntryOf(const PackageView& p, size_t variant, int64_t index);
 PackageView ParsePackage(const std::vector<uint8_t>& bytes, const std::filesystem::path& name);
 
 // Reads payload bytes by their offset in the whole payload: the installer's part first,

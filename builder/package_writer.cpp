@@ -10,7 +10,10 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <string_view>
+#include <tuple>
 #include <stdexcept>
 #include <thread>
 
@@ -19,6 +22,8 @@
 #include "builder/compress.h"
 #include "builder/io.h"
 #include "builder/look.h"
+#include "builder/patch_encoder.h"
+#include "builder/patch_plan.h"
 #include "builder/pe_version.h"
 #include "builder/pictures.h"
 #include "builder/records.h"
@@ -38,17 +43,33 @@ using format::ByteWriter;
 struct Job {
   const FileItem* file = nullptr;
   bool in_payload = true;
+  const FileItem* base = nullptr;  // try a patch against this file
   // Results.
-  std::vector<uint8_t> stored;
+  std::vector<uint8_t> stored;  // the stored item, or the patch data when is_patch
+  bool is_patch = false;
   uint32_t size = 0;
   uint32_t checksum = 0;
+  size_t content_hash = 0;
   std::optional<PeVersion> version;
   std::optional<FileTimes> times;
   std::exception_ptr error;  // what RunJob threw, thrown again on the calling thread
 };
 
-bool CarriesData(const FileItem& f) {
-  return (f.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy)) == 0;
+// Identical content is stored once: entries with the same key share one payload offset.
+using ContentKey = std::tuple<uint32_t, uint32_t, size_t>;  // size, checksum, hash
+
+// Stores the patch instead of the whole item when it is smaller. A file identical to a
+// base that is in the payload stays whole: it then shares the base's stored data.
+void TryPatch(Job& job, const uint8_t* data, size_t size) {
+  thread_local ScratchBuffer base_bytes;
+  size_t base_size = ReadWholeFileInto(job.base->source, base_bytes);
+  std::span<const uint8_t> base(base_bytes.data(), base_size);
+  bool identical = base_size == size && (size == 0 || std::memcmp(base.data(), data, size) == 0);
+  if (identical && CarriesPayloadData(*job.base)) return;
+  std::vector<uint8_t> patch = EncodePatch(base, std::span<const uint8_t>(data, size));
+  if (patch.size() >= job.stored.size()) return;
+  job.stored = std::move(patch);
+  job.is_patch = true;
 }
 
 bool WantsVersion(const FileItem& f) {
@@ -79,7 +100,9 @@ void RunJob(Job& job, Method default_method) {
   }
   if (!job.in_payload) return;
   if (!(f.kind & ft::kKindUninstaller)) job.checksum = format::PayloadChecksum(data, size, 0);
+  job.content_hash = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
   job.stored = EncodeStored(data, size, f.method.value_or(default_method));
+  if (job.base) TryPatch(job, data, size);
 }
 
 class Progress {
@@ -215,9 +238,16 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   // Per variant: the entries, with the placement of each entry's data.
   std::vector<Job> jobs;
   std::vector<std::vector<size_t>> job_of(model.variants.size());
+  // The installer reads a payload split into volumes forward only, so an entry there
+  // can neither share an earlier item nor patch against one: every file is stored whole.
+  const bool one_volume = model.volume_size == 0;
+  auto bases = PlanPatchBases(model);
+  if (!one_volume)
+    for (auto& variant_bases : bases) variant_bases.assign(variant_bases.size(), std::nullopt);
   for (size_t v = 0; v < model.variants.size(); ++v) {
-    for (const FileItem& f : model.variants[v].files) {
-      bool in_payload = CarriesData(f);
+    for (size_t i = 0; i < model.variants[v].files.size(); ++i) {
+      const FileItem& f = model.variants[v].files[i];
+      bool in_payload = CarriesPayloadData(f);
       bool measured = !in_payload && !f.source.empty() && (f.flags & ft::kSourceCopy);
       if (!in_payload && !measured) {
         job_of[v].push_back(SIZE_MAX);
@@ -227,6 +257,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
       Job job;
       job.file = &f;
       job.in_payload = in_payload;
+      if (const auto& b = bases[v][i]) job.base = &model.variants[b->variant].files[b->entry];
       jobs.push_back(std::move(job));
     }
   }
@@ -266,6 +297,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
 
   uint64_t payload = 0;
   std::vector<uint8_t> payload_bytes;
+  std::map<ContentKey, Placement> stored_once;
   uint64_t stored_total = 0;
   for (const Job& j : jobs)
     if (!(j.file->flags & ft::kDownload)) stored_total += j.stored.size();
@@ -295,11 +327,28 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
         placements[i] = PlacePart(job, next_part, result.parts, digests);
         continue;
       }
+      placements[i].checksum = job.checksum;
+      if (job.is_patch) {
+        const auto& b = *bases[v][i];
+        f.kind |= ft::kKindPatch;
+        placements[i].base_variant = uint16_t(b.variant);
+        placements[i].base_entry = int32_t(b.entry);
+        ++result.patch_count;
+      }
+      ContentKey key{job.size, job.checksum, job.content_hash};
+      bool shareable = one_volume && !job.is_patch && !(f.kind & ft::kKindUninstaller);
+      if (auto it = stored_once.find(key); shareable && it != stored_once.end()) {
+        placements[i].payload_offset = it->second.payload_offset;
+        placements[i].stored_size = it->second.stored_size;
+        ++result.shared_count;
+        std::vector<uint8_t>().swap(job.stored);
+        continue;
+      }
       if (payload + job.stored.size() > 0xFFFFFFFFu)
         throw std::runtime_error("the payload would exceed 4 GiB");
       placements[i].payload_offset = uint32_t(payload);
       placements[i].stored_size = uint32_t(job.stored.size());
-      placements[i].checksum = job.checksum;
+      if (shareable) stored_once.emplace(key, placements[i]);
       payload += job.stored.size();
       payload_bytes.insert(payload_bytes.end(), job.stored.begin(), job.stored.end());
       std::vector<uint8_t>().swap(job.stored);

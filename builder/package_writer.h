@@ -32,6 +32,8 @@ struct BuildResult {
   std::string download_location;                  // where the installer fetches them
   uint64_t payload_size = 0;
   size_t file_count = 0;
+  size_t patch_count = 0;   // entries stored as patches
+  size_t shared_count = 0;  // entries sharing another entry's stored data
 };
 
 // Throws std::runtime_error naming the file at fault.

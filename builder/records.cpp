@@ -170,8 +170,8 @@ std::vector<uint8_t> FileEntryBytes(const FileItem& f, const Placement& p) {
   w.U32(p.checksum);
   w.U32(f.flags);
   w.U32(f.destination);
-  w.U16(0);  // base Variant: patch entries only
-  w.I32(0);  // base entry
+  w.U16(p.base_variant);  // patch entries only
+  w.I32(p.base_entry);
   if (f.flags & (ft::kCheckVersion | ft::kCheckLanguage)) {
     w.U32(f.version_ms.value_or(0));
     w.U32(f.version_ls.value_or(0));

@@ -16,6 +16,8 @@ struct Placement {
   uint32_t stored_size = 0;
   uint32_t file_size = 0;
   uint32_t checksum = 0;
+  uint16_t base_variant = 0;  // patch entries (kind bit 0) only
+  int32_t base_entry = 0;
 };
 
 // Layouts for `layout_kinds` (the page kinds that get one); `picture_widths` are the

@@ -10,10 +10,15 @@ namespace ft = format::file_table;
 
 bool MakeTemporaryName(const char* destination, char* out, size_t capacity,
                        bool (*exists)(const char* path, void* context), void* context) {
-  size_t length = std::strlen(destination);
+  return MakeFreeName(destination, ".$$A", out, capacity, exists, context);
+}
+
+bool MakeFreeName(const char* path, const char* extension, char* out, size_t capacity,
+                  bool (*exists)(const char* path, void* context), void* context) {
+  size_t length = std::strlen(path);
   if (length + 1 > capacity) return false;
-  std::memcpy(out, destination, length + 1);
-  if (!ReplaceExtension(out, capacity, ".$$A")) return false;
+  std::memcpy(out, path, length + 1);
+  if (!ReplaceExtension(out, capacity, extension)) return false;
   char* last = out + std::strlen(out) - 1;
   while (exists(out, context)) {
     if (*last == 'Z') return false;

@@ -14,6 +14,9 @@ namespace ferry::stub {
 // character would pass 'Z'.
 bool MakeTemporaryName(const char* destination, char* out, size_t capacity,
                        bool (*exists)(const char* path, void* context), void* context);
+// The same with any extension: the patch output beside a temporary file is ".$AA".
+bool MakeFreeName(const char* path, const char* extension, char* out, size_t capacity,
+                  bool (*exists)(const char* path, void* context), void* context);
 
 // What the installed file's version resource says; fields are valid only when their
 // flag is set.

@@ -12,6 +12,7 @@
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
+#include "engine/patch.h"
 #include "package/file_entries.h"
 #include "package/variants.h"
 #include "streams/decode_win.h"
@@ -169,18 +170,16 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) 
   return true;
 }
 
-// Fills the temporary file from the payload (or the UninstallerImage and the payload),
-// or from the entry's downloaded part.
-bool ProduceContent(const ft::FileEntry& entry, HANDLE part) {
+// Fills the temporary file from the payload (or the UninstallerImage and the payload, or
+// a base file and a patch), or from the entry's downloaded part.
+bool ProduceContent(const ft::FileEntry& entry, HANDLE part, int progress_start, int progress_end) {
   UniqueFile out(CreateFileForWrite(g_install.temporary_name));
   if (!out) {
     SetInstallError(kInstallCannotCreate, g_install.temporary_name);
     return false;
   }
   if (entry.kind & ft::kKindPatch) {
-    // Patch entries are not supported yet: stop rather than install a wrong file.
-    SetInstallError(kInstallInvalidData, nullptr);
-    return false;
+    return ProducePatchedFile(entry, out.release(), progress_start, progress_end);
   }
   if (entry.kind & ft::kKindUninstaller) return WriteUninstaller(entry, out.get());
   return WritePayloadFile(entry, out, part);
@@ -201,8 +200,8 @@ bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress
     // The transfer shows the first half of the entry's progress.
     int middle = progress_start + (progress_end - progress_start) / 2;
     UniqueFile part(static_cast<HANDLE>(FetchPart(entry, progress_start, middle)));
-    if (!part || !ProduceContent(entry, part.get())) return false;
-  } else if (!ProduceContent(entry, INVALID_HANDLE_VALUE)) {
+    if (!part || !ProduceContent(entry, part.get(), middle, progress_end)) return false;
+  } else if (!ProduceContent(entry, INVALID_HANDLE_VALUE, progress_start, progress_end)) {
     return false;
   }
   if (entry.destination == ft::kDestFonts && OpensForReading(g_install.destination)) {

@@ -124,7 +124,29 @@ def tiny_font(full_name):
     return struct.pack(">IHHHH", 0x10000, 1, 0, 0, 0) + b"name" + struct.pack(">III", 0, 28, len(table)) + table
 
 
+def patch_seeds(work):
+    """Patches by `ferry diff` against the base fuzz_patch.cpp holds, each behind the new
+    file's size: a few bytes changed, a block moved, all new."""
+    base = bytes((i * 131 + (i >> 7)) & 0xFF for i in range(4096))
+    changed = bytearray(base)
+    for i in range(100, 4096, 700):
+        changed[i] ^= 0x5A
+    news = {"edits": bytes(changed), "moved": base[2048:] + b"inserted" * 20 + base[:2048],
+            "literals": bytes(range(256)) * 3}
+    (work / "base").write_bytes(base)
+    seeds = {}
+    for name, new in news.items():
+        (work / name).write_bytes(new)
+        subprocess.run([str(FERRY), "diff", str(work / "base"), str(work / name), "-o", str(work / "patch")],
+                       check=True, capture_output=True)
+        seeds[name] = struct.pack("<H", len(new)) + (work / "patch").read_bytes()
+    return seeds
+
+
 def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, data in patch_seeds(Path(tmp)).items():
+            write("patch", name, data)
     with tempfile.TemporaryDirectory() as tmp:
         installers = build_installers(Path(tmp))
         uninstallers = installed_uninstallers(Path(tmp))

@@ -225,13 +225,17 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   EXPECT_STREQ(full[4].items[0], "files\\data\\big.dat");
   EXPECT_STREQ(full[5].items[0], "files\\empty.txt");
   EXPECT_EQ(full[5].stored_size, 1u);  // the method byte alone
-  // Stored items follow each other in table order; each decodes to its file.
+  // Stored items follow each other in table order, identical content only once; each
+  // decodes to its file.
   const uint8_t* payload = r.installer.data() + p.payload_start;
   uint32_t next = 0;
   for (const auto& e : full) {
     if (e.flags & ft::kFolderEntry) continue;
-    EXPECT_EQ(e.payload_offset, next);
-    next += e.stored_size;
+    if (e.payload_offset == next) {
+      next += e.stored_size;
+    } else {
+      EXPECT_LT(e.payload_offset, next) << e.items[0] << " shares no earlier item";
+    }
     std::vector<uint8_t> data;
     EXPECT_NO_THROW(DecodeStored(payload + e.payload_offset, e.stored_size, e.file_size, &data));
     if (!(e.kind & ft::kKindUninstaller)) {
@@ -239,7 +243,9 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
     }
   }
   EXPECT_EQ(full[1].file_size, 300000u);
-  EXPECT_EQ(full[1].checksum, full[3].checksum);  // the same file twice
+  EXPECT_EQ(full[1].checksum, full[3].checksum);  // the same file twice, stored once
+  EXPECT_EQ(full[1].payload_offset, full[3].payload_offset);
+  EXPECT_EQ(full[1].stored_size, full[3].stored_size);
   auto lite = Entries(*p.variants[1].files);
   ASSERT_EQ(lite.size(), 2u);
   EXPECT_TRUE(lite[0].kind & ft::kKindUninstaller);
@@ -306,7 +312,11 @@ TEST_F(PackageTest, BuildsAreReproducible) {
 
 // The installer holds the first V payload bytes; each volume a u32 size and the next V.
 TEST_F(PackageTest, VolumesSplitThePayload) {
-  BuildResult whole = Build(2, 0);
+  // A volume size no payload here reaches: the layout of a split payload (every file
+  // stored whole, nothing shared), all of it in the installer.
+  BuildResult whole = Build(2, 0xFFFFFFFFu);
+  EXPECT_EQ(whole.shared_count, 0u);
+  EXPECT_LT(Build(2, 0).payload_size + 1000, whole.payload_size) << "a single payload shares the repeated file";
   const uint64_t total = whole.payload_size;
   for (uint64_t v : {uint64_t(1000), uint64_t(65536), total - 1, total, total + 5}) {
     SCOPED_TRACE(v);

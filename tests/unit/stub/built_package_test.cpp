@@ -19,6 +19,10 @@
 #include "builder/pe_version.h"
 #include "common/byte_source.h"
 #include "engine/file_writer_rules.h"
+#include "common/memory.h"
+#include "engine/patch_rules.h"
+#include "format/patch.h"
+#include "streams/patch_blocks.h"
 #include "format/byte_reader.h"
 #include "format/file_table.h"
 #include "package/file_entries.h"
@@ -348,6 +352,113 @@ method = "zlib"
   EXPECT_EQ(e[0].version_ls, ls) << std::hex << e[0].version_ls << " " << ls;
   EXPECT_NE(e[0].language, 0u);
   EXPECT_EQ(Decode(installer, e[0]), image);
+}
+
+// Runs a patch entry's data through the installer's block reader and command decoder
+// against `base`. Returns: the new file, empty when a block does not read.
+Bytes ApplyWithInstallerCode(const Bytes& installer, const ft::FileEntry& e, const Bytes& base,
+                             format::patch::PatchResult* result) {
+  SpanInput input(installer.data() + g_package.payload_start + e.payload_offset, e.stored_size);
+  uint32_t budget = e.stored_size;
+  PatchBlock commands, data;
+  EXPECT_EQ(ReadPatchBlock(input, &budget, format::patch::MaxCommandBytes(e.file_size), &commands), kPatchBlockOk);
+  EXPECT_EQ(ReadPatchBlock(input, &budget, e.file_size, &data), kPatchBlockOk);
+  EXPECT_EQ(budget, 0u) << "the blocks fill the stored size exactly";
+  Bytes output(format::patch::kOutputBufferSize), read(format::patch::kReadBufferSize);
+  format::patch::PatchInput in{commands.bytes, commands.length, data.bytes, data.length,
+                               output.data(), read.data()};
+  struct : format::patch::PatchBase {
+    const Bytes* bytes;
+    uint32_t Size() override { return uint32_t(bytes->size()); }
+    bool ReadAt(uint32_t at, uint8_t* buffer, uint32_t count) override {
+      std::memcpy(buffer, bytes->data() + at, count);
+      return true;
+    }
+  } source;
+  source.bytes = &base;
+  struct : format::patch::PatchOutput {
+    Bytes out;
+    format::patch::ApplyStatus Write(const uint8_t* bytes, uint32_t count) override {
+      out.insert(out.end(), bytes, bytes + count);
+      return format::patch::kApplyOk;
+    }
+  } sink;
+  EXPECT_EQ(format::patch::ApplyCommands(in, source, sink, result), format::patch::kApplyOk);
+  Free(&commands.bytes);
+  Free(&data.bytes);
+  return sink.out;
+}
+
+TEST_F(BuiltPackage, PatchEntriesRebuildTheNewVersionWithTheInstallersCode) {
+  Bytes v1 = SampleBytes(150000, 3);
+  Bytes v2 = v1;
+  v2.insert(v2.begin() + 70000, 300, 'Z');
+  for (size_t i = 1000; i < v2.size(); i += 5000) v2[i] ^= 0x21;
+  Bytes same = SampleBytes(20000, 4);
+  dir_.Write("v1/app.dll", v1);
+  dir_.Write("v2/app.dll", v2);
+  dir_.Write("v1/data/same.bin", same);
+  dir_.Write("v2/data/same.bin", same);
+  dir_.Write("ferry.toml", R"(
+[product]
+name = "Patchy"
+[[variant]]
+name = "1.0"
+[[variant.trees]]
+source = "v1"
+[[variant]]
+name = "2.0"
+patch-from = "1.0"
+[[variant.trees]]
+source = "v2"
+)");
+  Bytes installer = Build();
+  auto old_entries = Load(installer);
+  SelectVariant(1);
+  std::vector<ft::FileEntry> entries;
+  ForEachEntry([&](ft::FileEntry* e) { entries.push_back(*e); });
+  auto named = [](const std::vector<ft::FileEntry>& list, const char* name) {
+    for (const ft::FileEntry& e : list)
+      if (std::strcmp(e.items[0], name) == 0) return e;
+    ADD_FAILURE() << "no entry " << name;
+    return ft::FileEntry{};
+  };
+  const ft::FileEntry app = named(entries, "app.dll");
+  ASSERT_TRUE(app.kind & ft::kKindPatch);
+  EXPECT_LT(app.stored_size, 2000u);
+  ft::FileEntry base;
+  ASSERT_TRUE(FindBaseEntry(app, &base));
+  EXPECT_STREQ(base.items[0], "app.dll");
+  Bytes base_bytes = Decode(installer, base);
+  EXPECT_EQ(base_bytes, v1);
+  format::patch::PatchResult result;
+  EXPECT_EQ(ApplyWithInstallerCode(installer, app, base_bytes, &result), v2);
+  EXPECT_EQ(result.size, app.file_size);
+  EXPECT_EQ(result.checksum, app.checksum);
+  // The unchanged file is no patch: it shares the first version's stored item.
+  const ft::FileEntry same_now = named(entries, "data\\same.bin");
+  EXPECT_FALSE(same_now.kind & ft::kKindPatch);
+  EXPECT_EQ(same_now.payload_offset, named(old_entries, "data\\same.bin").payload_offset);
+  // A patch whose stored size ends inside its data block is invalid data.
+  SpanInput cut(installer.data() + g_package.payload_start + app.payload_offset, app.stored_size);
+  uint32_t budget = app.stored_size - 1;
+  PatchBlock commands, data;
+  EXPECT_EQ(ReadPatchBlock(cut, &budget, format::patch::MaxCommandBytes(app.file_size), &commands), kPatchBlockOk);
+  EXPECT_EQ(ReadPatchBlock(cut, &budget, app.file_size, &data), kPatchBlockInvalid);
+  EXPECT_EQ(data.bytes, nullptr);
+  Free(&commands.bytes);
+  // A base reference outside the Package, to the patch itself or to another Variant's
+  // uninstaller is no base.
+  ft::FileEntry wrong = app;
+  int own = 0;
+  while (entries[size_t(own)].bytes != app.bytes) ++own;
+  ASSERT_TRUE(old_entries[0].kind & ft::kKindUninstaller);
+  for (auto [variant, entry] : {std::pair{5, 0}, std::pair{0, int(old_entries.size())}, std::pair{0, -1},
+                                std::pair{1, own}, std::pair{0, 0}}) {
+    wrong.base_variant = uint16_t(variant);
+    wrong.base_entry = entry;
+    EXPECT_FALSE(FindBaseEntry(wrong, &base)) << variant << "/" << entry;
+  }
 }
 
 }  // namespace
