@@ -53,6 +53,12 @@ struct Watch {
   bool ask = false;
   bool orlen = false;
   std::vector<HWND> seen;
+  // With --follow: the name prefix, and the program's child of that name, held open
+  // from the moment it is seen (it may end before the program it was started by).
+  std::string follow;
+  HANDLE followed = nullptr;
+  DWORD followed_pid = 0;
+  std::string followed_name;
 };
 
 std::string WindowText(HWND window) {
@@ -127,7 +133,14 @@ void FindChildren(Watch& watch) {
       parent_known = parent_known || member == entry.th32ParentProcessID;
       known = known || member == entry.th32ProcessID;
     }
-    if (parent_known && !known) watch.family.push_back(entry.th32ProcessID);
+    if (!parent_known || known) continue;
+    watch.family.push_back(entry.th32ProcessID);
+    if (!watch.follow.empty() && !watch.followed && entry.th32ParentProcessID == watch.pid &&
+        _strnicmp(entry.szExeFile, watch.follow.c_str(), watch.follow.size()) == 0) {
+      watch.followed = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID);
+      watch.followed_pid = entry.th32ProcessID;
+      watch.followed_name = entry.szExeFile;
+    }
   }
   CloseHandle(snapshot);
 }
@@ -205,24 +218,6 @@ bool ParseArguments(int argc, char** argv, Options* options) {
 // The process `parent` started whose name starts with `prefix` (a GUI program's first
 // start in a session also starts explorer.exe), if one is running. Returns: its id, 0
 // for none.
-DWORD ChildOf(DWORD parent, const std::string& prefix, std::string* name) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  DWORD child = 0;
-  for (BOOL more = Process32First(snapshot, &entry); more && !child;
-       more = Process32Next(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent &&
-        _strnicmp(entry.szExeFile, prefix.c_str(), prefix.size()) == 0) {
-      child = entry.th32ProcessID;
-      *name = entry.szExeFile;
-    }
-  }
-  CloseHandle(snapshot);
-  return child;
-}
-
 // An installer of an earlier test may still be closing: a new one would find its main
 // window, bring it forward and end at once, so the run waits (up to ten seconds) until
 // no installer's window is left.
@@ -267,6 +262,7 @@ int main(int argc, char** argv) {
   watch.press_no = options.press_no;
   watch.ask = options.ask;
   watch.orlen = options.orlen;
+  watch.follow = options.follow;
   DWORD started = GetTickCount();
   bool ended = false;
   while (!ended) {
@@ -275,18 +271,16 @@ int main(int argc, char** argv) {
     PumpOwnMessages();
     FindChildren(watch);
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
-    std::string name;
-    DWORD child = ended && !options.follow.empty() ? ChildOf(watch.pid, options.follow, &name) : 0;
-    HANDLE next = child ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, child) : nullptr;
-    if (next) {
+    if (ended && watch.followed) {
       DWORD code = 0;
       GetExitCodeProcess(process.hProcess, &code);
-      std::printf("EXIT %d\nFOLLOW %s\n", static_cast<int>(code), name.c_str());
+      std::printf("EXIT %d\nFOLLOW %s\n", static_cast<int>(code), watch.followed_name.c_str());
       std::fflush(stdout);
       CloseHandle(process.hProcess);
-      process.hProcess = next;
-      watch.pid = child;
-      options.follow.clear();
+      process.hProcess = watch.followed;
+      watch.pid = watch.followed_pid;
+      watch.followed = nullptr;
+      watch.follow.clear();
       ended = false;
     }
     if (!ended && GetTickCount() - started > options.timeout_ms) {

@@ -383,7 +383,10 @@ TEST_F(PackageTest, DownloadedPartsLeaveThePayload) {
   ASSERT_EQ(r.parts.size(), 2u);
   EXPECT_EQ(r.download_location, "http://h/q/part");
   PackageView p = ParsePackage(r.installer, "setup.exe");
-  EXPECT_EQ(r.payload_size + r.parts[0].stored.size() + r.parts[1].stored.size(), plain.payload_size);
+  // Both downloaded files have identical copies in the tree, which keep their one stored
+  // item in the payload: the payload stays as it was and the parts come on top (a
+  // downloaded file is never stored once with payload data).
+  EXPECT_EQ(r.payload_size, plain.payload_size);
   const RecordView* digests = nullptr;
   for (const RecordView& rv : p.records)
     if (rv.type == format::kPartDigests) digests = &rv;
