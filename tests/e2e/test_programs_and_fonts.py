@@ -42,6 +42,22 @@ def program_lines(name, event, tag, flags=(), args=""):
         """)
 
 
+def opener_lines(test, ext, kind):
+    """marker.exe installed as opener.exe, and the association that makes it open
+    documents of `ext` (type `kind`), writing "opened" and the document; the keys are
+    removed when the test ends."""
+    for key in ("." + ext, kind):
+        test.addCleanup(test.wine.reg, "delete", "HKCR\\" + key, "/f")
+    return program_lines("opener.exe", 0, "unused") + textwrap.dedent(f"""\
+        [[variant.associations]]
+        extension = "{ext}"
+        type = "{kind}"
+        description = "Ferry test document"
+        program = "opener.exe"
+        arguments = '#InstallDir#\\events.log opened'
+        """)
+
+
 class ProgramCase(harness.WineTestCase):
 
     def setUp(self):
@@ -153,22 +169,13 @@ class Associations(ProgramCase):
     def test_a_document_opens_with_the_program_its_association_names(self):
         ext = "fy" + self.tag[:6]
         kind = "Ferry.Test" + self.tag
-        for key in ("." + ext, kind):
-            self.addCleanup(self.wine.reg, "delete", "HKCR\\" + key, "/f")
         setup = self.build(
-            program_lines("opener.exe", 0, "unused")
+            opener_lines(self, ext, kind)
             + textwrap.dedent(f"""\
                 [[variant.files]]
                 source = "letter.{ext}"
                 event = 1
                 flags = ["view"]
-
-                [[variant.associations]]
-                extension = "{ext}"
-                type = "{kind}"
-                description = "Ferry test letter"
-                program = "opener.exe"
-                arguments = '#InstallDir#\\events.log opened'
                 """), files=[(f"letter.{ext}", b"dear reader")])
         code, out, err = self.wine.run(setup, timeout=200)
         self.assertEqual(code, 0, err[-2000:])
@@ -190,8 +197,6 @@ class EndPagePrograms(wr.WizardCase):
         log = self.linux_root / "events.log"
         ext = "fv" + self.tag[:6]
         kind = "Ferry.View" + self.tag
-        for key in ("." + ext, kind):
-            self.addCleanup(self.wine.reg, "delete", "HKCR\\" + key, "/f")
         readme = self.data_file("readme." + ext, b"read me")
         manifest = textwrap.dedent(f"""\
             [product]
@@ -203,13 +208,7 @@ class EndPagePrograms(wr.WizardCase):
             source = {ww.toml_text(readme)}
             event = 4
             flags = ["view"]
-            [[variant.associations]]
-            extension = "{ext}"
-            type = "{kind}"
-            program = "opener.exe"
-            arguments = '#InstallDir#\\events.log opened'
-            """) + program_lines("page.exe", 2, "page", ["wait"]) \
-            + program_lines("opener.exe", 0, "unused")
+            """) + program_lines("page.exe", 2, "page", ["wait"]) + opener_lines(self, ext, kind)
         setup = self.build(manifest)
         walk = self.walk(setup, "page", "next", "page", "next", "yes", "page", "next", "page:End",
                          f"click:{VIEW_BUTTON}", "sleep:3000", "exit")

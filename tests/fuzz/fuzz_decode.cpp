@@ -5,27 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "bytes_input.h"
 #include "streams/decode.h"
 
 namespace {
 
 using namespace ferry::stub;
 
-class BytesInput final : public StoredInput {
- public:
-  BytesInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
-    size_t n = std::min<size_t>(count, size_ - position_);
-    if (n) std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    return n == count ? kFileOk : kFileReadFailed;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
+using fuzzing::BytesInput;
 
 // Counts what is written and refuses more than 8 MiB, like a full disk.
 class BoundedOutput final : public DecodedOutput {

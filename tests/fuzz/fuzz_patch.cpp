@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bytes_input.h"
 #include "common/memory.h"
 #include "format/patch.h"
 #include "streams/patch_blocks.h"
@@ -19,21 +20,7 @@ namespace patch = ferry::format::patch;
 // The base every seed's patch was made against (tests/fuzz/make-seeds.py makes the same).
 constexpr uint32_t kBaseSize = 4096;
 
-class BytesInput final : public StoredInput {
- public:
-  BytesInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
-    size_t n = std::min<size_t>(count, size_ - position_);
-    if (n) std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    return n == count ? kFileOk : kFileReadFailed;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
+using fuzzing::BytesInput;
 
 class FixedBase final : public patch::PatchBase {
  public:
