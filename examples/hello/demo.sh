@@ -2,7 +2,7 @@
 # `make demo`: builds the installer of Hello from its manifest and runs its wizard under
 # Wine: on your display when there is one (you click through it), otherwise on a virtual
 # display where a driver clicks Next through every page, installs Hello and saves a
-# screenshot of each page in build/demo/. Uses the shipped i686 stub
+# screenshot of each page in build/demo/, and one of Hello started at the end. Uses the shipped i686 stub
 # (build/win32/ferry-stub.exe); where i386 code runs under emulation each program start
 # takes about a minute. FERRY_WINE_PREFIX picks another Wine prefix.
 set -euo pipefail
@@ -21,7 +21,10 @@ done
 echo "demo: building $out/hello-setup.exe (the wizard) and $out/hello-setup-silent.exe"
 "$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup.exe" --stub "$stub" -q
 "$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup-silent.exe" --stub "$stub" --silent
-"$ferry" inspect "$out/hello-setup-silent.exe" | grep -E '^(file_size|payload_size):|^    (name|file_size|method):' || true
+# The installer's size, and each file's name, size and method.
+"$ferry" inspect "$out/hello-setup-silent.exe" |
+  awk '/^(file_size|payload_size):/ { print } /^  files\[/ { f = 1; next } /^  [a-z_]/ { f = 0 }
+       f && /^    (name|file_size|method):/ { print }' || true
 
 [[ -f "$prefix/.ferry-ready" ]] || echo "demo: creating the Wine prefix $prefix (a few minutes, once)"
 # Also starts Wine's server and services detached from this script's output, so that a
@@ -55,9 +58,14 @@ else
     --shots "Z:${shots//\//\\}" --timeout 600 \
     page shot:1-welcome next page click:1002 sleep:300 shot:2-license next \
     page shot:3-directory next if-box:yes page shot:4-confirmation next \
-    page:End shot:5-end exit -- "Z:${shots//\//\\}\\hello-setup.exe" | tee "$out/wizard.log" \
-    | grep -E '^(PAGE|BOX|EXIT|TIMEOUT|STEP-FAILED)'
+    page:End shot:5-end exit -- "Z:${shots//\//\\}\\hello-setup.exe" >"$out/wizard.log"
   set -e
+  # Hello starts when the wizard closes ("Launch Hello" is checked on the End page); it
+  # writes into no pipe of ours, so the demo does not wait for its message box.
+  grep -E '^(PAGE|BOX|EXIT|TIMEOUT|STEP-FAILED)' "$out/wizard.log" || true
+  sleep 3
+  xwd -root -display "$display" -out "$out/6-launched.xwd" && convert "$out/6-launched.xwd" "$out/6-launched.png"
+  rm -f "$out/6-launched.xwd"
   code=$(sed -n 's/^EXIT //p' "$out/wizard.log" | tr -d '\r')
   code=${code:-1}
   for shot in "$out"/*.bmp; do
