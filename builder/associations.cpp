@@ -1,7 +1,5 @@
 #include "builder/associations.h"
 
-#include <algorithm>
-
 #include "format/lists_writer.h"
 
 namespace ferry::builder {
@@ -27,12 +25,6 @@ void AddAssociation(const Association& a, Variant& v) {
   AddString(v, a.type + "\\shell\\open\\command", "\"" + a.program + "\" " + arguments + "\"%1\"");
   v.removed_keys.emplace_back(kClassesRoot, "." + a.extension);
   v.removed_keys.emplace_back(kClassesRoot, a.type);
-}
-
-bool SameFileName(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace ferry::builder

@@ -11,7 +11,4 @@ namespace ferry::builder {
 // removes.
 void AddAssociation(const Association& a, Variant& v);
 
-// File names compared as Windows does: ASCII letters in either case are equal.
-bool SameFileName(const std::string& a, const std::string& b);
-
 }  // namespace ferry::builder

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "builder/associations.h"
+#include "builder/windows_names.h"
 #include "builder/dir_source.h"
 #include "builder/io.h"
 #include "builder/layouts.h"
@@ -776,7 +777,7 @@ std::vector<T> ReadList(Table& t, const std::string& name, Read read);
 std::string AssociatedProgram(Table& t, const Variant& v) {
   std::string program = ListText(t, "program", true);
   for (const FileItem& f : v.files) {
-    if (SameFileName(f.name, program) &&
+    if (FoldedName(f.name) == FoldedName(program) &&
         (f.destination == format::file_table::kDestInstallFolder ||
          f.destination == format::file_table::kDestInstallFolderBase))
       return "#InstallDir#\\" + program;
