@@ -11,7 +11,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -153,15 +152,25 @@ class Xvfb:
     """A virtual X display for tests that show windows (message boxes, the wizard)."""
 
     def __init__(self, depth=24):
-        self.display = f":{90 + os.getpid() % 100}"
+        self.display = None
         self.depth = depth
         self.proc = None
 
     def __enter__(self):
-        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"1024x768x{self.depth}",
-                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+        # Xvfb picks a free display number and writes it to the pipe once it accepts
+        # clients: no fixed number that another server may hold, no guessed start-up time.
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                      f"1024x768x{self.depth}", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
         return self
 
     def __exit__(self, *exc):
@@ -205,6 +214,11 @@ class Drive:
                 self.timed_out = True
         # The wizard's main window was shown (the driver then closed it).
         self.reached_wizard = any(cls == "OrlenClass" for cls, _ in self.windows)
+
+    def __str__(self):
+        """What the driver printed and what the program wrote on the debug channel, for
+        assertion messages."""
+        return f"driver:\n{self.stdout}\ndebug output:\n{self.stderr[-4000:]}"
 
     def said(self, text):
         """True when the program wrote `text` with OutputDebugStringA (needs debug_env)."""

@@ -65,12 +65,12 @@ class LoaderUnderWine(WineTestCase):
                    .end(b"", announced=100_000))
         result = self.drive(self.installer(package), press=True)
         self.assertEqual(result.boxes, [])
-        self.assertTrue(result.reached_wizard, result.stderr)
+        self.assertTrue(result.reached_wizard, str(result))
 
     def test_marker_must_end_inside_the_first_200000_bytes(self):
         package = pkgtool.Package().standard().end(b"p" * 32)
         inside = self.drive(self.installer(package, "inside.exe", marker_at=199_994))
-        self.assertTrue(inside.reached_wizard, inside.stderr)
+        self.assertTrue(inside.reached_wizard, str(inside))
         beyond = self.drive(self.installer(package, "beyond.exe", marker_at=199_995))
         self.assert_failed_silently(beyond)
 
@@ -134,7 +134,7 @@ class PlantedDlls(WineTestCase):
         with harness.Xvfb() as display:
             env["DISPLAY"] = display.display
             result = harness.drive(self.wine, setup, env=env)
-        self.assertTrue(result.reached_wizard, result.stderr)
+        self.assertTrue(result.reached_wizard, str(result))
         self.assertFalse(result.said("planted DLL loaded"))
 
 

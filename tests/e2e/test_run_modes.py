@@ -68,7 +68,7 @@ class RunModes(WineTestCase):
         bare = shutil.copy(self.stub(), self.tmp / "bare.exe")
         # The driver quotes the path because of its space: /S "Z:\...\with space\pkg.exe" /V
         result = self.drive(bare, "/S", self.wine.windows_path(package_file), "/V")
-        self.assertTrue(result.reached_wizard, result.stderr)
+        self.assertTrue(result.reached_wizard, str(result))
         missing = self.drive(bare, "/S" + self.wine.windows_path(self.tmp / "none.exe"))
         self.assertEqual(missing.exit_code, -1)
         self.assertFalse(missing.reached_wizard)
