@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <ctime>
+#include <chrono>
 #include <tuple>
 #include <string>
 #include <vector>
 
+#include "builder/human_size.h"
 #include "builder/layouts.h"
 #include "builder/names.h"
 #include "format/byte_reader.h"
@@ -67,6 +68,7 @@ struct Node {
 
   static Node Str(const std::string& s);
   static Node Num(uint64_t v);
+  static Node Size(uint64_t bytes);  // JSON: the number; text: "12.5 MiB (13107200 bytes)"
   static Node Int(int64_t v);
   static Node HexNum(uint32_t v);
   static Node Array();
@@ -88,6 +90,10 @@ Node Scalar(std::string scalar, std::string text) {
 }
 Node Node::Str(const std::string& s) { return Scalar(Quote(s), s); }
 Node Node::Num(uint64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
+Node Node::Size(uint64_t bytes) {
+  std::string exact = std::to_string(bytes);
+  return Scalar(exact, bytes < 1024 ? HumanSize(bytes) : HumanSize(bytes) + " (" + exact + " bytes)");
+}
 Node Node::Int(int64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
 Node Node::HexNum(uint32_t v) { return Scalar(std::to_string(v), Hex(v)); }
 Node Node::Array() { Node n; n.kind = kArray; return n; }
@@ -174,8 +180,8 @@ Node Records(const PackageView& p) {
     n.Add("type", Node::Str(name ? name : Hex(r.type)));
     n.Add("offset", Node::Num(r.offset));
     n.Add("flags", Node::Num(r.flags));
-    n.Add("size", Node::Num(r.size));
-    n.Add("decoded_size", Node::Num(r.decoded_size));
+    n.Add("size", Node::Size(r.size));
+    n.Add("decoded_size", Node::Size(r.decoded_size));
     if (r.method) n.Add("method", Node::Str(r.method == 1 ? "zlib" : "bzip2"));
     list.items.push_back(std::move(n));
   }
@@ -306,7 +312,7 @@ Node SideBitmapsNode(const RecordView& r) {
     if (at == 0 || at >= b.size()) {
       n.Add("error", Node::Str("no picture"));
     } else {
-      n.Add("bytes", Node::Num(end - at));
+      n.Add("bytes", Node::Size(end - at));
       for (auto& field : DibNode(b.data() + at, end - at).fields) n.fields.push_back(std::move(field));
     }
     list.items.push_back(std::move(n));
@@ -331,7 +337,7 @@ Node BackgroundsNode(const PackageView& p) {
       n.Add("screen", Node::Str(std::to_string(screens[k].first) + "x" + std::to_string(screens[k].second)));
     else
       n.Add("screen", Node::Str("(no ResolutionList entry: never shown)"));
-    n.Add("bytes", Node::Num(r.body.size()));
+    n.Add("bytes", Node::Size(r.body.size()));
     if (r.body.size() < 14 || r.body[0] != 'B' || r.body[1] != 'M') {
       n.Add("error", Node::Str("no BMP file header"));
     } else {
@@ -433,13 +439,17 @@ Node VariantNode(const RecordView& r) {
 
 // A FILETIME as "2024-05-01 12:00:00 UTC".
 std::string FileTimeText(uint64_t filetime) {
+  namespace ch = std::chrono;
   constexpr uint64_t kEpochDelta = 116444736000000000ull;
   if (filetime < kEpochDelta) return std::to_string(filetime);
-  time_t seconds = time_t((filetime - kEpochDelta) / 10000000);
-  struct tm utc {};
-  char text[40];
-  if (!gmtime_r(&seconds, &utc) || !std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc))
-    return std::to_string(filetime);
+  ch::sys_seconds t{ch::seconds(int64_t((filetime - kEpochDelta) / 10000000))};
+  ch::sys_days day = ch::floor<ch::days>(t);
+  ch::year_month_day date{day};
+  ch::hh_mm_ss clock{t - day};
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", int(date.year()), unsigned(date.month()),
+                unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
+                int(clock.seconds().count()));
   return text;
 }
 
@@ -456,8 +466,8 @@ Node EntryNode(const ft::FileEntry& e) {
   n.Add("systems", Node::Str(BitNames(SystemNames(), e.flags & ft::kSystemMask)));
   if (uint32_t ev = (e.flags & ft::kEventMask) >> ft::kEventShift) n.Add("event", Node::Num(ev));
   n.Add("payload_offset", Node::Num(e.payload_offset));
-  n.Add("stored_size", Node::Num(e.stored_size));
-  n.Add("file_size", Node::Num(e.file_size));
+  n.Add("stored_size", Node::Size(e.stored_size));
+  n.Add("file_size", Node::Size(e.file_size));
   n.Add("checksum", Node::HexNum(e.checksum));
   n.Add("method", Node::Str(""));
   if (e.has_version) {
@@ -626,10 +636,10 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   PayloadReader payload(p);
   Node root;
   root.Add("file", Node::Str(p.path.string()));
-  root.Add("file_size", Node::Num(p.file_size));
+  root.Add("file_size", Node::Size(p.file_size));
   root.Add("marker_offset", Node::Num(p.marker_offset));
   root.Add("payload_start", Node::Num(p.payload_start));
-  root.Add("payload_size", Node::Num(p.payload_size));
+  root.Add("payload_size", Node::Size(p.payload_size));
   root.Add("records", Records(p));
   if (p.setup_header) root.Add("setup_header", SetupHeaderNode(*p.setup_header));
   for (const RecordView& r : p.records) {
@@ -646,7 +656,7 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   for (size_t i = 0; i < p.variants.size(); ++i) {
     const VariantView& v = p.variants[i];
     Node n = VariantNode(*v.table);
-    n.Add("uninstall_extras_size", Node::Num(v.extras ? v.extras->decoded_size : 0));
+    n.Add("uninstall_extras_size", Node::Size(v.extras ? v.extras->decoded_size : 0));
     n.Add("files", v.files ? FileTableNode(p, i, &payload, &origins) : Node::Array());
     if (v.ini) n.Add("ini", IniListNode(*v.ini));
     if (v.registry) n.Add("registry", RegValuesNode(*v.registry));

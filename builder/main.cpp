@@ -1,6 +1,5 @@
 // ferry: builds installers from a manifest or a folder, and reads them back.
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "builder/dir_source.h"
 #include "builder/extract.h"
+#include "builder/host.h"
 #include "builder/inspect.h"
 #include "builder/io.h"
 #include "builder/manifest.h"
@@ -19,6 +19,8 @@
 #include "builder/package_writer.h"
 #include "builder/patch_encoder.h"
 #include "builder/sign.h"
+#include "builder/starter.h"
+#include "builder/summary.h"
 #include "builder/version.h"
 #include "format/setup_header.h"
 
@@ -30,6 +32,7 @@ namespace {
 const char kMainHelp[] = R"(ferry - builds self-extracting Windows installers and reads them back
 
 Usage:
+  ferry new NAME [--dir FOLDER]                    a starter manifest for product NAME
   ferry build MANIFEST -o setup.exe [options]      installer from a TOML manifest
   ferry build --dir DIR --name NAME -o setup.exe   installer of every file below DIR
   ferry inspect setup.exe [--json]                 what an installer holds
@@ -40,6 +43,7 @@ Usage:
 Run `ferry COMMAND --help` for the options of a command.
 
 Examples:
+  ferry new Quillmere && ferry build Quillmere/ferry.toml -o quillmere-setup.exe
   ferry build examples/hello/ferry.toml -o hello-setup.exe
   ferry build --dir dist --name "Quillmere" --silent -o quillmere-setup.exe
   ferry inspect hello-setup.exe --json
@@ -81,7 +85,10 @@ Options:
                          calls osslsigncode, or signtool through Wine), then checks that
                          the signed file still holds its Package whole. Volume files
                          are data and stay unsigned
-  -q, --quiet            no progress line
+  -q, --quiet            print nothing but errors
+  -v, --verbose          after the summary, one line per entry: its variant, how it
+                         is stored (zlib, bzip2, patch, shared, download, ...), its
+                         size, the bytes it adds, and its name
 
 The manifest's keys are described in docs/manifest.md.
 
@@ -152,16 +159,10 @@ uint64_t Number(const std::string& option, const std::string& text) {
   return v;
 }
 
-fs::path SelfFolder() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path(".") : self.parent_path();
-}
-
 fs::path FindStub(const std::optional<std::string>& option) {
   if (option) return *option;
   if (const char* env = std::getenv("FERRY_STUB"); env && *env) return env;
-  fs::path here = SelfFolder();
+  fs::path here = ExecutableFolder();
   for (fs::path candidate : {here / "ferry-stub.exe", here / ".." / "win32" / "ferry-stub.exe"})
     if (fs::is_regular_file(candidate)) return candidate.lexically_normal();
   throw std::runtime_error(
@@ -174,7 +175,7 @@ fs::path FindStub(const std::optional<std::string>& option) {
 std::vector<uint8_t> FindUninstaller(const std::optional<std::string>& option) {
   if (option) return ReadWholeFile(*option);
   if (const char* env = std::getenv("FERRY_UNINSTALLER"); env && *env) return ReadWholeFile(env);
-  fs::path here = SelfFolder();
+  fs::path here = ExecutableFolder();
   for (fs::path candidate : {here / "ferry-uninstall.exe", here / ".." / "win32" / "ferry-uninstall.exe"})
     if (fs::is_regular_file(candidate)) return ReadWholeFile(candidate);
   return {};
@@ -184,7 +185,8 @@ int Build(Args& args) {
   std::optional<std::string> manifest, dir, name, output, stub, method, uninstaller;
   std::optional<uint64_t> volume_size;
   std::optional<std::string> sign_command;
-  bool silent = false, quiet = false;
+  bool silent = false, quiet = false, verbose = false;
+  auto started = std::chrono::steady_clock::now();
   unsigned jobs = 0;
   while (args.More()) {
     std::string a = args.Next();
@@ -202,6 +204,7 @@ int Build(Args& args) {
     else if (a == "--volume-size") volume_size = Number(a, args.Value(a));
     else if (a == "--sign-command") sign_command = args.Value(a);
     else if (a == "-q" || a == "--quiet") quiet = true;
+    else if (a == "-v" || a == "--verbose") verbose = true;
     else if (!a.empty() && a[0] == '-') throw std::runtime_error("build: unknown option " + a);
     else if (!manifest) manifest = a;
     else throw std::runtime_error("build: more than one manifest (" + *manifest + ", " + a + ")");
@@ -211,6 +214,7 @@ int Build(Args& args) {
   if (!manifest && !dir) throw std::runtime_error("build: give a manifest or --dir DIR (see ferry build --help)");
   if (dir && !name) throw std::runtime_error("build: --dir needs --name NAME");
   if (!dir && name) throw std::runtime_error("build: --name goes with --dir");
+  if (quiet && verbose) throw std::runtime_error("build: --quiet or --verbose, not both");
 
   Model model;
   if (manifest) {
@@ -242,14 +246,8 @@ int Build(Args& args) {
   BuildResult result = BuildPackage(model, options);
   WriteBuild(result, *output);
   if (sign_command) SignInstaller(*sign_command, *output);
-  std::cerr << "ferry: wrote " << *output << " (" << result.installer.size() << " bytes, "
-            << result.file_count << " entries, payload " << result.payload_size << " bytes";
-  if (!result.volumes.empty()) std::cerr << ", " << result.volumes.size() << " volume files";
-  if (result.patch_count) std::cerr << ", " << result.patch_count << " stored as patches";
-  if (result.shared_count) std::cerr << ", " << result.shared_count << " sharing identical data";
-  if (!result.parts.empty())
-    std::cerr << ", " << result.parts.size() << " downloaded parts in " << PartsFolder(*output).string();
-  std::cerr << ")\n";
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  if (!quiet) std::cerr << BuildSummary(result, *output, took.count(), verbose);
   return 0;
 }
 
@@ -286,6 +284,45 @@ int Extract(Args& args) {
             << " folders into " << positional[1];
   if (s.skipped) std::cerr << "; " << s.skipped << " entries have no data in the payload";
   std::cerr << "\n";
+  return 0;
+}
+
+const char kNewHelp[] = R"(ferry new - starts a manifest for a product
+
+Usage:
+  ferry new NAME [--dir FOLDER]
+
+Writes FOLDER/ferry.toml, a manifest for product NAME with its main keys explained in
+comments, and FOLDER/files/readme.txt: the manifest installs every file below
+FOLDER/files, so it builds as it is. FOLDER is NAME in the current folder unless given;
+it may exist, but must not hold a ferry.toml. NAME is one folder name Windows accepts
+(no \ / : * ? " < > | or #), at most 64 characters.
+
+Options:
+  --dir FOLDER   where to write (default: NAME)
+
+Examples:
+  ferry new Quillmere
+  ferry build Quillmere/ferry.toml -o quillmere-setup.exe
+  ferry new "Quillmere Viewer" --dir installers/viewer
+)";
+
+int New(Args& args) {
+  std::optional<std::string> name, dir;
+  while (args.More()) {
+    std::string a = args.Next();
+    if (a == "--help" || a == "-h") { std::cout << kNewHelp; return 0; }
+    else if (a == "--dir") dir = args.Value(a);
+    else if (!a.empty() && a[0] == '-') throw std::runtime_error("new: unknown option " + a);
+    else if (!name) name = a;
+    else throw std::runtime_error("new: one product name (in quotes when it has blanks)");
+  }
+  if (!name) throw std::runtime_error("new: give the product's NAME (see ferry new --help)");
+  if (std::string problem = ProductNameProblem(*name); !problem.empty()) throw std::runtime_error("new: " + problem);
+  fs::path folder = dir ? fs::path(*dir) : fs::path(*name);
+  for (const fs::path& written : WriteStarter(folder, *name)) std::cerr << "ferry: wrote " << written.string() << "\n";
+  std::cerr << "ferry: next: put the product's files in " << (folder / "files").string() << ", then run\n"
+            << "  ferry build " << (folder / "ferry.toml").string() << " -o setup.exe\n";
   return 0;
 }
 
@@ -338,6 +375,7 @@ int main(int argc, char** argv) {
       std::cout << "ferry " << Version() << "\n";
       return 0;
     }
+    if (command == "new") return New(args);
     if (command == "build") return Build(args);
     if (command == "inspect") return Inspect(args);
     if (command == "extract") return Extract(args);

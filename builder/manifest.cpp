@@ -12,6 +12,7 @@
 #include "builder/associations.h"
 #include "builder/windows_names.h"
 #include "builder/dir_source.h"
+#include "builder/manifest_paths.h"
 #include "builder/io.h"
 #include "builder/layouts.h"
 #include "builder/look.h"
@@ -54,7 +55,7 @@ class Context {
     throw ManifestError(Where(node, key) + ": " + why);
   }
   void Note(const toml::node& node, const std::string& key) { where_->at[key] = Where(node, key); }
-  fs::path Resolve(const std::string& p) const { return fs::path(p).is_absolute() ? fs::path(p) : base_ / p; }
+  fs::path Resolve(const std::string& p) const { return ResolveManifestPath(base_, p); }
 
  private:
   std::string file_;

@@ -1,8 +1,5 @@
 #include "builder/package_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,15 +8,14 @@
 #include <exception>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <string_view>
 #include <tuple>
 #include <stdexcept>
-#include <thread>
 
 #include <nettle/sha2.h>
 
 #include "builder/compress.h"
+#include "builder/host.h"
 #include "builder/io.h"
 #include "builder/look.h"
 #include "builder/patch_encoder.h"
@@ -108,7 +104,7 @@ void RunJob(Job& job, Method default_method) {
 class Progress {
  public:
   Progress(bool enabled, size_t files, uint64_t bytes)
-      : enabled_(enabled && isatty(2)), files_(files), bytes_(bytes) {}
+      : enabled_(enabled && ErrorIsTerminal()), files_(files), bytes_(bytes) {}
   void Show(size_t done, uint64_t bytes_done, bool last) {
     auto now = std::chrono::steady_clock::now();
     if (!enabled_ || (!last && now - shown_ < std::chrono::milliseconds(200))) return;
@@ -128,15 +124,16 @@ class Progress {
 
 uint64_t SourceSize(const FileItem& f) {
   if (f.source.empty()) return f.inline_data.size();
-  struct stat st {};
-  return ::stat(f.source.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+  std::error_code ec;
+  uint64_t size = std::filesystem::file_size(f.source, ec);
+  return ec ? 0 : size;
 }
 
 // Compresses every job on `threads` threads, the largest sources first so that one
 // big file does not end up alone at the end. Each job's result depends only on its
 // input, so the output does not depend on the thread count or the finishing order.
 void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Locations& where) {
-  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = options.threads ? options.threads : CoreCount();
   threads = std::min<unsigned>(threads, std::max<size_t>(1, jobs.size()));
   std::vector<uint64_t> sizes(jobs.size());
   uint64_t total = 0;
@@ -145,7 +142,7 @@ void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Location
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   Progress progress(options.progress, jobs.size(), total);
-  std::mutex shown;
+  std::atomic_flag showing = ATOMIC_FLAG_INIT;  // one thread draws the line; the others go on
   std::atomic<size_t> next{0}, done{0};
   std::atomic<uint64_t> bytes_done{0};
   auto worker = [&] {
@@ -158,15 +155,13 @@ void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Location
       }
       bytes_done += job.size;
       size_t finished = ++done;
-      std::lock_guard<std::mutex> lock(shown);
-      progress.Show(finished, bytes_done, finished == jobs.size());
+      if (finished == jobs.size() || showing.test_and_set()) continue;
+      progress.Show(finished, bytes_done, false);
+      showing.clear();
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (auto& t : pool) t.join();
-  if (jobs.empty()) progress.Show(0, 0, true);
+  RunOnThreads(threads, worker);
+  progress.Show(jobs.size(), bytes_done, true);
   for (const Job& j : jobs) {
     if (!j.error) continue;
     try {
@@ -175,6 +170,14 @@ void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Location
       throw std::runtime_error(where.Of(j.file->key + ".source") + ": " + e.what());
     }
   }
+}
+
+// The method of a stored item, by its first byte.
+std::string StoredMethodName(const std::vector<uint8_t>& stored) {
+  if (stored.empty()) return "empty";
+  if (stored[0] == format::kMethodZlib) return "zlib";
+  if (stored[0] == format::kMethodBzip2) return "bzip2";
+  return "method " + std::to_string(stored[0]);
 }
 
 // A record: the body compressed when that is smaller.
@@ -312,6 +315,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
     std::vector<Placement> placements(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
       size_t j = job_of[v][i];
+      EntryReport& report = result.entries.emplace_back(EntryReport{v, files[i].name, 0, 0, "not stored"});
       if (j == SIZE_MAX) continue;
       Job& job = jobs[j];
       FileItem& f = files[i];
@@ -323,10 +327,15 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
       }
       placements[i].file_size = job.size;
       if (!job.in_payload) continue;
+      report.size = job.size;
+      result.source_bytes += job.size;
       if (f.flags & ft::kDownload) {
         placements[i] = PlacePart(job, next_part, result.parts, digests);
+        report.stored = placements[i].stored_size;
+        report.how = "download";
         continue;
       }
+      report.how = job.is_patch ? "patch" : StoredMethodName(job.stored);
       placements[i].checksum = job.checksum;
       if (job.is_patch) {
         const auto& b = *bases[v][i];
@@ -341,6 +350,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
         placements[i].payload_offset = it->second.payload_offset;
         placements[i].stored_size = it->second.stored_size;
         ++result.shared_count;
+        report.how = "shared";
         std::vector<uint8_t>().swap(job.stored);
         continue;
       }
@@ -348,6 +358,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
         throw std::runtime_error("the payload would exceed 4 GiB");
       placements[i].payload_offset = uint32_t(payload);
       placements[i].stored_size = uint32_t(job.stored.size());
+      report.stored = job.stored.size();
       if (shareable) stored_once.emplace(key, placements[i]);
       payload += job.stored.size();
       payload_bytes.insert(payload_bytes.end(), job.stored.begin(), job.stored.end());
@@ -400,6 +411,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
     result.volumes.push_back(vol.Take());
   }
   result.payload_size = payload;
+  result.variant_count = model.variants.size();
   return result;
 }
 

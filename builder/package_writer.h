@@ -25,6 +25,15 @@ struct DownloadPart {
   std::vector<uint8_t> stored;
 };
 
+// How one entry went into the Package, for `ferry build --verbose`.
+struct EntryReport {
+  size_t variant = 0;
+  std::string name;
+  uint64_t size = 0;    // the file's bytes (0 when none are stored)
+  uint64_t stored = 0;  // the bytes it adds: 0 when it shares another entry's data
+  std::string how;      // "zlib", "bzip2", "patch", "shared", "download", "not stored", ...
+};
+
 struct BuildResult {
   std::vector<uint8_t> installer;                 // stub + Package + first payload part
   std::vector<std::vector<uint8_t>> volumes;      // setup.D01, setup.D02, ... (u32 size + bytes)
@@ -34,6 +43,9 @@ struct BuildResult {
   size_t file_count = 0;
   size_t patch_count = 0;   // entries stored as patches
   size_t shared_count = 0;  // entries sharing another entry's stored data
+  size_t variant_count = 0;
+  uint64_t source_bytes = 0;  // the bytes of every entry's file, counted per entry
+  std::vector<EntryReport> entries;
 };
 
 // Throws std::runtime_error naming the file at fault.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "builder/io.h"
 #include "format/byte_reader.h"
@@ -172,7 +173,7 @@ Rgb SidePoint(double x, double y, double w, double h) {
   const Rgb waves[3] = {Hex(0x3C7BC4), Hex(0x2A5C9E), Hex(0x173B70)};
   for (int k = 0; k < 3; ++k) {
     double base = h * (0.70 + 0.09 * k);
-    double crest = base + h * 0.018 * std::sin(x / w * 2 * M_PI * 1.5 + k * 1.9);
+    double crest = base + h * 0.018 * std::sin(x / w * 2 * std::numbers::pi * 1.5 + k * 1.9);
     if (y >= crest) c = Mix(c, waves[k], 0.85);
   }
   return c;

@@ -1,32 +1,18 @@
 #include "builder/sign.h"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <stdexcept>
 
+#include "builder/host.h"
 #include "builder/package_reader.h"
 
 namespace ferry::builder {
-namespace {
-
-// The path in single quotes for sh, each quote in it written as '\''.
-std::string ShellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-}  // namespace
 
 void SignInstaller(const std::string& command, const std::filesystem::path& installer) {
-  std::string line = command + " " + ShellQuoted(installer.string());
-  int status = std::system(line.c_str());
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  std::optional<int> status = RunShellCommand(command, installer.string());
+  if (status != 0) {
     throw std::runtime_error("--sign-command failed (" +
-                             (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
-                                                : std::string("did not run to its end")) +
-                             "): " + line);
+                             (status ? "exit code " + std::to_string(*status) : std::string("did not run to its end")) +
+                             "): " + command + " " + installer.string());
   }
   try {
     ReadPackage(installer);

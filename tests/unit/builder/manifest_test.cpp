@@ -249,6 +249,38 @@ name = "Lite"
   EXPECT_EQ(m.variants[1].pages, (std::vector<uint8_t>{0, 10, 3, 4, 5, 6}));
 }
 
+// A manifest written on Windows builds on Linux too: "\\" separates folders in every
+// path the manifest names (files, trees, pictures, the licence).
+TEST(Manifest, BackslashesSeparateFoldersInPaths) {
+  ScratchDir dir;
+  dir.Write("dist/bin/app.exe", "MZ app");
+  dir.Write("dist/help/a.txt", "a");
+  dir.Write("docs/license.txt", "licence");
+  dir.Write("app.exe", "MZ");
+  Model m = ParseManifest(R"(
+[product]
+name = "Q"
+license = 'docs\license.txt'
+[[variant]]
+[[variant.files]]
+source = 'dist\bin\app.exe'
+[[variant.trees]]
+source = 'dist\help'
+target = "help"
+)", "q.toml", dir.path());
+  std::map<std::string, std::filesystem::path> sources;
+  for (const FileItem& f : m.variants[0].files) sources[f.name] = f.source;
+  EXPECT_EQ(sources["app.exe"], dir.path() / "dist" / "bin" / "app.exe");
+  EXPECT_EQ(sources["help\\a.txt"], dir.path() / "dist" / "help" / "a.txt");
+  try {
+    ParseManifest(Manifest("[[variant.files]]\nsource = 'C:\\product\\x.dll'\n"), "q.toml", dir.path());
+    ADD_FAILURE() << "a drive letter path was found on Linux";
+  } catch (const ManifestError& e) {
+    EXPECT_NE(std::string(e.what()).find("q.toml:8: variant[0].files[1].source: no such file 'C:\\product\\x.dll'"),
+              std::string::npos) << e.what();
+  }
+}
+
 TEST(Manifest, UninstallerIsFerrysUnlessTheManifestSaysOtherwise) {
   ScratchDir dir;
   dir.Write("app.exe", "data");

@@ -1,0 +1,33 @@
+// What the builder asks of the system it runs on, where Linux and Windows differ: the
+// files below have a _posix.cpp and a _win.cpp each, and builder/CMakeLists.txt compiles
+// the pair of the system it builds for. Everything else in builder/ is shared.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "builder/io.h"
+
+namespace ferry::builder {
+
+// The folder of the running ferry executable ("." when it cannot be found).
+std::filesystem::path ExecutableFolder();
+
+// The number of cores, at least 1.
+unsigned CoreCount();
+
+// Runs `worker` on `count` threads at once, the calling thread among them, and returns
+// once every one has returned. `worker` must not throw.
+void RunOnThreads(unsigned count, const std::function<void()>& worker);
+
+// True when standard error is a terminal (progress lines go there only then).
+bool ErrorIsTerminal();
+
+// Runs `command` through the system's shell (sh, or cmd.exe on Windows) with
+// `argument` appended, quoted for that shell. Returns the exit code, or nullopt when the
+// command did not run to its end (it could not start, or a signal ended it).
+std::optional<int> RunShellCommand(const std::string& command, const std::string& argument);
+
+}  // namespace ferry::builder

@@ -1,0 +1,101 @@
+#include "builder/starter.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "builder/windows_names.h"
+
+namespace ferry::builder {
+namespace {
+
+constexpr size_t kMaxProductName = 64;
+
+const char kManifestHead[] = R"(# The installer of @NAME@, for `ferry build`:
+#   ferry build ferry.toml -o setup.exe
+# Paths count from this file's folder; "\" and "/" both separate folders. Every key is
+# described in Ferry's docs/manifest.md; `ferry build --help` lists the options.
+
+[product]
+name = "@NAME@"             # in the wizard's texts and the default folder
+version = "1.0"             # shown in Windows' list of programs
+# publisher = "Your Company"
+# license = "license.txt"   # a License page the user must accept
+
+[package]
+method = "auto"             # zlib, bzip2 or auto (the smaller for each file)
+
+[setup]
+# The wizard's look: a full-screen gradient from back-color-top to back-color-bottom.
+back-color-top = "#0000FF"
+back-color-bottom = "#000000"
+# flags = ["silent"]        # install without wizard pages
+
+# One variant: what is installed, and where. Up to 16 (a Version page lets the user choose).
+[[variant]]
+name = "@NAME@"
+folder = "#Program Files#\\@NAME@"   # the user may change it on the Directory page
+flags = ["folder-changeable", "register-uninstall", "show-view-button"]
+# pages = ["welcome", "directory", "confirmation", "installing", "end"]
+
+# Every file below files/, with its subfolders, into the install folder.
+[[variant.trees]]
+source = "files"
+
+# One file with more to say: the End page's View button opens it.
+# [[variant.files]]
+# source = 'files\readme.txt'
+# flags = ["view"]
+# event = 4
+# desktop-shortcut = "@NAME@.lnk"   # for a program: a shortcut on the desktop
+)";
+
+const char kReadme[] =
+    "Put the files of your product in this folder: ferry.toml installs everything in it.\r\n";
+
+std::string Replaced(std::string text, const std::string& name) {
+  const std::string marker = "@NAME@";
+  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + name.size()))
+    text.replace(at, marker.size(), name);
+  return text;
+}
+
+void WriteNewFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write '" + path.string() + "'");
+}
+
+}  // namespace
+
+std::string ProductNameProblem(const std::string& name) {
+  if (name.empty()) return "the product name is empty";
+  if (name.size() > kMaxProductName)
+    return "the product name is longer than " + std::to_string(kMaxProductName) + " characters";
+  if (name == "." || name == "..") return "'" + name + "' is not a name";
+  if (name.find_first_of("\\/#") != std::string::npos)
+    return "'" + name + "' holds \\, / or #: the product name is one folder name";
+  if (name.front() == ' ') return "'" + name + "' starts with a blank";
+  return WindowsNameProblem(name);
+}
+
+std::string StarterManifest(const std::string& name) { return Replaced(kManifestHead, name); }
+
+std::vector<std::filesystem::path> WriteStarter(const std::filesystem::path& folder, const std::string& name) {
+  if (std::string problem = ProductNameProblem(name); !problem.empty()) throw std::runtime_error(problem);
+  std::filesystem::path manifest = folder / "ferry.toml", readme = folder / "files" / "readme.txt";
+  std::error_code ec;
+  if (std::filesystem::exists(manifest, ec))
+    throw std::runtime_error("'" + manifest.string() + "' exists already; it is left as it is");
+  std::filesystem::create_directories(readme.parent_path(), ec);
+  if (ec) throw std::runtime_error("cannot create '" + readme.parent_path().string() + "': " + ec.message());
+  WriteNewFile(manifest, StarterManifest(name));
+  std::vector<std::filesystem::path> written{manifest};
+  if (!std::filesystem::exists(readme, ec)) {
+    WriteNewFile(readme, kReadme);
+    written.push_back(readme);
+  }
+  return written;
+}
+
+}  // namespace ferry::builder
