@@ -37,7 +37,9 @@ fs::path TargetPath(const fs::path& dir, const ft::FileEntry& e, const std::stri
   }
   if (rel.empty()) throw std::runtime_error(label + ": empty name");
   if (e.destination == ft::kDestInstallFolder) return dir / rel;
-  return dir / ("_" + ValueName(DestinationNames(), e.destination)) / rel.filename();
+  std::string folder = "_";  // not "_" + ...: mingw's g++ 12 warns falsely there (-Wrestrict)
+  folder += ValueName(DestinationNames(), e.destination);
+  return dir / folder / rel.filename();
 }
 
 void CheckChecksum(const std::vector<uint8_t>& data, const ft::FileEntry& e, const std::string& label) {

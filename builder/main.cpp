@@ -74,12 +74,11 @@ Options:
   -j, --jobs N           compress on N threads (default: one per core); the output is
                          the same whatever N is
   --stub PATH            the installer program to put in front (default: $FERRY_STUB,
-                         else ferry-stub.exe beside ferry, else ../win32/ferry-stub.exe
-                         from ferry's folder, as in the build tree)
+                         else ferry-stub.exe beside ferry, else in ../share/ferry/ from
+                         ferry's folder (as installed), else in ../win32/ (the build tree))
   --uninstaller PATH     Ferry's uninstaller, given to every variant that names no
                          image of its own (default: $FERRY_UNINSTALLER, else
-                         ferry-uninstall.exe beside ferry, else
-                         ../win32/ferry-uninstall.exe from ferry's folder)
+                         ferry-uninstall.exe found like the stub)
   --sign-command CMD     sign the written installer: runs CMD with the installer's
                          path appended, through the shell (for example a script that
                          calls osslsigncode, or signtool through Wine), then checks that
@@ -163,11 +162,12 @@ fs::path FindStub(const std::optional<std::string>& option) {
   if (option) return *option;
   if (const char* env = std::getenv("FERRY_STUB"); env && *env) return env;
   fs::path here = ExecutableFolder();
-  for (fs::path candidate : {here / "ferry-stub.exe", here / ".." / "win32" / "ferry-stub.exe"})
+  for (fs::path candidate : {here / "ferry-stub.exe", here / ".." / "share" / "ferry" / "ferry-stub.exe",
+                             here / ".." / "win32" / "ferry-stub.exe"})
     if (fs::is_regular_file(candidate)) return candidate.lexically_normal();
   throw std::runtime_error(
       "no stub: give --stub PATH or FERRY_STUB, or build it (make win32) so that "
-      "ferry-stub.exe lies beside ferry or in ../win32/");
+      "ferry-stub.exe lies beside ferry, in ../share/ferry/ (as cmake --install puts it) or in ../win32/");
 }
 
 // Ferry's uninstaller: --uninstaller, $FERRY_UNINSTALLER, beside ferry, or in the build
@@ -176,7 +176,8 @@ std::vector<uint8_t> FindUninstaller(const std::optional<std::string>& option) {
   if (option) return ReadWholeFile(*option);
   if (const char* env = std::getenv("FERRY_UNINSTALLER"); env && *env) return ReadWholeFile(env);
   fs::path here = ExecutableFolder();
-  for (fs::path candidate : {here / "ferry-uninstall.exe", here / ".." / "win32" / "ferry-uninstall.exe"})
+  for (fs::path candidate : {here / "ferry-uninstall.exe", here / ".." / "share" / "ferry" / "ferry-uninstall.exe",
+                             here / ".." / "win32" / "ferry-uninstall.exe"})
     if (fs::is_regular_file(candidate)) return ReadWholeFile(candidate);
   return {};
 }

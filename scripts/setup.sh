@@ -23,7 +23,8 @@ install_packages() {
   echo "setup: installing system packages (a few minutes on a new machine)"
   export DEBIAN_FRONTEND=noninteractive
   dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
-  # deb-src entries bring bzip2's source for the mingw builds of libbz2.
+  # deb-src entries bring the sources of the libraries built for mingw (libbz2, zlib's
+  # inflate; libpng, libdivsufsort and Nettle's SHA-256 for ferry.exe).
   local src=/etc/apt/sources.list.d/debian.sources
   if [ -f "$src" ] && ! grep -q 'deb-src' "$src"; then
     as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$src"
@@ -47,3 +48,4 @@ enable_i386_emulation() {
 [ -z "$(missing)" ] || install_packages
 enable_i386_emulation
 "$here/scripts/build-mingw-deps.sh"
+"$here/scripts/build-mingw-builder-deps.sh"

@@ -122,7 +122,8 @@ class BuilderRoundTrip(unittest.TestCase):
         self.assertNotIn("Traceback", proc.stderr)
 
     def test_help_explains_every_command(self):
-        for args in (["--help"], ["build", "--help"], ["inspect", "--help"], ["extract", "--help"]):
+        for args in (["--help"], ["new", "--help"], ["build", "--help"], ["inspect", "--help"],
+                     ["extract", "--help"]):
             with self.subTest(args=args):
                 proc = harness.ferry(*args)
                 self.assertIn("Usage:", proc.stdout)

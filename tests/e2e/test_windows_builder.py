@@ -3,6 +3,7 @@ manifest it writes the same bytes as the Linux builder (installer, volume files 
 downloaded parts), and it reads manifest paths written the Windows way."""
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -100,11 +101,15 @@ class WindowsBuilder(unittest.TestCase):
         harness.TMP_ROOT.mkdir(parents=True, exist_ok=True)
         cls.tmp = Path(tempfile.mkdtemp(prefix="windows-builder-", dir=harness.TMP_ROOT))
 
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
     def build_both(self, manifest, *options):
         """Builds `manifest` with both builders; returns the two output folders."""
         outputs = []
         for side in ("linux", "windows"):
-            out = self.tmp / f"{manifest.stem}-{side}"
+            out = self.tmp / f"{manifest.parent.name}-{side}"
             out.mkdir()
             if side == "linux":
                 harness.ferry("build", manifest, "-o", out / "setup.exe", *options)
@@ -135,7 +140,7 @@ class WindowsBuilder(unittest.TestCase):
     def test_volumes_are_byte_identical(self):
         folder = self.tmp / "twin-volumes"
         write_fixture(folder)
-        linux, windows = self.build_both(folder / "twin.toml", "--volume-size", "150000", "--method", "bzip2")
+        linux, windows = self.build_both(folder / "twin.toml", "--volume-size", "30000", "--method", "bzip2")
         self.assertIn("setup.D01", {p.name for p in linux.iterdir()})
         self.assert_same_output(linux, windows)
 
@@ -144,6 +149,20 @@ class WindowsBuilder(unittest.TestCase):
         manifest = harness.ROOT / "examples" / "hello" / "ferry.toml"
         linux, windows = self.build_both(manifest)
         self.assert_same_output(linux, windows)
+
+    def test_installed_ferry_exe_finds_its_stub(self):
+        """`cmake --install` of the Windows build: ferry.exe finds the installer program and
+        the uninstaller in ..\\share\\ferry and builds what the Linux builder builds."""
+        prefix = self.tmp / "prefix"
+        subprocess.run(["cmake", "--install", str(FERRY_EXE.parent), "--prefix", str(prefix)], check=True,
+                       capture_output=True)
+        folder = self.tmp / "installed"
+        write_fixture(folder)
+        harness.ferry("build", folder / "twin.toml", "-o", folder / "linux.exe", "-q")
+        code, stdout, stderr = self.wine.run(prefix / "bin" / "ferry.exe", "build", "twin.toml", "-o", "windows.exe",
+                                             "-q", cwd=folder, timeout=600)
+        self.assertEqual(code, 0, f"{stdout}\n{stderr}")
+        self.assertTrue((folder / "linux.exe").read_bytes() == (folder / "windows.exe").read_bytes())
 
     def test_windows_paths_in_a_manifest(self):
         """Drive letters and backslashes, relative and absolute, as a Windows user writes them."""
