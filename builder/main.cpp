@@ -322,8 +322,10 @@ int New(Args& args) {
   if (std::string problem = ProductNameProblem(*name); !problem.empty()) throw std::runtime_error("new: " + problem);
   fs::path folder = dir ? fs::path(*dir) : fs::path(*name);
   for (const fs::path& written : WriteStarter(folder, *name)) std::cerr << "ferry: wrote " << written.string() << "\n";
+  std::string manifest = (folder / "ferry.toml").string();
+  if (manifest.find(' ') != std::string::npos) manifest = "\"" + manifest + "\"";
   std::cerr << "ferry: next: put the product's files in " << (folder / "files").string() << ", then run\n"
-            << "  ferry build " << (folder / "ferry.toml").string() << " -o setup.exe\n";
+            << "  ferry build " << manifest << " -o setup.exe\n";
   return 0;
 }
 
