@@ -7,6 +7,7 @@
 # - libbz2, libpng, libdivsufsort: the library's C files, from the source package of the
 #   installed -dev package's version where the archive still has it;
 # - Nettle: only the SHA-256 files, the one hash the builder takes from it;
+# - libdeflate: its compressor and decompressor files, for the builder's deflate;
 # - toml++: header-only, the installed headers.
 # A new C library is one more block below: fetch its source package, compile its
 # library files with build_lib, copy its public headers, and add it to the stamp.
@@ -20,11 +21,14 @@ png_objects=(png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngruti
              pngtrans pngwio pngwrite pngwtran pngwutil)
 divsufsort_objects=(divsufsort sssort trsort utils)
 nettle_objects=(sha256 sha256-compress write-be32)
+deflate_objects=(utils adler32 crc32 deflate_compress deflate_decompress zlib_compress zlib_decompress
+                 x86/cpu_features)
 stamp_text="flags: ${cflags[*]}
 bzip2: ${bz2_objects[*]}
 libpng: ${png_objects[*]}
 libdivsufsort: ${divsufsort_objects[*]}
 nettle: ${nettle_objects[*]}
+libdeflate: ${deflate_objects[*]}
 toml++: $(dpkg-query -W -f='${Version}' libtomlplusplus-dev 2>/dev/null)"
 stamp="$out/flags.stamp"
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] && exit 0
@@ -58,8 +62,8 @@ build_lib() {  # source folder, library name, extra flags (one word), objects...
   shift 3
   mkdir -p "$obj"
   for f in "$@"; do
-    "$t-gcc" "${cflags[@]}" $extra -c "$src/$f.c" -o "$obj/$f.o"
-    objs+=("$obj/$f.o")
+    "$t-gcc" "${cflags[@]}" $extra -c "$src/$f.c" -o "$obj/${f//\//-}.o"
+    objs+=("$obj/${f//\//-}.o")
   done
   "$t-ar" rcs "$out/lib/lib$name.a" "${objs[@]}"
 }
@@ -102,6 +106,11 @@ nt=$(unpack 'nettle_*.orig.tar.*' 'nettle-*')
 build_lib "$nt" nettle "-DHAVE_CONFIG_H=1 -I$nt" "${nettle_objects[@]}"
 mkdir -p "$out/include/nettle"
 cp "$nt/sha2.h" "$nt/nettle-types.h" "$out/include/nettle/"
+
+fetch libdeflate libdeflate-dev 'libdeflate_*.orig.tar.*'
+ld=$(unpack 'libdeflate_*.orig.tar.*' 'libdeflate-*')
+build_lib "$ld/lib" deflate "-I$ld" "${deflate_objects[@]}"
+cp "$ld/libdeflate.h" "$out/include/"
 
 cp -r /usr/include/toml++ "$out/include/"
 
