@@ -86,8 +86,8 @@ Options:
                          are data and stay unsigned
   -q, --quiet            print nothing but errors
   -v, --verbose          after the summary, one line per entry: its variant, how it
-                         is stored (zlib, bzip2, patch, shared, download, ...), its
-                         size, the bytes it adds, and its name
+                         is stored (zlib, bzip2, patch, shared, download, folder,
+                         source-copy, external), its size, the bytes it adds, its name
 
 The manifest's keys are described in docs/manifest.md.
 

@@ -172,6 +172,14 @@ void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Location
   }
 }
 
+// What an entry without payload data is.
+std::string UnstoredKind(const FileItem& f) {
+  if (f.flags & ft::kFolderEntry) return "folder";
+  if (f.flags & ft::kSourceCopy) return "source-copy";
+  if (f.flags & ft::kExternal) return "external";
+  return "not stored";
+}
+
 // The method of a stored item, by its first byte.
 std::string StoredMethodName(const std::vector<uint8_t>& stored) {
   if (stored.empty()) return "empty";
@@ -315,7 +323,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
     std::vector<Placement> placements(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
       size_t j = job_of[v][i];
-      EntryReport& report = result.entries.emplace_back(EntryReport{v, files[i].name, 0, 0, "not stored"});
+      EntryReport& report = result.entries.emplace_back(EntryReport{v, files[i].name, 0, 0, UnstoredKind(files[i])});
       if (j == SIZE_MAX) continue;
       Job& job = jobs[j];
       FileItem& f = files[i];

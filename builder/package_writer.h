@@ -31,7 +31,7 @@ struct EntryReport {
   std::string name;
   uint64_t size = 0;    // the file's bytes (0 when none are stored)
   uint64_t stored = 0;  // the bytes it adds: 0 when it shares another entry's data
-  std::string how;      // "zlib", "bzip2", "patch", "shared", "download", "not stored", ...
+  std::string how;      // "zlib", "bzip2", "patch", "shared", "download", "folder", "source-copy", ...
 };
 
 struct BuildResult {
