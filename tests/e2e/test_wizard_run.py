@@ -44,7 +44,8 @@ class WizardCase(harness.WineTestCase):
         return self.wine.drive_c / Path(*windows_path[3:].split("\\"))
 
     def data_file(self, name, data):
-        path = self.tmp / "src" / name
+        """The source of entry `name` ("docs\\readme.txt" lies in src/docs/)."""
+        path = self.tmp / "src" / Path(*name.split("\\"))
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)
         return path
