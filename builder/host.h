@@ -7,10 +7,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "builder/io.h"
 
 namespace ferry::builder {
+
+// The program's arguments after its name, in UTF-8 (as std::filesystem reads narrow
+// strings on Windows, and as manifests are written). On Windows they are read from the
+// wide command line: the ANSI `argv` would lose every character outside its code page.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // The folder of the running ferry executable ("." when it cannot be found).
 std::filesystem::path ExecutableFolder();
@@ -25,9 +31,9 @@ void RunOnThreads(unsigned count, const std::function<void()>& worker);
 // True when standard error is a terminal (progress lines go there only then).
 bool ErrorIsTerminal();
 
-// Runs `command` through the system's shell (sh, or cmd.exe on Windows) with
+// Runs `command` (UTF-8) through the system's shell (sh, or cmd.exe on Windows) with
 // `argument` appended, quoted for that shell. Returns the exit code, or nullopt when the
 // command did not run to its end (it could not start, or a signal ended it).
-std::optional<int> RunShellCommand(const std::string& command, const std::string& argument);
+std::optional<int> RunShellCommand(const std::string& command, const std::filesystem::path& argument);
 
 }  // namespace ferry::builder

@@ -21,6 +21,10 @@ std::string ShellQuoted(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
 std::filesystem::path ExecutableFolder() {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -38,8 +42,8 @@ void RunOnThreads(unsigned count, const std::function<void()>& worker) {
 
 bool ErrorIsTerminal() { return isatty(2); }
 
-std::optional<int> RunShellCommand(const std::string& command, const std::string& argument) {
-  int status = std::system((command + " " + ShellQuoted(argument)).c_str());
+std::optional<int> RunShellCommand(const std::string& command, const std::filesystem::path& argument) {
+  int status = std::system((command + " " + ShellQuoted(argument.string())).c_str());
   if (status == -1 || !WIFEXITED(status)) return std::nullopt;
   return WEXITSTATUS(status);
 }

@@ -1,11 +1,11 @@
 // The builder's system seam on Windows (see host.h). Debian's mingw-w64 compilers use
 // the win32 thread model, which has no std::thread: workers are Win32 threads.
 #include <windows.h>
+#include <shellapi.h>
 #include <io.h>
 #include <process.h>
 
 #include <cstdlib>
-#include <stdexcept>
 #include <vector>
 
 #include "builder/host.h"
@@ -18,13 +18,32 @@ unsigned __stdcall RunWorker(void* worker) {
   return 0;
 }
 
-// The argument in double quotes for cmd.exe; a path holds no double quote.
-std::string CmdQuoted(const std::string& text) {
-  if (text.find('"') != std::string::npos) throw std::runtime_error("a path with a double quote: " + text);
-  return "\"" + text + "\"";
+std::wstring Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring out(size_t(n), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string Utf8(const wchar_t* text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return "";
+  std::string out(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  out.resize(size_t(n - 1));
+  return out;
 }
 
 }  // namespace
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  int count = 0;
+  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  for (int i = 1; args && i < count; ++i) out.push_back(Utf8(args[i]));
+  LocalFree(args);
+  return out;
+}
 
 std::filesystem::path ExecutableFolder() {
   std::vector<wchar_t> name(MAX_PATH);
@@ -58,11 +77,11 @@ void RunOnThreads(unsigned count, const std::function<void()>& worker) {
 
 bool ErrorIsTerminal() { return _isatty(2); }
 
-std::optional<int> RunShellCommand(const std::string& command, const std::string& argument) {
-  // cmd.exe /c strips the first and last quote of a line that starts with one; the
-  // outer pair keeps the command's own quotes.
-  std::string line = "\"" + command + " " + CmdQuoted(argument) + "\"";
-  int status = std::system(line.c_str());
+std::optional<int> RunShellCommand(const std::string& command, const std::filesystem::path& argument) {
+  // A path holds no double quote on Windows. cmd.exe /c strips the first and the last
+  // quote of a line that starts with one; the outer pair keeps the command's own quotes.
+  std::wstring line = L"\"" + Wide(command) + L" \"" + argument.wstring() + L"\"\"";
+  int status = _wsystem(line.c_str());
   if (status == -1) return std::nullopt;
   return status;
 }

@@ -14,6 +14,7 @@
 #include "builder/inspect.h"
 #include "builder/io.h"
 #include "builder/manifest.h"
+#include "builder/manifest_paths.h"
 #include "builder/model_check.h"
 #include "builder/package_reader.h"
 #include "builder/package_writer.h"
@@ -159,7 +160,7 @@ uint64_t Number(const std::string& option, const std::string& text) {
 }
 
 fs::path FindStub(const std::optional<std::string>& option) {
-  if (option) return *option;
+  if (option) return PathFromUtf8(*option);
   if (const char* env = std::getenv("FERRY_STUB"); env && *env) return env;
   fs::path here = ExecutableFolder();
   for (fs::path candidate : {here / "ferry-stub.exe", here / ".." / "share" / "ferry" / "ferry-stub.exe",
@@ -173,7 +174,7 @@ fs::path FindStub(const std::optional<std::string>& option) {
 // Ferry's uninstaller: --uninstaller, $FERRY_UNINSTALLER, beside ferry, or in the build
 // tree's win32 folder. Empty when none is found; only variants that use it need it.
 std::vector<uint8_t> FindUninstaller(const std::optional<std::string>& option) {
-  if (option) return ReadWholeFile(*option);
+  if (option) return ReadWholeFile(PathFromUtf8(*option));
   if (const char* env = std::getenv("FERRY_UNINSTALLER"); env && *env) return ReadWholeFile(env);
   fs::path here = ExecutableFolder();
   for (fs::path candidate : {here / "ferry-uninstall.exe", here / ".." / "share" / "ferry" / "ferry-uninstall.exe",
@@ -219,9 +220,9 @@ int Build(Args& args) {
 
   Model model;
   if (manifest) {
-    model = ReadManifest(*manifest);
+    model = ReadManifest(PathFromUtf8(*manifest));
   } else {
-    model = ModelFromDirectory(*dir, *name, silent);
+    model = ModelFromDirectory(PathFromUtf8(*dir), *name, silent);
     FinishModel(model);
   }
   if (volume_size) model.volume_size = *volume_size;
@@ -245,10 +246,11 @@ int Build(Args& args) {
   }
   options.uninstaller = FindUninstaller(uninstaller);
   BuildResult result = BuildPackage(model, options);
-  WriteBuild(result, *output);
-  if (sign_command) SignInstaller(*sign_command, *output);
+  fs::path output_path = PathFromUtf8(*output);
+  WriteBuild(result, output_path);
+  if (sign_command) SignInstaller(*sign_command, output_path);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  if (!quiet) std::cerr << BuildSummary(result, *output, took.count(), verbose);
+  if (!quiet) std::cerr << BuildSummary(result, output_path, took.count(), verbose);
   return 0;
 }
 
@@ -264,7 +266,7 @@ int Inspect(Args& args) {
     else throw std::runtime_error("inspect: one installer at a time");
   }
   if (!file) throw std::runtime_error("inspect: which installer? (see ferry inspect --help)");
-  PrintInspection(ReadPackage(*file), json, std::cout);
+  PrintInspection(ReadPackage(PathFromUtf8(*file)), json, std::cout);
   return 0;
 }
 
@@ -279,8 +281,8 @@ int Extract(Args& args) {
     else positional.push_back(a);
   }
   if (positional.size() != 2) throw std::runtime_error("extract: give INSTALLER and DIR (see ferry extract --help)");
-  PackageView package = ReadPackage(positional[0]);
-  ExtractSummary s = ExtractVariant(package, variant, positional[1]);
+  PackageView package = ReadPackage(PathFromUtf8(positional[0]));
+  ExtractSummary s = ExtractVariant(package, variant, PathFromUtf8(positional[1]));
   std::cerr << "ferry: extracted " << s.files << " files (" << s.bytes << " bytes) and " << s.folders
             << " folders into " << positional[1];
   if (s.skipped) std::cerr << "; " << s.skipped << " entries have no data in the payload";
@@ -320,7 +322,7 @@ int New(Args& args) {
   }
   if (!name) throw std::runtime_error("new: give the product's NAME (see ferry new --help)");
   if (std::string problem = ProductNameProblem(*name); !problem.empty()) throw std::runtime_error("new: " + problem);
-  fs::path folder = dir ? fs::path(*dir) : fs::path(*name);
+  fs::path folder = PathFromUtf8(dir ? *dir : *name);
   for (const fs::path& written : WriteStarter(folder, *name)) std::cerr << "ferry: wrote " << written.string() << "\n";
   std::string manifest = (folder / "ferry.toml").string();
   if (manifest.find(' ') != std::string::npos) manifest = "\"" + manifest + "\"";
@@ -352,12 +354,12 @@ int Diff(Args& args) {
     else positional.push_back(a);
   }
   if (positional.size() != 2 || !output) throw std::runtime_error("diff: give OLD, NEW and -o PATCH (see ferry diff --help)");
-  std::vector<uint8_t> old_file = ReadWholeFile(positional[0]);
-  std::vector<uint8_t> new_file = ReadWholeFile(positional[1]);
+  std::vector<uint8_t> old_file = ReadWholeFile(PathFromUtf8(positional[0]));
+  std::vector<uint8_t> new_file = ReadWholeFile(PathFromUtf8(positional[1]));
   std::vector<uint8_t> patch = EncodePatch(old_file, new_file);
   if (ApplyPatchData(patch, old_file, new_file.size()) != new_file)
     throw std::logic_error("diff: the patch does not rebuild NEW");
-  WriteWholeFile(*output, patch);
+  WriteWholeFile(PathFromUtf8(*output), patch);
   std::cerr << "ferry: wrote " << *output << " (" << patch.size() << " bytes for " << new_file.size()
             << ")\n";
   return 0;
@@ -366,7 +368,7 @@ int Diff(Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args args{std::vector<std::string>(argv + 1, argv + argc)};
+  Args args{CommandLineArguments(argc, argv)};
   try {
     if (!args.More()) {
       std::cerr << kMainHelp;

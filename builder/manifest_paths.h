@@ -1,9 +1,14 @@
-// Paths as a manifest writes them, made paths of the system the builder runs on.
+// Paths as a manifest or the command line writes them, made paths of the system the
+// builder runs on.
 #pragma once
 #include <filesystem>
 #include <string>
 
 namespace ferry::builder {
+
+// UTF-8 text as a path. Windows' std::filesystem reads a narrow string in the ANSI
+// code page; manifests and ferry's arguments (see CommandLineArguments) are UTF-8.
+std::filesystem::path PathFromUtf8(const std::string& text);
 
 // `text` as a path: a backslash separates folders on every system, so "bin\app.exe" and
 // "bin/app.exe" name the same file whether the manifest is built on Windows or Linux.

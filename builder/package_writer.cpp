@@ -431,7 +431,9 @@ std::filesystem::path VolumePath(const std::filesystem::path& installer, int k) 
 }
 
 std::filesystem::path PartsFolder(const std::filesystem::path& installer) {
-  return installer.parent_path() / (installer.stem().string() + "-parts");
+  std::filesystem::path name = installer.stem();
+  name += "-parts";  // not through string(): on Windows that is the ANSI code page
+  return installer.parent_path() / name;
 }
 
 std::string PartFileName(const std::string& download_location, uint32_t payload_offset) {

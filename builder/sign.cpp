@@ -8,7 +8,7 @@
 namespace ferry::builder {
 
 void SignInstaller(const std::string& command, const std::filesystem::path& installer) {
-  std::optional<int> status = RunShellCommand(command, installer.string());
+  std::optional<int> status = RunShellCommand(command, installer);
   if (status != 0) {
     throw std::runtime_error("--sign-command failed (" +
                              (status ? "exit code " + std::to_string(*status) : std::string("did not run to its end")) +

@@ -116,7 +116,8 @@ class WindowsBuilder(unittest.TestCase):
             else:
                 code, stdout, stderr = self.wine.run(
                     FERRY_EXE, "build", harness.Wine.windows_path(manifest), "-o",
-                    harness.Wine.windows_path(out / "setup.exe"), *options, timeout=600)
+                    harness.Wine.windows_path(out / "setup.exe"), *options, timeout=600,
+                    env=self.wine.env(LC_ALL="C.UTF-8"))  # Wine maps Linux names by the locale
                 self.assertEqual(code, 0, f"ferry.exe failed:\n{stdout}\n{stderr}")
             outputs.append(out)
         return outputs
@@ -135,6 +136,13 @@ class WindowsBuilder(unittest.TestCase):
         write_fixture(folder)
         linux, windows = self.build_both(folder / "twin.toml", "--quiet")
         self.assertIn("setup-parts", {p.name for p in linux.iterdir()})
+        self.assert_same_output(linux, windows)
+
+    def test_names_outside_ascii(self):
+        """A product folder named in Unicode: ferry.exe reads its wide command line."""
+        folder = self.tmp / "twin-café-ünï"
+        write_fixture(folder)
+        linux, windows = self.build_both(folder / "twin.toml", "-q")
         self.assert_same_output(linux, windows)
 
     def test_volumes_are_byte_identical(self):
