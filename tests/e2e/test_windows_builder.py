@@ -172,6 +172,22 @@ class WindowsBuilder(unittest.TestCase):
         self.assertEqual(code, 0, f"{stdout}\n{stderr}")
         self.assertTrue((folder / "linux.exe").read_bytes() == (folder / "windows.exe").read_bytes())
 
+    def test_sign_command_runs_through_cmd(self):
+        """--sign-command gets the installer's path quoted for cmd.exe, blanks and all, and
+        its exit code decides."""
+        folder = self.tmp / "sign here"
+        write_fixture(folder)
+        (folder / "sign.bat").write_text('@if exist %1 (exit /b %SIGN_CODE%) else (exit /b 9)\r\n')
+        command = '"' + harness.Wine.windows_path(folder / "sign.bat") + '"'
+        for code, expected in (("0", 0), ("7", 1)):
+            with self.subTest(code=code):
+                status, stdout, stderr = self.wine.run(
+                    FERRY_EXE, "build", "twin.toml", "-o", "set up.exe", "-q", "--sign-command", command,
+                    cwd=folder, env=self.wine.env(SIGN_CODE=code), timeout=300)
+                self.assertEqual(status, expected, f"{stdout}\n{stderr}")
+                if expected:
+                    self.assertIn("--sign-command failed (exit code 7)", stderr)
+
     def test_windows_paths_in_a_manifest(self):
         """Drive letters and backslashes, relative and absolute, as a Windows user writes them."""
         folder = self.tmp / "drive-paths"
