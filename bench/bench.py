@@ -279,6 +279,8 @@ class Installs:
         """Both installers put every file of the corpus in place."""
         for label, where in (("Ferry", self.ferry_dir), ("NSIS", self.nsis_dir)):
             got = corpus_files(where) if where.exists() else 0
+            if label == "Ferry" and (where / "Uninstall.exe").exists():
+                got -= 1  # `--dir` builds install Ferry's uninstaller beside the files
             if got != corpus_files(corpus):
                 raise RuntimeError(f"{label} installed {got} files of {corpus_files(corpus)}")
 
@@ -293,11 +295,15 @@ class Installs:
         subprocess.run(["wineserver", "-w"], env=env, check=False, timeout=300)
         log = WORK / "server-trace.log"
         with open(log, "wb") as trace:
-            server = subprocess.Popen(["wineserver", "-f", "-d1"], env=env,
+            server = subprocess.Popen(["wineserver", "-f", "-p", "-d1"], env=env,
                                       stdout=subprocess.DEVNULL, stderr=trace)
         try:
             time.sleep(0.5)
-            self.startup()  # starts Wine's services, outside the counts
+            # Starts Wine's services, outside the counts; they inherit the output handles
+            # and live as long as the server, so those are DEVNULL.
+            subprocess.run([ARCH.wine, "cmd", "/c", "exit", "0"], env=env, check=False,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300)
             time.sleep(1)
             marks = [log.stat().st_size]
             self.startup()
