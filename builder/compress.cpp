@@ -1,6 +1,7 @@
 #include "builder/compress.h"
 
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,43 +15,34 @@
 namespace ferry::builder {
 namespace {
 
-// zlib's level 9 follows hash chains up to 4096 steps; past 256 steps the matches it
-// finds on program files shrink the output by less than 0.2% and cost more than half
-// of the time, so the search stops there. The stream format is unchanged.
-constexpr int kZlibLevel = 9;
-constexpr int kZlibGoodLength = 32, kZlibMaxLazy = 258, kZlibNiceLength = 258;
-constexpr int kZlibMaxChain = 256;
+// zlib streams come from libdeflate, which finds better matches than zlib's own deflate
+// in less time: at level 7 its output is smaller than zlib's level 9 on program files
+// and text, and it runs 2-3 times faster. The streams are standard zlib streams; each
+// item's bytes depend on that item alone, so builds stay identical whatever the number
+// of threads.
+constexpr int kDeflateLevel = 7;
 
-// One deflate state per thread, reset for each item: setting up level 9's tables for
-// every small file costs more than compressing it. deflateReset restores the state
-// of a fresh deflateInit, so each item's bytes depend on that item alone.
+// One compressor per thread: its tables are set up once and reused for every item.
 class Deflater {
  public:
-  Deflater() {
-    if (deflateInit(&z_, kZlibLevel) != Z_OK) throw std::runtime_error("zlib: cannot start the encoder");
+  Deflater() : compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {
+    if (!compressor_) throw std::runtime_error("zlib: cannot start the encoder");
   }
-  ~Deflater() { deflateEnd(&z_); }
+  ~Deflater() { libdeflate_free_compressor(compressor_); }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
   std::vector<uint8_t> Encode(const uint8_t* data, size_t size) {
-    // deflateReset also restores the level's search limits, so they are set each time.
-    if (deflateReset(&z_) != Z_OK ||
-        deflateTune(&z_, kZlibGoodLength, kZlibMaxLazy, kZlibNiceLength, kZlibMaxChain) != Z_OK)
-      throw std::runtime_error("zlib: cannot reset the encoder");
-    size_t room = 1 + deflateBound(&z_, uLong(size));
+    size_t room = 1 + libdeflate_zlib_compress_bound(compressor_, size);
     uint8_t* out = scratch_.Reserve(room);
     out[0] = format::kMethodZlib;
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = uInt(size);
-    z_.next_out = out + 1;
-    z_.avail_out = uInt(room - 1);
-    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib compression failed");
-    return std::vector<uint8_t>(out, out + (room - z_.avail_out));
+    size_t produced = libdeflate_zlib_compress(compressor_, data, size, out + 1, room - 1);
+    if (produced == 0) throw std::runtime_error("zlib compression failed");
+    return std::vector<uint8_t>(out, out + 1 + produced);
   }
 
  private:
-  z_stream z_{};
+  libdeflate_compressor* compressor_;
   ScratchBuffer scratch_;  // room for the worst case, reused; the item is copied out
 };
 

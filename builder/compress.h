@@ -10,11 +10,11 @@
 
 namespace ferry::builder {
 
-// zlib at level 9 (with a shorter match search, see compress.cpp), bzip2 with 900k
-// blocks; kAuto keeps the smaller item (zlib on a tie). When the method does not make
-// the data smaller than a zlib stream of stored blocks would hold it, the item is that
-// raw stream (method byte 1), whatever the method: the installer then copies it instead
-// of decoding, as fast as a copy. Empty data gives the method byte alone, which decodes
+// zlib streams from libdeflate at level 7 (see compress.cpp), bzip2 with 900k blocks;
+// kAuto keeps the smaller item (zlib on a tie). When the method does not make the data
+// smaller than a zlib stream of stored blocks would hold it, the item is that raw stream
+// (method byte 1), whatever the method: the installer then copies it instead of
+// decoding. Empty data gives the method byte alone, which decodes
 // to nothing.
 std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method);
 

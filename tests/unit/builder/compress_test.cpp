@@ -75,30 +75,28 @@ TEST(StoredItem, IncompressibleDataIsKeptRawWhateverTheMethod) {
   struct Case {
     const char* what;
     std::vector<uint8_t> data;
-    bool raw_with_bzip2, raw_with_zlib;
+    bool raw;
   };
   const Case cases[] = {
-      // zlib's fixed codes hold one byte in fewer bytes than a stored block.
-      {"1 random byte", RandomBytes(1, 1), true, false},
-      {"100 random bytes", RandomBytes(100, 2), true, true},
-      {"one full stored block", RandomBytes(65535, 3), true, true},
-      {"one byte past a block", RandomBytes(65536, 4), true, true},
-      {"several blocks", RandomBytes(300000, 5), true, true},
-      {"text", SampleBytes(300000, 6), false, false},
-      {"zeros", std::vector<uint8_t>(100000, 0), false, false},
+      {"1 random byte", RandomBytes(1, 1), true},
+      {"100 random bytes", RandomBytes(100, 2), true},
+      {"one full stored block", RandomBytes(65535, 3), true},
+      {"one byte past a block", RandomBytes(65536, 4), true},
+      {"several blocks", RandomBytes(300000, 5), true},
+      {"text", SampleBytes(300000, 6), false},
+      {"zeros", std::vector<uint8_t>(100000, 0), false},
   };
   for (const Case& c : cases) {
     for (Method m : {Method::kZlib, Method::kBzip2, Method::kAuto}) {
       SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(int(m)));
       auto item = EncodeStored(c.data.data(), c.data.size(), m);
-      bool raw = m == Method::kBzip2 ? c.raw_with_bzip2 : c.raw_with_zlib;
-      EXPECT_EQ(IsRaw(item), raw);
-      if (raw) {
+      EXPECT_EQ(IsRaw(item), c.raw);
+      if (c.raw) {
         size_t blocks = (c.data.size() + 65534) / 65535;
         EXPECT_EQ(item.size(), 1 + 2 + 5 * blocks + c.data.size() + 4);
         EXPECT_EQ(item[0], format::kMethodZlib);
       } else {
-        EXPECT_LT(item.size(), c.data.size() + 1 + 2 + 5 + 4);
+        EXPECT_LT(item.size(), c.data.size());
         if (m == Method::kBzip2) {
           EXPECT_EQ(item[0], format::kMethodBzip2);
         }
