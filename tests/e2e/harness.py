@@ -9,8 +9,10 @@ Both share one 64-bit prefix, whose syswow64 half serves the 32-bit programs.
 import fcntl
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -152,26 +154,32 @@ class Xvfb:
     """A virtual X display for tests that show windows (message boxes, the wizard)."""
 
     def __init__(self, depth=24):
-        self.display = None
+        self.display = f":{90 + os.getpid() % 100}"
         self.depth = depth
         self.proc = None
 
     def __enter__(self):
-        # Xvfb picks a free display number and writes it to the pipe once it accepts
-        # clients: no fixed number that another server may hold, no guessed start-up time.
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      f"1024x768x{self.depth}", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number:
-            self.proc.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = f":{number}"
+        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"1024x768x{self.depth}",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self._wait_until_listening()
+        # A second more: Wine's desktop process of the previous display, if any, ends
+        # with its server and must be gone before a program of this one starts.
+        time.sleep(1.0)
         return self
+
+    def _wait_until_listening(self, seconds=60):
+        """Under load Xvfb may take longer than a second to accept clients."""
+        path = f"/tmp/.X11-unix/X{self.display[1:]}"
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"Xvfb {self.display} ended at once: is the display taken?")
+            with socket.socket(socket.AF_UNIX) as probe:
+                if probe.connect_ex(path) == 0:
+                    return
+            time.sleep(0.05)
+        raise RuntimeError(f"Xvfb {self.display} accepted no client in {seconds} s")
 
     def __exit__(self, *exc):
         self.proc.terminate()

@@ -211,8 +211,9 @@ class EndPagePrograms(wr.WizardCase):
             """) + program_lines("page.exe", 2, "page", ["wait"]) + opener_lines(self, ext, kind)
         setup = self.build(manifest)
         walk = self.walk(setup, "page", "next", "page", "next", "yes", "page", "next", "page:End",
-                         f"click:{VIEW_BUTTON}", "sleep:3000", "exit")
+                         f"click:{VIEW_BUTTON}", "sleep:3000", "look", "exit")
         self.assertEqual(walk.exit_code, 0, walk.stdout)
+        # Looked at again once the page has settled (event 2 runs while it is set up).
         self.assertTrue(walk.pages[-1].controls[VIEW_BUTTON].visible, walk.stdout)
         # Event 2 ran while the End page was set up; the button opened the document.
         events = read_events(log)
