@@ -108,8 +108,8 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
      "--variant=N\tinstall version N (1 is the first)\n"
      "--log=FILE\twrite what is done into FILE\n"
      "--no-restart\tnever restart Windows\n"
-     "--restart-exit-code=N\texit code when Windows must restart (else -2)\n"
-     "--cancel-exit-code=N\texit code when the user cancels (else 0)\n"
+     "--restart-exit-code=N\n\t\texit code for a restart (else -2)\n"
+     "--cancel-exit-code=N\n\t\texit code for a cancel (else 0)\n"
      "--help, /?\tshow these switches",
      "The log of this installation: %s"},
     // 12 not read
