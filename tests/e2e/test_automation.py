@@ -131,6 +131,19 @@ class SilentInstall(AutomationCase):
                 self.assertEqual((walk.exit_code, walk.pages, walk.boxes), (-1, [], []))
                 self.assertFalse(self.linux(self.root + "\\default").exists())
 
+    def test_the_shipped_i686_stub_takes_the_switches_and_writes_the_log(self):
+        variant = fx.Variant([fx.Entry("app.txt", b"from the i686 stub")], product="")
+        setup = fx.write_installer(self.tmp / "dist", harness.stub("win32"), [variant],
+                                   silent=False)
+        code, _, err = self.wine.run(setup, "--silent", f"--dir={self.root}\\a -b",
+                                     f"--log={self.root}\\i686.log", timeout=300)
+        self.assertEqual(code, 0, err[-2000:])
+        self.assertEqual(self.linux(self.root + "\\a -b\\app.txt").read_bytes(),
+                         b"from the i686 stub")
+        lines = log_lines(self.linux_root / "i686.log")
+        self.assertIn(f"installed: {self.root}\\a -b\\app.txt", lines)
+        self.assertEqual(lines[-2], "exit code 0")
+
     def test_silent_run_without_log_switch_writes_one_into_the_temporary_folder(self):
         setup = self.wizard_product(setup="silent = true")
         pattern = f"users/*/**/{self.name} install.log"

@@ -34,6 +34,9 @@ TEST(UninstallerCommandLine, SilentSwitchAndOrigin) {
       {"Uninstall.exe --log=", false, false, ""},
       {"Uninstall.exe --log", false, false, ""},
       {"Uninstall.exe --other /X", true, true, ""},
+      // A log path never reaches the copy's /ORIGIN: the copy gets it quoted, as one word.
+      {"fu1.tmp --log=\"C:\\a /ORIGIN=C:\\b\" /ORIGIN=C:\\P\\U.exe", true, false, "C:\\P\\U.exe",
+       "C:\\a /ORIGIN=C:\\b"},
   };
   for (const Case& c : cases) {
     CommandLine parsed;
