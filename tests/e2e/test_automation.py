@@ -58,7 +58,11 @@ class AutomationCase(harness.WineTestCase):
                 source.write_bytes(data)
                 lines += ["[[variant.files]]", f"source = {ww.toml_text(source)}",
                           f"name = {ww.toml_text(name)}"]
-        return ww.build("\n".join(lines) + "\n", self.tmp / "dist", stub=self.stub())
+        # The uninstaller of the stub's own build: a 32-bit one would see another view of
+        # HKLM\Software than the 64-bit twin that installed.
+        uninstaller = harness.BUILD_DIRS[self.arch] / "ferry-uninstall.exe"
+        return ww.build("\n".join(lines) + "\n", self.tmp / "dist", stub=self.stub(),
+                        extra=("--uninstaller", uninstaller))
 
     def run_setup(self, setup, *args, steps=(), session=False):
         walk = ww.run_wizard(self.wine, self.display, setup, steps, *args, session=session)
@@ -114,6 +118,8 @@ class SilentInstall(AutomationCase):
         self.assertTrue(lines[0].startswith("Ferry uninstaller: 20"), lines)
         self.assertIn(f"removed: {final}hello.txt", lines)
         self.assertIn(f"removed: {final}docs\\read-me.txt", lines)
+        self.assertIn(f"registry key removed: Software\\Microsoft\\Windows\\CurrentVersion"
+                      f"\\Uninstall\\{self.name}", lines)
         self.assertIn(f"folder removed: {final[:-1]}", lines)
         self.assertEqual(lines[-2:], ["exit code 0", ""])
 
