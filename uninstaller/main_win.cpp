@@ -149,7 +149,7 @@ int Work(const char* self, const char* origin, const char* parking, const Comman
 int Main() {
   stub::RestrictDllSearchToSystem();
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  CommandLine command;
+  static CommandLine command;  // static: zero in .bss, not a 521-byte image in .data
   if (!ParseCommandLine(GetCommandLineA(), &command)) return kExitFailed;
   // Without a log file named, the lines have nowhere to go.
   if (!command.log[0]) stub::DropRunLog();
