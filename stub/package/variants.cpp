@@ -118,12 +118,9 @@ const char* MessageText(uint32_t group, uint32_t index) {
 }
 
 int DefaultAnswer(unsigned style) {
-  bool second = (style & kMbDefButton2) != 0;
-  switch (style & kMbButtons) {
-    case kMbOkCancel: return second ? kIdCancel : kIdOk;
-    case kMbYesNo: return second ? kIdNo : kIdYes;
-    default: return kIdOk;
-  }
+  bool yes_no = (style & kMbButtons) == kMbYesNo;
+  if (style & kMbDefButton2) return yes_no ? kIdNo : kIdCancel;
+  return yes_no ? kIdYes : kIdOk;
 }
 
 int ShowMessage(const char* text, unsigned style) {

@@ -59,7 +59,7 @@ const char* MessageText(uint32_t group, uint32_t index);
 int ShowMessage(const char* text, unsigned style);
 
 // Returns: the result of the default button of a box of `style`: the first button, or
-// the second with MB_DEFBUTTON2 (OK/Cancel and Yes/No boxes; IDOK for any other).
+// the second with MB_DEFBUTTON2, of an OK, OK/Cancel or Yes/No box.
 int DefaultAnswer(unsigned style);
 
 // `question` as a yes/no question (an empty text counts as Yes), then `information`

@@ -192,7 +192,7 @@ int RunModes() {
 // The install error, as the End page would show it, while the texts are loaded.
 void LogInstallError() {
   if (g_install.error_code == kInstallOk) return;
-  char text[1024] = {};
+  char text[1024];
   FormatErrorMessage(text, sizeof text, g_install.error_code);
   LogNumber("error", g_install.error_code, text);
 }
