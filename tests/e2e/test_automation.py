@@ -246,6 +246,18 @@ class WizardRuns(AutomationCase):
                 self.assertEqual(lines[-2], f"exit code {code}")
         self.assertFalse(self.linux(self.root + "\\default").exists())
 
+    def test_version_and_directory_pages_start_with_the_chosen_variant_and_folder(self):
+        setup = self.wizard_product(variants=2)
+        folder = self.root + "\\chosen -dir"
+        walk = self.run_setup(setup, "--variant=2", f"--dir={folder}",
+                              steps=("page", "next", "page", "next", "page", "exit", "yes",
+                                     "if-box:ok"))
+        version, directory = walk.pages[1], walk.pages[2]
+        self.assertTrue(version.controls[1022].checked, walk.stdout)   # the second variant
+        self.assertFalse(version.controls[1021].checked)
+        self.assertEqual(directory.text(1004), folder)
+        self.assertFalse(self.linux(folder).exists())
+
     def test_help_box_lists_the_switches(self):
         setup = self.wizard_product()
         help_text = ww.messages(setup)[11, 0]
