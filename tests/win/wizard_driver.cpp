@@ -163,12 +163,34 @@ void ReportPage(HWND frame, HWND page) {
 
 // Waits for a page other than the last one reported; with a title, for a page whose
 // frame caption is that title.
+BOOL CALLBACK CountChild(HWND, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+int ChildCount(HWND page) {
+  int count = 0;
+  EnumChildWindows(page, CountChild, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// Under load a page may show before it has made its controls (the End page runs its
+// programs while it is set up): after 300 ms, wait up to five seconds for the first one.
+// A page that has controls is reported at once, so a short-lived page is still seen.
+void WaitUntilSettled(HWND page) {
+  Sleep(300);
+  for (int waited = 0; waited < 5000 && IsWindow(page) && ChildCount(page) == 0; waited += 50) {
+    Sleep(50);
+  }
+}
+
 bool WaitPage(const std::string* title = nullptr) {
   while (!TimedOut()) {
     HWND frame = Frame();
     HWND page = frame ? Page(frame) : nullptr;
     if (page && page != g_last_page) {
-      Sleep(300);  // let the page finish painting and set its texts
+      WaitUntilSettled(page);
+      if (Page(frame) != page) continue;  // it was the page going away: look again
       if (title && Text(frame) != *title) {
         g_last_page = page;
         continue;
@@ -183,10 +205,10 @@ bool WaitPage(const std::string* title = nullptr) {
 }
 
 bool LookAgain() {
-  Sleep(300);
   HWND frame = Frame();
   HWND page = frame ? Page(frame) : nullptr;
   if (!page) return false;
+  WaitUntilSettled(page);
   g_last_page = page;
   ReportPage(frame, page);
   return true;
@@ -395,11 +417,14 @@ bool ActOnBrowser(const std::string& action) {
 volatile LONG g_session_asked = 0;
 
 // A hidden window of its own thread that reports and refuses WM_QUERYENDSESSION.
+volatile LONG g_end_session_seen = 0;
+
 LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_QUERYENDSESSION) {
     g_session_asked = 1;
     std::printf("ENDSESSION %ld\n", static_cast<long>(l));
     std::fflush(stdout);
+    InterlockedExchange(&g_end_session_seen, 1);
     return FALSE;
   }
   return DefWindowProcA(window, message, w, l);
@@ -559,6 +584,9 @@ int main(int argc, char** argv) {
     std::printf("TIMEOUT\n");
     TerminateProcess(process.hProcess, 1);
   } else {
+    // Windows asks the windows to end the session after the program that asked may
+    // have ended: give the request three seconds to arrive.
+    for (int waited = 0; session && !g_end_session_seen && waited < 3000; waited += 50) Sleep(50);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     std::printf("EXIT %ld\n", static_cast<long>(code));
