@@ -5,23 +5,34 @@ Prints one Markdown table to stdout and writes the figures as JSON to
 build/bench/results.json (build/bench/results-quick.json with --quick). Asserts
 nothing: it measures.
 
-Install times are taken under wine64 with Ferry's 64-bit twin of the stub and NSIS's
-amd64-unicode stub: on machines that run 64-bit code only, 32-bit programs run under
-an emulator whose start-up cost (about a minute) would drown every other figure. Stub
-sizes are given for the shipped i686 stub against NSIS's x86 stubs; installer sizes are
-those of the 64-bit builds that the install rows run, with the stub-free size beside.
+Where this machine executes i386 code natively (`/lib/ld-linux.so.2 --version`
+succeeds), installs run the shipped i686 stub against NSIS's x86-unicode stubs under
+32-bit Wine; elsewhere 32-bit programs run under an emulator whose start-up cost (about
+a minute) would drown every other figure, so they run Ferry's x86_64 twin against NSIS's
+amd64-unicode stubs under wine64. The table's first row says which. Stub sizes are
+given for the shipped i686 stub against NSIS's x86 stubs; installer sizes are those of
+the builds that the install rows run, with the stub-free size beside.
+
+Wine server requests per installed file come from one more install of each installer
+under a server started with request tracing (`wineserver -d1`, what WINEDEBUG=+server
+shows): the requests made while the installer runs, less those of a bare
+`cmd /c exit 0`, divided by the number of files.
 
 Every timed figure is the median of --runs runs with its min and max. Ferry and NSIS
 alternate pair by pair (and which of the two goes first alternates too), and each
 Ferry/NSIS ratio is the median of the per-pair ratios, so that load from other programs
 on the machine hits both sides alike.
 
-Usage: bench/bench.py [--runs N] [--quick] [--corpus NAME ...]
+Usage: bench/bench.py [--runs N] [--quick] [--corpus NAME ...] [--arch i686|x86_64]
+                      [--bins DIR]
+--bins takes the builder and stubs from DIR (DIR/ferry, DIR/win32/ferry-stub.exe,
+DIR/win64/ferry-stub.exe), for figures of an older build beside the current one.
 """
 import argparse
 import json
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -45,6 +56,30 @@ KiB = 1 << 10
 DLL_CORPUS_BYTES = 100 * MiB
 INSTALL_TIMEOUT = 600  # seconds
 INSTALL_METHODS = ("zlib", "bzip2")
+
+
+def runs_i386_natively():
+    try:
+        return subprocess.run(["/lib/ld-linux.so.2", "--version"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=30).returncode == 0
+    except OSError:
+        return False
+
+
+class Arch:
+    """The stub, NSIS target and Wine loader that the install rows run."""
+
+    def __init__(self, name):
+        self.name = name
+        i686 = name == "i686"
+        self.stub = STUB32 if i686 else STUB64
+        self.nsis_target = "x86-unicode" if i686 else "amd64-unicode"
+        self.wine = harness.WINE32 if i686 else harness.WINE64
+        self.label = ("i686 stub vs NSIS x86-unicode, 32-bit Wine (i386 runs natively)" if i686
+                      else "x86_64 twin vs NSIS amd64-unicode, wine64")
+
+
+ARCH = None  # set by main()
 
 
 # ---------------------------------------------------------------- corpora
@@ -182,13 +217,14 @@ SectionEnd
 """
 
 
-def build_nsis(corpus, out, compressor, target="amd64-unicode"):
+def build_nsis(corpus, out, compressor):
     script = out.with_suffix(".nsi")
-    script.write_text(nsis_script(corpus, out, compressor, target))
+    script.write_text(nsis_script(corpus, out, compressor, ARCH.nsis_target))
     return timed(["makensis", "-V1", str(script)])
 
 
-def build_ferry(corpus, out, method, stub):
+def build_ferry(corpus, out, method, stub=None):
+    stub = stub or ARCH.stub
     return timed([str(FERRY), "build", "--dir", str(corpus), "--name", "Bench", "--silent", "-q",
                   "--method", method, "--stub", str(stub), "-o", str(out)])
 
@@ -214,7 +250,7 @@ class Installs:
         shutil.rmtree(target, ignore_errors=True)
         # Output goes to DEVNULL, not a pipe: Wine's services inherit the handles and
         # would keep a pipe open long after the installer ended.
-        return subprocess.Popen([harness.WINE64, str(exe), *args], env=self.wine.env(),
+        return subprocess.Popen([ARCH.wine, str(exe), *args], env=self.wine.env(),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def run(self, exe, target, *args):
@@ -243,11 +279,57 @@ class Installs:
         """Both installers put every file of the corpus in place."""
         for label, where in (("Ferry", self.ferry_dir), ("NSIS", self.nsis_dir)):
             got = corpus_files(where) if where.exists() else 0
+            if label == "Ferry" and (where / "Uninstall.exe").exists():
+                got -= 1  # `--dir` builds install Ferry's uninstaller beside the files
             if got != corpus_files(corpus):
                 raise RuntimeError(f"{label} installed {got} files of {corpus_files(corpus)}")
 
     def startup(self):
-        return timed([harness.WINE64, "cmd", "/c", "exit", "0"], env=self.wine.env())
+        return timed([ARCH.wine, "cmd", "/c", "exit", "0"], env=self.wine.env())
+
+    def server_requests(self, exe, target, *args):
+        """Wine server requests of one install, less those of a bare `cmd /c exit 0`,
+        from a server started with request tracing."""
+        env = self.wine.env()
+        subprocess.run(["wineserver", "-k"], env=env, check=False)
+        subprocess.run(["wineserver", "-w"], env=env, check=False, timeout=300)
+        log = WORK / "server-trace.log"
+        with open(log, "wb") as trace:
+            server = subprocess.Popen(["wineserver", "-f", "-p", "-d1"], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=trace)
+        try:
+            time.sleep(0.5)
+            # Starts Wine's services, outside the counts; they inherit the output handles
+            # and live as long as the server, so those are DEVNULL.
+            subprocess.run([ARCH.wine, "cmd", "/c", "exit", "0"], env=env, check=False,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300)
+            time.sleep(1)
+            marks = [log.stat().st_size]
+            self.startup()
+            marks.append(log.stat().st_size)
+            shutil.rmtree(target, ignore_errors=True)
+            self.run(exe, target, *args)
+            marks.append(log.stat().st_size)
+        finally:
+            subprocess.run(["wineserver", "-k"], env=env, check=False)
+            server.wait(timeout=60)
+        data = log.read_bytes()
+        log.unlink()
+        base = count_requests(data[marks[0]:marks[1]])
+        return count_requests(data[marks[1]:marks[2]]) - base
+
+    def restart_server(self):
+        self.wine.ensure()
+
+
+REQUEST = re.compile(rb"^[0-9a-f]{4}: [a-z_0-9]+\(", re.M)
+REPLY = re.compile(rb"^[0-9a-f]{4}: [a-z_0-9]+\(.*\) = ", re.M)
+
+
+def count_requests(trace):
+    """Request lines of a server trace (each request also has a reply line)."""
+    return len(REQUEST.findall(trace)) - len(REPLY.findall(trace))
 
 
 # ---------------------------------------------------------------- rows
@@ -281,16 +363,17 @@ def stub_rows(table, results):
 
 def size_row(table, name, sizes):
     best = min(sizes["nsis zlib"], sizes["nsis bzip2"])
-    stub64 = STUB64.stat().st_size
-    best_payload = min(sizes["nsis zlib"] - (NSIS_STUBS / "zlib-amd64-unicode").stat().st_size,
-                       sizes["nsis bzip2"] - (NSIS_STUBS / "bzip2-amd64-unicode").stat().st_size)
+    stub = ARCH.stub.stat().st_size
+    t = ARCH.nsis_target
+    best_payload = min(sizes["nsis zlib"] - (NSIS_STUBS / f"zlib-{t}").stat().st_size,
+                       sizes["nsis bzip2"] - (NSIS_STUBS / f"bzip2-{t}").stat().st_size)
     table.add(f"installer size, {name}",
               " / ".join(f"{m} {sizes['ferry ' + m] / MiB:.2f}" for m in ("zlib", "bzip2", "auto"))
               + " MiB",
               f"zlib {sizes['nsis zlib'] / MiB:.2f} / bzip2 {sizes['nsis bzip2'] / MiB:.2f}"
               f" (solid lzma {sizes['nsis solid lzma'] / MiB:.2f}) MiB",
               f"{sizes['ferry auto'] / best:.3f}× (auto vs best)",
-              f"≤ 1.0×; without stubs {(sizes['ferry auto'] - stub64) / best_payload:.3f}×")
+              f"≤ 1.0×; without stubs {(sizes['ferry auto'] - stub) / best_payload:.3f}×")
 
 
 def bench_corpus(name, corpus, runs, inst, table, r):
@@ -325,7 +408,17 @@ def bench_corpus(name, corpus, runs, inst, table, r):
         start = r["wine_startup_seconds"]["median"]
         net = (fi["median"] - start) / max(ni["median"] - start, 1e-9)
         table.add(f"silent install, {name} ({method})", fmt(fi), fmt(ni), fmt_ratio(ri),
-                  f"≤ 0.8×; less Wine's start-up ({start:.2f} s): {net:.2f}×")
+                  f"≤ 1.0×; less Wine's start-up ({start:.2f} s): {net:.2f}×")
+    # Server requests per installed file, zlib, one traced run each.
+    files = corpus_files(corpus)
+    fexe, nexe = out / "ferry-zlib.exe", out / "nsis-zlib.exe"
+    fr = inst.server_requests(fexe, inst.ferry_dir)
+    nr = inst.server_requests(nexe, inst.nsis_dir, "/S", r"/D=C:\bench\nsis")
+    inst.restart_server()
+    r["server_requests_zlib"] = {"ferry": fr, "nsis": nr, "files": files}
+    table.add(f"server requests per file, {name} (zlib)", f"{fr / files:.1f}", f"{nr / files:.1f}",
+              f"{fr / max(nr, 1):.2f}×", f"one traced run each; {fr:,} / {nr:,} requests"
+              " less a bare start-up")
     # Native limits: tar and a plain copy of the same files.
     tgz, tbz = out / "c.tar.gz", out / "c.tar.bz2"
     timed(["tar", "-czf", str(tgz), "-C", str(corpus), "."])
@@ -362,7 +455,16 @@ def main():
     ap.add_argument("--quick", action="store_true", help="small corpora, for trying the script")
     ap.add_argument("--corpus", nargs="+", choices=("dlls", "text", "big"),
                     default=["dlls", "text", "big"])
+    ap.add_argument("--arch", choices=("i686", "x86_64"),
+                    help="default: i686 where i386 code runs natively, else x86_64")
+    ap.add_argument("--bins", type=Path, help="take ferry and the stubs from this folder")
     args = ap.parse_args()
+    global ARCH, FERRY, STUB32, STUB64
+    if args.bins:
+        FERRY = args.bins / "ferry"
+        STUB32 = args.bins / "win32" / "ferry-stub.exe"
+        STUB64 = args.bins / "win64" / "ferry-stub.exe"
+    ARCH = Arch(args.arch or ("i686" if runs_i386_natively() else "x86_64"))
     began = time.perf_counter()
     WORK.mkdir(parents=True, exist_ok=True)
     scale = 0.05 if args.quick else 1.0
@@ -379,6 +481,8 @@ def main():
     results = {"runs": args.runs, "quick": args.quick, "cpus": os.cpu_count(),
                "load_average_at_start": os.getloadavg(), "corpora": {}}
     table = Table()
+    results["arch"] = ARCH.name
+    table.add("installers run", ARCH.label)
     stub_rows(table, results)
     inst = Installs()
     inst.startup()  # warms the Wine server
@@ -391,11 +495,11 @@ def main():
         del r["wine_startup_seconds"]
         print(f"bench: {name} done after {time.perf_counter() - began:.0f} s", file=sys.stderr)
     inst.clean()
-    table.add("wine64 bare start-up (cmd /c exit 0)", fmt(results["wine_startup_seconds"]), "", "",
+    table.add(f"{Path(ARCH.wine).name} bare start-up (cmd /c exit 0)", fmt(results["wine_startup_seconds"]), "", "",
               "included in every install time above")
     results["total_seconds"] = time.perf_counter() - began
 
-    name = f"results{suffix}.json"
+    name = f"results{suffix}{'-' + args.bins.name if args.bins else ''}.json"
     (WORK / name).write_text(json.dumps(results, indent=2))
     table.print()
     print()

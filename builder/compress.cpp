@@ -1,6 +1,7 @@
 #include "builder/compress.h"
 
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,43 +15,34 @@
 namespace ferry::builder {
 namespace {
 
-// zlib's level 9 follows hash chains up to 4096 steps; past 256 steps the matches it
-// finds on program files shrink the output by less than 0.2% and cost more than half
-// of the time, so the search stops there. The stream format is unchanged.
-constexpr int kZlibLevel = 9;
-constexpr int kZlibGoodLength = 32, kZlibMaxLazy = 258, kZlibNiceLength = 258;
-constexpr int kZlibMaxChain = 256;
+// zlib streams come from libdeflate, which finds better matches than zlib's own deflate
+// in less time: at level 7 its output is smaller than zlib's level 9 on program files
+// and text, and it runs 2-3 times faster. The streams are standard zlib streams; each
+// item's bytes depend on that item alone, so builds stay identical whatever the number
+// of threads.
+constexpr int kDeflateLevel = 7;
 
-// One deflate state per thread, reset for each item: setting up level 9's tables for
-// every small file costs more than compressing it. deflateReset restores the state
-// of a fresh deflateInit, so each item's bytes depend on that item alone.
+// One compressor per thread: its tables are set up once and reused for every item.
 class Deflater {
  public:
-  Deflater() {
-    if (deflateInit(&z_, kZlibLevel) != Z_OK) throw std::runtime_error("zlib: cannot start the encoder");
+  Deflater() : compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {
+    if (!compressor_) throw std::runtime_error("zlib: cannot start the encoder");
   }
-  ~Deflater() { deflateEnd(&z_); }
+  ~Deflater() { libdeflate_free_compressor(compressor_); }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
   std::vector<uint8_t> Encode(const uint8_t* data, size_t size) {
-    // deflateReset also restores the level's search limits, so they are set each time.
-    if (deflateReset(&z_) != Z_OK ||
-        deflateTune(&z_, kZlibGoodLength, kZlibMaxLazy, kZlibNiceLength, kZlibMaxChain) != Z_OK)
-      throw std::runtime_error("zlib: cannot reset the encoder");
-    size_t room = 1 + deflateBound(&z_, uLong(size));
+    size_t room = 1 + libdeflate_zlib_compress_bound(compressor_, size);
     uint8_t* out = scratch_.Reserve(room);
     out[0] = format::kMethodZlib;
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = uInt(size);
-    z_.next_out = out + 1;
-    z_.avail_out = uInt(room - 1);
-    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib compression failed");
-    return std::vector<uint8_t>(out, out + (room - z_.avail_out));
+    size_t produced = libdeflate_zlib_compress(compressor_, data, size, out + 1, room - 1);
+    if (produced == 0) throw std::runtime_error("zlib compression failed");
+    return std::vector<uint8_t>(out, out + 1 + produced);
   }
 
  private:
-  z_stream z_{};
+  libdeflate_compressor* compressor_;
   ScratchBuffer scratch_;  // room for the worst case, reused; the item is copied out
 };
 
@@ -121,6 +113,36 @@ std::vector<uint8_t> Bzip2(const uint8_t* data, size_t size) {
   return std::vector<uint8_t>(out, out + 1 + produced);
 }
 
+// A zlib stream of stored blocks: the data as it is, in blocks of at most 65,535 bytes
+// (each a 5-byte header: final flag and type 00, LEN, ~LEN), which inflate copies
+// without decoding. The header's level bits say "fastest".
+constexpr size_t kStoredBlock = 65535;
+constexpr uint8_t kZlibHeaderFastest[2] = {0x78, 0x01};
+
+size_t RawItemSize(size_t size) {
+  size_t blocks = std::max<size_t>(1, (size + kStoredBlock - 1) / kStoredBlock);
+  return 1 + sizeof kZlibHeaderFastest + 5 * blocks + size + 4;
+}
+
+std::vector<uint8_t> RawItem(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out;
+  out.reserve(RawItemSize(size));
+  out.push_back(format::kMethodZlib);
+  out.insert(out.end(), kZlibHeaderFastest, kZlibHeaderFastest + 2);
+  size_t at = 0;
+  do {
+    size_t n = std::min(kStoredBlock, size - at);
+    bool last = at + n == size;
+    uint8_t header[5] = {uint8_t(last ? 1 : 0), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
+    out.insert(out.end(), header, header + 5);
+    out.insert(out.end(), data + at, data + at + n);
+    at += n;
+  } while (at < size);
+  uLong sum = adler32(adler32(0, nullptr, 0), data, uInt(size));
+  for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(sum >> shift));
+  return out;
+}
+
 // The output grows as the stream produces bytes, up to one byte past `expected`, so a
 // damaged size field never makes the decoder allocate what the stream does not hold.
 class Output {
@@ -189,14 +211,40 @@ void Bunzip2(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_
 
 }  // namespace
 
-std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method) {
-  if (size == 0)
-    return {uint8_t(method == Method::kBzip2 ? format::kMethodBzip2 : format::kMethodZlib)};
+namespace {
+
+std::vector<uint8_t> Compress(const uint8_t* data, size_t size, Method method) {
   if (method == Method::kZlib) return Zlib(data, size);
   if (method == Method::kBzip2) return Bzip2(data, size);
   auto z = Zlib(data, size);
   auto b = Bzip2(data, size);
   return b.size() < z.size() ? b : z;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method) {
+  if (size == 0)
+    return {uint8_t(method == Method::kBzip2 ? format::kMethodBzip2 : format::kMethodZlib)};
+  std::vector<uint8_t> item = Compress(data, size, method);
+  if (item.size() >= RawItemSize(size)) return RawItem(data, size);
+  return item;
+}
+
+bool IsRawItem(const ItemReader& read, uint64_t size) {
+  std::vector<uint8_t> head;
+  if (size < 3 + 5 + 4 || !read(0, 3, &head) || head[0] != format::kMethodZlib) return false;
+  if ((head[1] & 0x0F) != 8 || (head[2] & 0x20) || (head[1] * 256u + head[2]) % 31 != 0) return false;
+  uint64_t at = 3;
+  for (;;) {
+    std::vector<uint8_t> block;
+    if (at + 5 > size || !read(at, 5, &block)) return false;
+    if ((block[0] & 0x06) != 0) return false;  // not a stored block
+    unsigned length = block[1] | block[2] << 8, check = block[3] | block[4] << 8;
+    if ((length ^ 0xFFFF) != check) return false;
+    at += 5 + length;
+    if (block[0] & 1) return at + 4 == size;
+  }
 }
 
 void DecodeStored(const uint8_t* item, size_t size, size_t expected, std::vector<uint8_t>* out) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -9,10 +10,20 @@
 
 namespace ferry::builder {
 
-// zlib at level 9 (with a shorter match search, see compress.cpp), bzip2 with 900k
-// blocks; kAuto keeps the smaller item (zlib on a tie).
-// Empty data gives the method byte alone, which decodes to nothing.
+// zlib streams from libdeflate at level 7 (see compress.cpp), bzip2 with 900k blocks;
+// kAuto keeps the smaller item (zlib on a tie). When the method does not make the data
+// smaller than a zlib stream of stored blocks would hold it, the item is that raw stream
+// (method byte 1), whatever the method: the installer then copies it instead of
+// decoding. Empty data gives the method byte alone, which decodes
+// to nothing.
 std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method);
+
+// Reads `n` bytes of an item at `offset` into `out`; false when it cannot.
+using ItemReader = std::function<bool(uint64_t offset, size_t n, std::vector<uint8_t>* out)>;
+
+// True when the stored item of `size` bytes is a zlib stream made of stored blocks only:
+// its data kept as it is. Reads the method byte, the stream header and each block header.
+bool IsRawItem(const ItemReader& read, uint64_t size);
 
 // A stored item that does not decode to what its entry or record says; what() tells why.
 class DecodeError : public std::runtime_error {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/compress.h"
 #include "builder/layouts.h"
 #include "builder/names.h"
 #include "format/byte_reader.h"
@@ -443,6 +444,18 @@ std::string FileTimeText(uint64_t filetime) {
   return text;
 }
 
+// The bytes of the item at `item_offset` in the payload; a read that fails answers false.
+ItemReader ItemInPayload(PayloadReader& payload, uint64_t item_offset) {
+  return [&payload, item_offset](uint64_t offset, size_t n, std::vector<uint8_t>* out) {
+    try {
+      *out = payload.Read(item_offset + offset, uint32_t(n));
+      return out->size() == n;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+}
+
 Node EntryNode(const ft::FileEntry& e) {
   Node n;
   n.Add("name", Node::Str(e.items[0] ? e.items[0] : ""));
@@ -557,6 +570,7 @@ Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
         try {
           auto first = payload->Read(e.payload_offset, 1);
           method = first[0] == 1 ? "zlib" : first[0] == 2 ? "bzip2" : "unknown (" + std::to_string(first[0]) + ")";
+          if (IsRawItem(ItemInPayload(*payload, e.payload_offset), e.stored_size)) method = "stored";
         } catch (const std::exception& ex) {
           method = std::string("unreadable: ") + ex.what();
         }

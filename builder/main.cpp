@@ -64,7 +64,8 @@ Options:
                          wizard anyway)
   --method M             zlib, bzip2 or auto (default auto: the smaller of the two for
                          each file). Overrides the manifest's [package] method; a
-                         file's own method wins over both
+                         file's own method wins over both. A file that the method
+                         would not make smaller is stored as it is
   --volume-size BYTES    at most BYTES payload bytes in the installer and in each
                          volume file; overrides the manifest's [package] volume-size
   -j, --jobs N           compress on N threads (default: one per core); the output is
@@ -99,7 +100,8 @@ Usage:
 Prints every record (type, file offset, flags, size, decoded size), the SetupHeader's
 fields with its flags by name and its page layouts, each variant (names, flags,
 folders, page sequence, message groups) and every FileTable entry (name, destination,
-flags and systems by name, payload offset, stored and file size, checksum, method).
+flags and systems by name, payload offset, stored and file size, checksum, method:
+zlib, bzip2, or stored for data kept as it is).
 
 Options:
   --json     the same as one JSON document

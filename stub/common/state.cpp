@@ -14,6 +14,7 @@ MessageOwners g_message_owners;
 WizardState g_wizard;
 LinkTable g_link_table;
 InstallState g_install;
+OpenFileRename g_open_file_rename;
 DownloadState g_downloads;
 int g_run_once_counter = 0;
 

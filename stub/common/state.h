@@ -284,6 +284,9 @@ struct InstallState {
   // The destination of the entry being written; empty when it does not resolve.
   char destination[kDestinationPath] = {};
   char temporary_name[kPath] = {};    // empty when no temporary file exists
+  // HANDLE of the temporary file while it stays open from writing to its rename; null
+  // once closed.
+  void* temporary_file = nullptr;
   char uninstaller_path[kPath] = {};  // set while the uninstaller entry is handled
 
   bool downloads_pending = false;
@@ -310,6 +313,15 @@ struct InstallState {
 };
 
 extern InstallState g_install;
+
+// ntdll's calls for renaming an open file (common/rename_win.cpp), looked up once.
+struct OpenFileRename {
+  bool looked_up = false;
+  bool available = false;  // Windows NT: all three were found
+  void* calls[3] = {};
+};
+
+extern OpenFileRename g_open_file_rename;
 
 // Downloaded parts (engine/downloads_win.cpp). The part folder is made on the first
 // fetch and removed with its parts when the program ends; the internet session lives

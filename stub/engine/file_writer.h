@@ -12,7 +12,7 @@ namespace ferry::stub {
 
 // Writes `entry` to g_install.destination (its folders exist). The entry's install
 // result is set; g_install.temporary_name names a temporary file left behind, which the
-// caller deletes.
+// caller deletes after CloseTemporaryFile.
 // Returns: true when the file is in place or scheduled for the next restart; false when
 // the loop must stop (the install error code is set, or the installation was cancelled).
 bool WriteEntryFile(const format::file_table::FileEntry& entry, int progress_start,
@@ -23,6 +23,9 @@ bool WriteEntryFile(const format::file_table::FileEntry& entry, int progress_sta
 // Returns: false only when the final rename failed (install error 19 with the
 // destination as detail).
 bool PutIntoPlace(const format::file_table::FileEntry& entry);
+
+// Closes the temporary file when it is still open from writing (g_install.temporary_file).
+void CloseTemporaryFile();
 
 // Returns: true when `path` exists and cannot be opened for reading and writing
 // (read-only files are tested with the attribute cleared for a moment).

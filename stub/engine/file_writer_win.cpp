@@ -7,6 +7,7 @@
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/memory.h"
+#include "common/rename_win.h"
 #include "common/text.h"
 #include "engine/downloads.h"
 #include "engine/file_writer.h"
@@ -165,7 +166,8 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) 
   }
   if (g_install.cancelled) return false;
   if (entry.has_times) SetFileTimes(out.get(), entry);
-  out.reset();
+  // Stays open: PutIntoPlace renames it through this handle.
+  g_install.temporary_file = out.release();
   if (size != entry.file_size || checksum != entry.checksum) return AskOnDataError();
   return true;
 }
@@ -173,7 +175,7 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) 
 // Fills the temporary file from the payload (or the UninstallerImage and the payload, or
 // a base file and a patch), or from the entry's downloaded part.
 bool ProduceContent(const ft::FileEntry& entry, HANDLE part, int progress_start, int progress_end) {
-  UniqueFile out(CreateFileForWrite(g_install.temporary_name));
+  UniqueFile out(CreateFileForWriteAndRename(g_install.temporary_name));
   if (!out) {
     SetInstallError(kInstallCannotCreate, g_install.temporary_name);
     return false;
@@ -185,7 +187,24 @@ bool ProduceContent(const ft::FileEntry& entry, HANDLE part, int progress_start,
   return WritePayloadFile(entry, out, part);
 }
 
+// A new file (nothing of that name yet) takes its name through the handle it was
+// written with, when that is still open and the system can: no second open by name.
+// The handle is closed either way. Returns: true when renamed.
+bool RenameTemporaryFile(const char* destination) {
+  HANDLE file = static_cast<HANDLE>(g_install.temporary_file);
+  if (!file) return false;
+  bool renamed = RenameOpenFile(file, destination);
+  CloseTemporaryFile();
+  return renamed;
+}
+
 }  // namespace
+
+void CloseTemporaryFile() {
+  if (!g_install.temporary_file) return;
+  CloseHandle(static_cast<HANDLE>(g_install.temporary_file));
+  g_install.temporary_file = nullptr;
+}
 
 bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress_end) {
   if (!MakeTemporaryName(g_install.destination, g_install.temporary_name, kPath,
@@ -205,6 +224,7 @@ bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress
     return false;
   }
   if (entry.destination == ft::kDestFonts && OpensForReading(g_install.destination)) {
+    CloseTemporaryFile();
     RemoveFont(g_install.destination);
     if (IsFileInUse(g_install.destination)) return ScheduleForRestart(entry, false);
   }
@@ -215,6 +235,11 @@ bool PutIntoPlace(const ft::FileEntry& entry) {
   const char* destination = g_install.destination;
   DWORD attributes = GetFileAttributesA(destination);
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && RenameTemporaryFile(destination)) {
+    SetEntryResult(entry, kResultInstalled);
+    return true;
+  }
+  CloseTemporaryFile();
   bool read_only = exists && (attributes & FILE_ATTRIBUTE_READONLY);
   if (read_only) MakeReadOnly(destination, false);
   bool replaced = false;

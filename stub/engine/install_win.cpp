@@ -129,6 +129,7 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
 // the internet session closes (the parts stay until the program ends).
 bool EndOfLoop() {
   CloseInternetHandle();
+  CloseTemporaryFile();
   if (g_install.temporary_name[0]) {
     DeleteFileA(g_install.temporary_name);
     g_install.temporary_name[0] = 0;

@@ -1,6 +1,8 @@
 """Installers made by `ferry build` install under Wine: a directory built with --dir
 --silent, a manifest with an uninstaller, volumes and entry rules, and one run of the
 shipped i686 stub."""
+import json
+import random
 import shutil
 import struct
 import textwrap
@@ -41,6 +43,27 @@ class BuilderInstall(harness.WineTestCase):
         setup.parent.mkdir()
         harness.ferry("build", "--dir", self.tmp / "corpus", "--name", self.product, "--silent",
                       "-o", setup, "--stub", self.stub(), "-q")
+        target = self.wine.drive_c / "Program Files" / self.product
+        self.addCleanup(shutil.rmtree, target, True)
+        code, out, err = self.wine.run(setup, timeout=600)
+        self.assertEqual(code, 0, err[-2000:])
+        self.assert_installed(corpus, target)
+
+    def test_incompressible_files_are_stored_raw_and_install(self):
+        # --method bzip2 would make random bytes larger: they are kept as they are (a
+        # zlib stream of stored blocks, the last one short), the text stays bzip2.
+        rng = random.Random(15)
+        corpus = [("random.bin", rng.randbytes(3 * 65535 + 100)), ("tiny.bin", rng.randbytes(7)),
+                  ("docs\\readme.txt", b"installing raw items, byte for byte\r\n" * 2000)]
+        copy_corpus(corpus, self.tmp / "corpus")
+        setup = self.tmp / "out" / "setup.exe"
+        setup.parent.mkdir()
+        harness.ferry("build", "--dir", self.tmp / "corpus", "--name", self.product, "--silent",
+                      "--method", "bzip2", "-o", setup, "--stub", self.stub(), "-q")
+        files = json.loads(harness.ferry("inspect", setup, "--json").stdout)["variants"][0]["files"]
+        methods = {f["name"]: f["method"] for f in files if f["kind"] == "file"}
+        self.assertEqual(methods, {"random.bin": "stored", "tiny.bin": "stored",
+                                   "docs\\readme.txt": "bzip2"})
         target = self.wine.drive_c / "Program Files" / self.product
         self.addCleanup(shutil.rmtree, target, True)
         code, out, err = self.wine.run(setup, timeout=600)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "builder/compress.h"
@@ -11,13 +12,29 @@ namespace {
 
 using testing::SampleBytes;
 
+std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> out(n);
+  for (auto& b : out) b = uint8_t(rng());
+  return out;
+}
+
+bool IsRaw(const std::vector<uint8_t>& item) {
+  auto read = [&](uint64_t offset, size_t n, std::vector<uint8_t>* out) {
+    if (offset + n > item.size()) return false;
+    out->assign(item.begin() + std::ptrdiff_t(offset), item.begin() + std::ptrdiff_t(offset + n));
+    return true;
+  };
+  return IsRawItem(read, item.size());
+}
+
 TEST(StoredItem, RoundTripsWithEachMethod) {
   for (size_t size : {size_t(0), size_t(1), size_t(4096), size_t(300000)}) {
     auto data = SampleBytes(size, unsigned(size));
     for (Method m : {Method::kZlib, Method::kBzip2, Method::kAuto}) {
       SCOPED_TRACE(std::to_string(size) + " bytes, method " + std::to_string(int(m)));
       auto item = EncodeStored(data.data(), data.size(), m);
-      if (m != Method::kAuto) {
+      if (m != Method::kAuto && !IsRaw(item)) {
         EXPECT_EQ(item[0], m == Method::kZlib ? format::kMethodZlib : format::kMethodBzip2);
       }
       if (size == 0) {
@@ -49,6 +66,66 @@ TEST(StoredItem, BytesDoNotDependOnEarlierItems) {
       EXPECT_EQ(EncodeStored(small.data(), small.size(), m), fresh_small);
       EXPECT_EQ(EncodeStored(large.data(), large.size(), m), fresh_large);
     }).join();
+  }
+}
+
+// Data that no method makes smaller is kept as it is, in a zlib stream of stored blocks,
+// whatever the method asked for; data that compresses keeps its method.
+TEST(StoredItem, IncompressibleDataIsKeptRawWhateverTheMethod) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+    bool raw;
+  };
+  const Case cases[] = {
+      {"1 random byte", RandomBytes(1, 1), true},
+      {"100 random bytes", RandomBytes(100, 2), true},
+      {"one full stored block", RandomBytes(65535, 3), true},
+      {"one byte past a block", RandomBytes(65536, 4), true},
+      {"several blocks", RandomBytes(300000, 5), true},
+      {"text", SampleBytes(300000, 6), false},
+      {"zeros", std::vector<uint8_t>(100000, 0), false},
+  };
+  for (const Case& c : cases) {
+    for (Method m : {Method::kZlib, Method::kBzip2, Method::kAuto}) {
+      SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(int(m)));
+      auto item = EncodeStored(c.data.data(), c.data.size(), m);
+      EXPECT_EQ(IsRaw(item), c.raw);
+      if (c.raw) {
+        size_t blocks = (c.data.size() + 65534) / 65535;
+        EXPECT_EQ(item.size(), 1 + 2 + 5 * blocks + c.data.size() + 4);
+        EXPECT_EQ(item[0], format::kMethodZlib);
+      } else {
+        EXPECT_LT(item.size(), c.data.size());
+        if (m == Method::kBzip2) {
+          EXPECT_EQ(item[0], format::kMethodBzip2);
+        }
+      }
+      std::vector<uint8_t> out;
+      EXPECT_NO_THROW(DecodeStored(item.data(), item.size(), c.data.size(), &out));
+      EXPECT_EQ(out, c.data);
+    }
+  }
+}
+
+TEST(StoredItem, OnlyWholeStoredBlockStreamsReadAsRaw) {
+  auto data = RandomBytes(70000, 8);
+  auto raw = EncodeStored(data.data(), data.size(), Method::kZlib);
+  ASSERT_TRUE(IsRaw(raw));
+  auto cut = raw;
+  cut.resize(cut.size() - 1);
+  auto longer = raw;
+  longer.push_back(0);
+  auto bad_length = raw;
+  bad_length[1 + 2 + 3] ^= 1;  // ~LEN no longer matches LEN
+  auto bad_header = raw;
+  bad_header[2] ^= 1;  // header check fails
+  auto text = SampleBytes(5000, 1);
+  for (const auto& item : {cut, longer, bad_length, bad_header,
+                           EncodeStored(text.data(), text.size(), Method::kZlib),
+                           EncodeStored(text.data(), text.size(), Method::kBzip2),
+                           std::vector<uint8_t>{format::kMethodZlib}}) {
+    EXPECT_FALSE(IsRaw(item));
   }
 }
 
