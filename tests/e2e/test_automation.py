@@ -188,12 +188,13 @@ class Restart(AutomationCase):
                              folder=self.root)
         setup = fx.write_installer(self.tmp / "dist", self.stub(), [variant])
         log = self.linux_root / "restart.log"
+        # --silent alone would answer the restart prompt with Restart: Wine then ends the
+        # session of the shared prefix a moment after the installer has gone, which no
+        # test may do to the ones that follow.
         cases = [
             # --no-restart: no prompt, no restart asked of Windows.
             (["--no-restart", "--restart-exit-code=3010"], 3010, False,
              "restart needed: not restarting (--no-restart)"),
-            # --silent answers the restart prompt with its default button, Restart.
-            (["--silent", "--restart-exit-code=3010"], 3010, True, "restarting Windows"),
             (["--silent", "--no-restart"], -2, False,
              "restart needed: not restarting (--no-restart)"),
         ]

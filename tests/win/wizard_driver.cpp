@@ -33,9 +33,7 @@
 //   shot:NAME       save the screen as DIR/NAME.bmp
 //   sleep:MS        wait
 // --session keeps a hidden window that refuses a request to end the session (so that a
-// restart asked through ExitWindowsEx is seen without ending the prefix's programs). Wine
-// asks for the end of the session a moment after ExitWindowsEx returns: a program that
-// ends right after its call is followed for two more seconds.
+// restart asked through ExitWindowsEx is seen without ending the prefix's programs).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -414,14 +412,11 @@ bool ActOnBrowser(const std::string& action) {
   return false;
 }
 
-volatile LONG g_session_asked = 0;
-
 // A hidden window of its own thread that reports and refuses WM_QUERYENDSESSION.
 volatile LONG g_end_session_seen = 0;
 
 LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_QUERYENDSESSION) {
-    g_session_asked = 1;
     std::printf("ENDSESSION %ld\n", static_cast<long>(l));
     std::fflush(stdout);
     InterlockedExchange(&g_end_session_seen, 1);
@@ -593,6 +588,5 @@ int main(int argc, char** argv) {
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  for (int waited = 0; session && !g_session_asked && waited < 2000; waited += 50) Sleep(50);
   return 0;
 }
