@@ -100,8 +100,19 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
     // 10 Version
     {"Version", "Choose the version to install.", "Please select the version to install :",
      "Click 'Next' to continue."},
-    // 11, 12 not read
-    {},
+    // 11 Command-line switches and the run log: 11.0 is the --help box, 11.1 (formatted
+    // with the log's path) follows the End page's failure text when the run has a log.
+    {"Usage: setup.exe [switches]\n\n"
+     "--silent\t\tinstall without the wizard\n"
+     "--dir=FOLDER\tinstall into FOLDER\n"
+     "--variant=N\tinstall version N (1 is the first)\n"
+     "--log=FILE\twrite what is done into FILE\n"
+     "--no-restart\tnever restart Windows\n"
+     "--restart-exit-code=N\n\t\texit code for a restart (else -2)\n"
+     "--cancel-exit-code=N\n\t\texit code for a cancel (else 0)\n"
+     "--help, /?\tshow these switches",
+     "The log of this installation: %s"},
+    // 12 not read
     {},
 };
 
@@ -159,7 +170,8 @@ size_t MessageLimit(int group, int index) {
   bool general = uint32_t(group) == vt::kGroupGeneral;
   if (index == 0 && (general || vt::IsPageKind(uint32_t(group)))) return 500;
   // Every general message, the confirmation text 4.3 and the failure text 6.5.
-  if (general || (group == vt::kPageConfirmation && index == 3) || (group == vt::kPageEnd && index == 5))
+  if (general || (group == vt::kPageConfirmation && index == 3) || (group == vt::kPageEnd && index == 5) ||
+      (group == vt::kGroupAutomation && index == 1))
     return 1023;
   return 0;
 }

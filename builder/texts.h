@@ -10,7 +10,7 @@ namespace ferry::builder {
 inline constexpr int kMessageGroupCount = int(format::variant_table::kGroupCount);
 
 // The texts of group `group` (0 to 12) with `product` put in place of the product name.
-// Groups 9, 11 and 12 are empty.
+// Groups 9 and 12 are empty; 11 holds Ferry's texts of the command-line switches.
 std::vector<std::string> DefaultMessages(int group, const std::string& product);
 
 // `plain` as a message text that shows exactly as written: every '<' that would start

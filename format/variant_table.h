@@ -63,6 +63,8 @@ constexpr bool IsPageKind(uint32_t kind) { return kind <= kPageEnd || kind == kP
 inline constexpr uint32_t kGroupProgress = 5;
 inline constexpr uint32_t kGroupGeneral = 7;
 inline constexpr uint32_t kGroupButtons = 8;
+// Texts of the command-line switches and the run log (Ferry's own use of group 11).
+inline constexpr uint32_t kGroupAutomation = 11;
 
 // MessageId g.i: text i of message group g of the current Variant.
 struct MessageId {
@@ -93,6 +95,8 @@ inline constexpr MessageId kRunQuestion{kGroupGeneral, 33};         // "%s": the
 inline constexpr MessageId kViewQuestion{kGroupGeneral, 34};        // "%s": the document's name
 inline constexpr MessageId kKeepDamagedFile{kGroupGeneral, 32};     // "%s": the file
 inline constexpr MessageId kProgressFileName{kGroupProgress, 2};   // empty: no file names
+inline constexpr MessageId kSwitchHelp{kGroupAutomation, 0};       // the --help box
+inline constexpr MessageId kLogNamed{kGroupAutomation, 1};         // "%s": the run log
 }  // namespace message
 
 // Text i of the message group at `group_offset` inside a record of `size` bytes.

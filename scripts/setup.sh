@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 need_pkgs=(cmake make g++ ninja-build pkg-config dpkg-dev python3
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev
   zlib1g-dev libbz2-dev libpng-dev libtomlplusplus-dev libgtest-dev
-  nettle-dev
+  nettle-dev python3-yaml
   wine wine32:i386 wine64 qemu-user-static xvfb xauth x11-apps imagemagick
   fonts-dejavu-core clang osslsigncode openssl libdivsufsort-dev libdeflate-dev)
 

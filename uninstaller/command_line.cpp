@@ -2,19 +2,14 @@
 
 #include <cstring>
 
+#include "common/command_words.h"
+#include "common/text.h"
+
 namespace ferry::uninstaller {
 
 namespace {
 
 constexpr char kOrigin[] = "/ORIGIN=";
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool StartsWithIgnoringCase(const char* text, const char* prefix) {
-  for (; *prefix; ++text, ++prefix)
-    if (Upper(*text) != Upper(*prefix)) return false;
-  return true;
-}
 
 const char* SkipProgram(const char* line) {
   if (*line == '"') {
@@ -25,26 +20,46 @@ const char* SkipProgram(const char* line) {
   return line;
 }
 
+// A path value that is not empty and fits `out` whole.
+bool StorePath(const char* path, size_t length, char (&out)[260]) {
+  if (length == 0 || length >= sizeof out) return false;
+  std::memcpy(out, path, length);
+  out[length] = 0;
+  return true;
+}
+
+// One word other than /ORIGIN. Returns: false when it is a switch of ours that is wrong.
+bool ReadWord(const char* word, const char* end, CommandLine* out) {
+  char text[sizeof out->log + 8];
+  bool whole = stub::UnquoteWord(word, end, text, sizeof text);
+  const char* value = nullptr;
+  if (stub::EqualsIgnoringCase(text, "/X")) {
+    out->silent = true;
+  } else if (stub::MatchLongSwitch(text, "silent", &value)) {
+    out->silent = true;
+    return value == nullptr;
+  } else if (stub::MatchLongSwitch(text, "log", &value)) {
+    return whole && value && StorePath(value, std::strlen(value), out->log);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const char* line, CommandLine* out) {
   *out = CommandLine{};
   const char* at = SkipProgram(line);
   for (;;) {
-    while (*at == ' ' || *at == '\t') ++at;
+    at = stub::SkipBlanks(at);
     if (!*at) return true;
-    if (StartsWithIgnoringCase(at, kOrigin)) {
+    if (stub::PrefixEqualsIgnoringCase(at, sizeof kOrigin - 1, kOrigin)) {
       const char* path = at + sizeof kOrigin - 1;
       size_t length = std::strlen(path);
       while (length && (path[length - 1] == ' ' || path[length - 1] == '\t')) --length;
-      if (length == 0 || length >= sizeof out->origin) return false;
-      std::memcpy(out->origin, path, length);
-      out->origin[length] = 0;
-      return true;
+      return StorePath(path, length, out->origin);
     }
-    const char* end = at;
-    while (*end && *end != ' ' && *end != '\t') ++end;
-    if (end - at == 2 && at[0] == '/' && Upper(at[1]) == 'X') out->silent = true;
+    const char* end = stub::WordEnd(at);
+    if (!ReadWord(at, end, out)) return false;
     at = end;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/run_log.h"
 #include "common/system_library_win.h"
 #include "common/text.h"
 #include "format/uninstaller_data.h"
@@ -99,7 +100,10 @@ int Remove(const UninstallLog& log, const char* origin, const char* parking, boo
   DialogTexts texts;
   FillTexts(log, texts);
   bool quiet = silent || (log.options & ud::kNeverAsk);
-  if (!quiet && !AskToRemove(texts[ud::kTitle], texts[ud::kQuestion])) return kExitCancelled;
+  if (!quiet && !AskToRemove(texts[ud::kTitle], texts[ud::kQuestion])) {
+    stub::LogLine("cancelled by the user");
+    return kExitCancelled;
+  }
   UninstallOutcome outcome;
   int exit_code;
   if (quiet) {
@@ -114,12 +118,13 @@ int Remove(const UninstallLog& log, const char* origin, const char* parking, boo
   return exit_code;
 }
 
-int Work(const char* self, const char* origin, const char* parking, bool silent) {
+int ReadLogAndRemove(const char* self, const char* origin, const char* parking, bool silent) {
   FileBytes own;
   if (!ReadWholeFile(self, &own)) return kExitFailed;
   if (origin != self && !SameFile(own, origin)) return kExitFailed;
   UninstallLog log;
   ReadUninstallLog(own.bytes, own.size, AppendedDataOffset(own.bytes, own.size), &log);
+  if (log.damaged || log.out_of_memory) stub::LogLine("the uninstall log is damaged");
   // A DLL's DllUnregisterServer may use COM.
   HRESULT com = CoInitialize(nullptr);
   int exit_code = Remove(log, origin, parking, silent);
@@ -128,24 +133,36 @@ int Work(const char* self, const char* origin, const char* parking, bool silent)
   return exit_code;
 }
 
+// The removal with its run log (--log): what was removed or kept, and the exit code.
+int Work(const char* self, const char* origin, const char* parking, const CommandLine& command) {
+  if (command.log[0]) stub::OpenRunLog(command.log, origin);
+  stub::LogStartTime("Ferry uninstaller");
+  stub::LogLine("uninstaller", origin);
+  int exit_code = ReadLogAndRemove(self, origin, parking, command.silent);
+  stub::LogNumber("exit code", exit_code);
+  stub::CloseRunLog();
+  return exit_code;
+}
+
 }  // namespace
 
 int Main() {
   stub::RestrictDllSearchToSystem();
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  CommandLine command;
+  static CommandLine command;  // static: zero in .bss, not a 521-byte image in .data
   if (!ParseCommandLine(GetCommandLineA(), &command)) return kExitFailed;
+  // Without a log file named, the lines have nowhere to go.
+  if (!command.log[0]) stub::DropRunLog();
   char self[kPath];
   DWORD n = GetModuleFileNameA(nullptr, self, kPath);
   if (n == 0 || n >= kPath) return kExitFailed;
   if (command.origin[0]) {
     char parking[kPath];
-    return Work(self, command.origin, ParkingPathOf(self, parking) ? parking : nullptr,
-                command.silent);
+    return Work(self, command.origin, ParkingPathOf(self, parking) ? parking : nullptr, command);
   }
   int exit_code = kExitFailed;
-  if (RunFromTemporaryCopy(self, command.silent, &exit_code)) return exit_code;
-  return Work(self, self, nullptr, command.silent);
+  if (RunFromTemporaryCopy(self, command, &exit_code)) return exit_code;
+  return Work(self, self, nullptr, command);
 }
 
 }  // namespace ferry::uninstaller

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/handles_win.h"
+#include "common/run_log.h"
 #include "common/text.h"
 #include "format/uninstall_log.h"
 #include "uninstaller/paths.h"
@@ -100,9 +101,15 @@ void RemoveFileOrSchedule(Removal& removal, const char* path) {
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN))
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-  if (DeleteFileA(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return;
-  if (DeleteAtRestart(path, removal.nt)) removal.restart_needed = true;
-  else removal.failed = true;
+  if (DeleteFileA(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    return stub::LogLine("removed", path);
+  }
+  if (DeleteAtRestart(path, removal.nt)) {
+    removal.restart_needed = true;
+    return stub::LogLine("removed at the restart", path);
+  }
+  removal.failed = true;
+  stub::LogLine("not removed", path);
 }
 
 bool ReleaseLoggedFile(Removal& removal, const char* path, uint8_t flags) {
@@ -111,7 +118,10 @@ bool ReleaseLoggedFile(Removal& removal, const char* path, uint8_t flags) {
     AddFolder(removal, path);  // a folder entry: removed with the folders, when empty
     return false;
   }
-  if ((flags & ul::kFileShared) && ReleaseSharedFile(path) != SharedCount::kLastUser) return false;
+  if ((flags & ul::kFileShared) && ReleaseSharedFile(path) != SharedCount::kLastUser) {
+    stub::LogLine("kept, other programs share it", path);
+    return false;
+  }
   return attributes != INVALID_FILE_ATTRIBUTES;
 }
 

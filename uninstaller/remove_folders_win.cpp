@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/run_log.h"
 #include "common/text.h"
 #include "uninstaller/paths.h"
 #include "uninstaller/removal_win.h"
@@ -75,7 +76,8 @@ void RemoveEmptyFolders(Removal& removal) {
   });
   for (uint32_t i = 0; i < folders.count; ++i) {
     const char* folder = folders.at[i];
-    if (RemoveDirectoryA(folder) || GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES) continue;
+    if (RemoveDirectoryA(folder)) stub::LogLine("folder removed", folder);
+    if (GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES) continue;
     // Still holds files that go at the restart: it goes after them, if empty by then.
     if (removal.restart_needed) DeleteAtRestart(folder, removal.nt);
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/handles_win.h"
+#include "common/run_log.h"
 #include "common/text.h"
 #include "uninstaller/paths.h"
 #include "uninstaller/removal_win.h"
@@ -36,11 +37,11 @@ bool IsUninstallEntry(const LoggedKey& key) {
 }
 
 // Deletes `path` below `parent` with everything below it (RegDeleteKeyA on NT leaves a
-// key that has subkeys).
-void DeleteTree(HKEY parent, const char* path, int depth) {
-  if (depth > kMaxKeyDepth) return;
+// key that has subkeys). Returns: true when the key itself went.
+bool DeleteTree(HKEY parent, const char* path, int depth) {
+  if (depth > kMaxKeyDepth) return false;
   UniqueKey key;
-  if (RegOpenKeyExA(parent, path, 0, KEY_READ | KEY_WRITE, key.put()) != ERROR_SUCCESS) return;
+  if (RegOpenKeyExA(parent, path, 0, KEY_READ | KEY_WRITE, key.put()) != ERROR_SUCCESS) return false;
   char child[256];
   DWORD skipped = 0;  // subkeys that would not go stay in place, and are stepped over
   while (RegEnumKeyA(key.get(), skipped, child, sizeof child) == ERROR_SUCCESS) {
@@ -49,7 +50,7 @@ void DeleteTree(HKEY parent, const char* path, int depth) {
     if (RegOpenKeyExA(key.get(), child, 0, KEY_READ, still.put()) == ERROR_SUCCESS) ++skipped;
   }
   key.reset();
-  RegDeleteKeyA(parent, path);
+  return RegDeleteKeyA(parent, path) == ERROR_SUCCESS;
 }
 
 bool IsEmptyKey(HKEY root, const char* path) {
@@ -78,7 +79,7 @@ void RemoveKey(Removal& removal, const LoggedKey& key) {
   std::memcpy(path, key.path.text, key.path.length);
   path[key.path.length] = 0;
   HKEY root = RootOf(key.root);
-  DeleteTree(root, path, 0);
+  if (DeleteTree(root, path, 0)) stub::LogLine("registry key removed", path);
   DeleteEmptyParents(root, path);
   Step(removal);
 }

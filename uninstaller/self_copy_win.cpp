@@ -43,10 +43,14 @@ void RemoveParkedSelf(const char* copy) {
   if (!DeleteFileA(parked)) DeleteAtRestart(parked, IsNt());
 }
 
-bool StartAndWait(const char* copy, const char* self, bool silent, int* exit_code) {
-  char command[3 * kPath];
-  const char* parts[] = {"\"", copy, silent ? "\" /X /ORIGIN=" : "\" /ORIGIN=", self};
-  if (!stub::JoinText(command, sizeof command, parts, 4)) return false;
+// The copy's command line: "<copy>" [/X] [--log="<file>"] /ORIGIN=<self>. The copy
+// runs in this program's current folder, where a relative log path means the same.
+bool StartAndWait(const char* copy, const char* self, const CommandLine& given, int* exit_code) {
+  char command[4 * kPath];
+  bool log = given.log[0] != 0;
+  const char* parts[] = {"\"", copy, given.silent ? "\" /X" : "\"", log ? " --log=\"" : "",
+                         given.log, log ? "\"" : "", " /ORIGIN=", self};
+  if (!stub::JoinText(command, sizeof command, parts, 8)) return false;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -69,10 +73,10 @@ bool ParkingPathOf(const char* copy, char* out) {
   return stub::JoinText(out, kPath, parts, 2);
 }
 
-bool RunFromTemporaryCopy(const char* self, bool silent, int* exit_code) {
+bool RunFromTemporaryCopy(const char* self, const CommandLine& command, int* exit_code) {
   char copy[kPath];
   if (!MakeCopy(self, copy)) return false;
-  bool ran = StartAndWait(copy, self, silent, exit_code);
+  bool ran = StartAndWait(copy, self, command, exit_code);
   RemoveWhenReleased(copy);
   if (ran) RemoveParkedSelf(copy);
   return ran;

@@ -2,6 +2,7 @@
 // temporary folder. The program that was started waits for the copy and exits with its
 // exit code: whoever waits for Uninstall.exe waits for the real work.
 #pragma once
+#include "uninstaller/command_line.h"
 
 namespace ferry::uninstaller {
 
@@ -9,10 +10,10 @@ namespace ferry::uninstaller {
 // program's file): "<copy>.origin", beside the copy.
 bool ParkingPathOf(const char* copy, char* out);
 
-// Copies `self` to the temporary folder, runs the copy with `silent` and the origin
-// `self`, waits for it, removes it (or schedules it for the next restart) and returns
-// true with its exit code in `exit_code`. False when no copy could be started: the
-// caller then does the work itself.
-bool RunFromTemporaryCopy(const char* self, bool silent, int* exit_code);
+// Copies `self` to the temporary folder, runs the copy with the switches of `command`
+// (silent, log) and the origin `self`, waits for it, removes it (or schedules it for
+// the next restart) and returns true with its exit code in `exit_code`. False when no
+// copy could be started: the caller then does the work itself.
+bool RunFromTemporaryCopy(const char* self, const CommandLine& command, int* exit_code);
 
 }  // namespace ferry::uninstaller

@@ -5,6 +5,8 @@
 namespace ferry::stub {
 
 StartupState g_startup;
+AutomationSwitches g_automation;
+RunLogState g_run_log;
 ReadingState g_reading;
 LoadedPackage g_package;
 CurrentVariant g_current;

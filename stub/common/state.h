@@ -26,6 +26,26 @@ struct Switches {
   char source_path[kPath] = {};
 };
 
+// The switches for package managers and deployment tools, "--name[=value]" (and "/?"),
+// taken out of the command line before the switches above are parsed
+// (startup/automation.cpp). Every field starts as zero (the struct then costs the
+// program file nothing); each keeps that value when its switch is absent.
+struct AutomationSwitches {
+  bool given = false;             // any of them: the installer then runs in place
+  bool bad = false;               // one had a value that does not parse or fit: exit -1
+  bool silent = false;            // --silent: no wizard; boxes get their default answer
+  bool no_restart = false;        // --no-restart: Windows is never restarted
+  bool help = false;              // --help or /?
+  bool restart_code_given = false;
+  int32_t variant = 0;            // --variant=N, 1-based; 0: the Package's choice
+  int32_t restart_exit_code = 0;  // --restart-exit-code=N (else -2)
+  int32_t cancel_exit_code = 0;   // --cancel-exit-code=N: the user left before the end
+  char folder[kPath] = {};        // --dir=PATH; empty: the Variant's default
+  char log[kPath] = {};           // --log=FILE; empty: none (a silent run has its own)
+};
+
+extern AutomationSwitches g_automation;
+
 // Written once by start-up initialisation (startup/startup_win.cpp, main_win.cpp).
 struct StartupState {
   Switches switches;
@@ -40,6 +60,24 @@ struct StartupState {
 };
 
 extern StartupState g_startup;
+
+// ---- The run log (common/run_log.cpp) ----------------------------------------------
+
+// One line per action of the run, collected in `buffer` and written out whenever it
+// fills. Lines wait in the buffer until the run knows whether it has a log file (the
+// --log switch, or a silent install's own file); when it has none, or writing fails,
+// later lines are dropped: a log never stops the installation.
+struct RunLogState {
+  void* file = nullptr;         // HANDLE of the open log; null: none yet
+  bool dropped = false;         // no log for this run, or writing it failed
+  // Writes `size` bytes to `file`. Returns: false when it failed. Set by the open.
+  bool (*write)(void* file, const char* bytes, uint32_t size) = nullptr;
+  uint32_t used = 0;
+  char buffer[1024] = {};
+  char path[kPath] = {};        // the full path of the open log; empty: none
+};
+
+extern RunLogState g_run_log;
 
 // ---- Payload reading (streams/) ---------------------------------------------------
 

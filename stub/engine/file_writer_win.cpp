@@ -309,7 +309,8 @@ bool AskOnDataError() {
   char text[1024];
   FormatMessageText(text, sizeof text, MessageText(msg::kKeepDamagedFile),
                     g_install.destination);
-  if (ShowMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES) return true;
+  // Unattended, a damaged file is never kept: the run fails with error 21 instead.
+  if (!g_automation.silent && ShowMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES) return true;
   SetInstallError(kInstallDataError, g_install.destination);
   return false;
 }

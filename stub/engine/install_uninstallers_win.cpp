@@ -8,6 +8,7 @@
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/pump_win.h"
+#include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "engine/install.h"
@@ -92,6 +93,7 @@ void RunOtherUninstallers() {
     char uninstaller[kUninstallStringSize];
     if (!ReadUninstallString(product, uninstaller)) continue;
     if (!OpensForReading(uninstaller)) continue;
+    LogLine("uninstalling another variant", uninstaller);
     if (RunAndWait(uninstaller, "/X")) DeleteWithinWindow(uninstaller);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/run_log.h"
 #include "engine/downloads.h"
 #include "engine/file_writer.h"
 #include "engine/install.h"
@@ -59,16 +60,18 @@ void DecideEntry(ft::FileEntry* entry) {
   }
   if (!EntryRunsOnSystem(entry->flags, g_startup.os_class)) {
     SetEntryFlags(entry, entry->flags | ft::kExternal);
-    return;
+    return LogLine("skipped, not for this Windows", entry->items[0]);
   }
   char destination[kDestinationPath];
   DestinationStatus resolved = ResolveDestination(*entry, destination);
   SetEntryFlags(entry, entry->flags | ft::kExternal);
-  if (resolved != kDestinationOk) return;
-  if ((entry->flags & ft::kOnlyIfMissing) && OpensForReading(destination)) return;
+  if (resolved != kDestinationOk) return LogLine("skipped, no destination", entry->items[0]);
+  if ((entry->flags & ft::kOnlyIfMissing) && OpensForReading(destination)) {
+    return LogLine("skipped, exists", destination);
+  }
   if ((entry->flags & (ft::kCheckVersion | ft::kCheckLanguage)) &&
       !CheckVersion(*entry, destination)) {
-    return;
+    return LogLine("skipped, the installed version stays", destination);
   }
   SetEntryFlags(entry, entry->flags & ~ft::kExternal);
   if (IsDownloadEntry(*entry)) {
@@ -92,6 +95,7 @@ bool KeepExistingUninstaller() {
                format::uninstall_log::IsCompleteLogEnd(last);
   }
   if (!complete) g_install.uninstaller_path[0] = 0;
+  if (complete) LogLine("uninstaller kept: it receives the new log", g_install.destination);
   return complete;
 }
 
@@ -133,6 +137,23 @@ bool EndOfLoop() {
   return false;
 }
 
+// The run log's line of an entry the step has handled.
+void LogEntryResult(const ft::FileEntry& entry, uint16_t kind) {
+  const char* what;
+  if (entry.flags & ft::kExternal) return;  // the preparation said why
+  if (entry.flags & ft::kFolderEntry) {
+    what = "folder made";
+  } else if (kind & ft::kKindUninstaller) {
+    what = "uninstaller written";
+  } else {
+    InstallResult result = EntryResult(entry);
+    what = result == kResultInstalled ? "installed"
+           : result == kResultUpdated ? "updated"
+           : result == kResultAtRestart ? "replaced at the restart" : "not written";
+  }
+  LogLine(what, g_install.destination);
+}
+
 enum EntryOutcome { kEntryTookStep, kEntrySkipped, kEntryStopsLoop };
 
 // Handles the entry at the cursor.
@@ -158,6 +179,7 @@ EntryOutcome HandleEntry() {
   } else if (!WriteEntry(entry, kind)) {
     return kEntryStopsLoop;
   }
+  LogEntryResult(entry, kind);
   CreateDesktopShortcut(entry);
   SetProgressPercent(g_install.step_end_percent);
   return kEntryTookStep;
@@ -241,7 +263,10 @@ bool PrepareInstall() {
   g_install.download_offset = kFirstEntryOffset;
   if (!ForEachEntry(DecideEntry)) return Fail(kInstallInvalidData, nullptr);
   // In relaunch mode the installer runs from a temporary copy: the user can change disks.
-  g_reading.ask_for_disk = g_startup.switches.delete_self ? AskForDisk : nullptr;
+  // Unattended, nobody can: a missing volume fails at once (a disk prompt answered with
+  // its default button would look again for ever).
+  bool disks_change = g_startup.switches.delete_self && !g_automation.silent;
+  g_reading.ask_for_disk = disks_change ? AskForDisk : nullptr;
   const char* source = g_startup.switches.source_path;
   if (!OpenPayloadSource(source, g_package.payload_start, g_package.payload_size)) {
     return Fail(kInstallCannotOpen, source);

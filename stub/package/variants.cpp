@@ -1,6 +1,7 @@
 #include "package/variants.h"
 
 #include "common/memory.h"
+#include "common/run_log.h"
 #include "format/byte_reader.h"
 #include "format/variant_table.h"
 #include "package/setup_header.h"
@@ -116,7 +117,17 @@ const char* MessageText(uint32_t group, uint32_t index) {
   return text != nullptr ? text : "";
 }
 
+int DefaultAnswer(unsigned style) {
+  bool yes_no = (style & kMbButtons) == kMbYesNo;
+  if (style & kMbDefButton2) return yes_no ? kIdNo : kIdCancel;
+  return yes_no ? kIdYes : kIdOk;
+}
+
 int ShowMessage(const char* text, unsigned style) {
+  if (g_automation.silent) {
+    LogLine("answered with its default button", text);
+    return DefaultAnswer(style);
+  }
   void* owner = g_message_owners.frame_dialog != nullptr ? g_message_owners.frame_dialog
                                                          : g_message_owners.background_window;
   return PlatformMessageBox(owner, text, MessageText(msg::kCaption), style);

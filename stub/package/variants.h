@@ -14,10 +14,16 @@ using format::variant_table::MessageId;
 namespace msg = format::variant_table::message;  // the MessageIds shown by name
 
 // MessageBoxA styles and results the portable code uses.
+inline constexpr unsigned kMbOkCancel = 0x1;
 inline constexpr unsigned kMbYesNo = 0x4;
+inline constexpr unsigned kMbButtons = 0xF;
 inline constexpr unsigned kMbIconQuestion = 0x20;
 inline constexpr unsigned kMbIconInformation = 0x40;
+inline constexpr unsigned kMbDefButton2 = 0x100;
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
 inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
 
 // Stores the decoded VariantTable in `slot` (the slot owns the bytes in every case),
 // checks it (at least 138 bytes; every text offset and message group inside the
@@ -47,8 +53,14 @@ const char* MessageText(MessageId id);
 const char* MessageText(uint32_t group, uint32_t index);
 
 // MessageBoxA with caption MessageId 7.0, owned by the frame dialog or the background
-// window when they exist. Returns: MessageBoxA's result.
+// window when they exist. With --silent no box is shown: the answer is its default
+// button's (DefaultAnswer), and the run log notes the text.
+// Returns: MessageBoxA's result.
 int ShowMessage(const char* text, unsigned style);
+
+// Returns: the result of the default button of a box of `style`: the first button, or
+// the second with MB_DEFBUTTON2, of an OK, OK/Cancel or Yes/No box.
+int DefaultAnswer(unsigned style);
 
 // `question` as a yes/no question (an empty text counts as Yes), then `information`
 // shown when its text is not empty.

@@ -3,7 +3,11 @@
 // Finish, which frees the Package and tears down exactly once.
 #include <windows.h>
 
+#include <cstring>
+
 #include "common/handles_win.h"
+#include "common/memory.h"
+#include "common/run_log.h"
 #include "common/state.h"
 #include "engine/file_writer.h"
 #include "engine/install.h"
@@ -15,6 +19,7 @@
 #include "package/variants.h"
 #include "paths/destination.h"
 #include "paths/install_folder.h"
+#include "startup/automation.h"
 #include "startup/relaunch.h"
 #include "startup/switches.h"
 #include "startup/startup.h"
@@ -28,6 +33,7 @@ namespace {
 namespace ft = format::file_table;
 
 const Switches& Switch() { return g_startup.switches; }
+const AutomationSwitches& Automation() { return g_automation; }
 
 // Post-restart mode: the Variant's programs of events 1 to 3, and 4 with the launch
 // choice, as a post-restart run.
@@ -58,6 +64,7 @@ bool StartedFromRemovableMedia() {
 bool LoadPackageAndFolders() {
   bool loaded = LoadPackage();
   if (g_package.loaded) ComputeDefaultFolders();
+  if (!loaded) LogLine("error", "the Package cannot be loaded");
   return loaded;
 }
 
@@ -107,8 +114,17 @@ bool OfferRestart() {
     if (AfterRestartProgramsWanted(table.bytes, table.size))
       ScheduleAfterRestart(g_startup.show_command);
   }
-  int answer = ShowRestartPrompt(g_message_owners.frame_dialog);
-  if (answer != IDOK || preview) return false;
+  if (Automation().no_restart) {
+    LogLine("restart needed", "not restarting (--no-restart)");
+    return false;
+  }
+  // Unattended, the prompt takes its default button: Restart.
+  int answer = Automation().silent ? IDOK : ShowRestartPrompt(g_message_owners.frame_dialog);
+  if (answer != IDOK || preview) {
+    LogLine("restart needed", "not restarting now");
+    return false;
+  }
+  LogLine("restarting Windows");
   return RestartWindows();
 }
 
@@ -139,12 +155,22 @@ int RunModes() {
     if (post_restart) return RunAfterRestart();
   }
   if (!RegisterMainClass()) return -1;
-  if (Switch().skip_if_installed && InstalledKeyExists()) return 0;
-  if (!Switch().delete_self && StartedFromRemovableMedia() &&
+  if (Switch().skip_if_installed && InstalledKeyExists()) {
+    LogLine("already installed");
+    return 0;
+  }
+  // A run driven by automation switches waits for its own end in place: a relaunched
+  // copy would return at once, without them.
+  if (!Switch().delete_self && !Automation().given && StartedFromRemovableMedia() &&
       RelaunchFromTemp(g_startup.show_command)) {
     return 0;
   }
   if (!g_package.loaded && !LoadPackageAndFolders()) return -1;
+  if (Automation().help) {
+    ShowSwitchHelp();
+    return 0;
+  }
+  if (!ApplyAutomationSwitches()) return -1;
   if (g_package.silent_mode) {
     RunSilentInstall();
   } else if (!RunWizard()) {
@@ -163,12 +189,44 @@ int RunModes() {
   return 0;
 }
 
+// The install error, as the End page would show it, while the texts are loaded.
+void LogInstallError() {
+  if (g_install.error_code == kInstallOk) return;
+  char text[1024];
+  FormatErrorMessage(text, sizeof text, g_install.error_code);
+  LogNumber("error", g_install.error_code, text);
+}
+
 int Finish(int result) {
+  LogInstallError();
   FreePackage();
   Teardown();
   if (result == 0) result = g_install.error_code;
-  if (g_install.restart_needed) result = -2;
+  if (result == 0 && WizardAborted()) {
+    LogLine("cancelled by the user");
+    result = Automation().cancel_exit_code;
+  }
+  if (g_install.restart_needed) {
+    result = Automation().restart_code_given ? Automation().restart_exit_code : -2;
+  }
+  LogNumber("exit code", result);
+  CloseRunLog();
   return result;
+}
+
+// The switches: the automation ones taken out of a copy of the command line, then the
+// others from what is left. Returns: false when a switch is not understood.
+bool ReadSwitches(const char* command_line) {
+  HeapBlock<char> copy;
+  size_t length = command_line ? std::strlen(command_line) : 0;
+  if (!copy.Allocate(length + 1)) return false;
+  CopyText(copy.get(), length + 1, command_line);
+  TakeAutomationSwitches(copy.get(), &g_automation);
+  ParseCommandLine(copy.get(), &g_startup.switches);
+  StartRunLog(command_line ? command_line : "");
+  if (!Automation().bad) return true;
+  LogLine("error", "a switch is not understood");
+  return false;
 }
 
 }  // namespace
@@ -178,7 +236,7 @@ int RunInstaller(HINSTANCE instance, const char* command_line, int show_command)
   g_startup.show_command = show_command;
   g_startup.screen_width = GetSystemMetrics(SM_CXSCREEN);
   g_startup.screen_height = GetSystemMetrics(SM_CYSCREEN);
-  ParseCommandLine(command_line, &g_startup.switches);
+  if (!ReadSwitches(command_line)) return Finish(-1);
   return Finish(RunModes());
 }
 

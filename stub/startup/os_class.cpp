@@ -19,4 +19,15 @@ uint32_t ClassifyOs(bool call_ok, uint32_t platform, uint32_t major, uint32_t mi
   return ft::kOsWin95;
 }
 
+const char* OsClassName(uint32_t os_class) {
+  switch (os_class) {
+    case ft::kOsWin98: return "98";
+    case ft::kOsWinMe: return "Me";
+    case ft::kOsNt4: return "NT 4";
+    case ft::kOsWin2000: return "2000";
+    case ft::kOsXpOrLater: return "XP or later";
+    default: return "95";
+  }
+}
+
 }  // namespace ferry::stub

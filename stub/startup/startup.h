@@ -18,4 +18,7 @@ bool AfterRestartProgramsWanted(const uint8_t* table, uint32_t size);
 // else), major and minor version; `call_ok` false when the call failed.
 uint32_t ClassifyOs(bool call_ok, uint32_t platform, uint32_t major, uint32_t minor);
 
+// Returns: the name of an OsClass bit ("95", "98", "Me", "NT 4", "2000", "XP or later").
+const char* OsClassName(uint32_t os_class);
+
 }  // namespace ferry::stub

@@ -4,6 +4,7 @@
 
 #include "common/handles_win.h"
 #include "common/registry_win.h"
+#include "common/run_log.h"
 #include "common/state.h"
 #include "format/variant_table.h"
 #include "package/variants.h"
@@ -41,6 +42,7 @@ void RememberInstallFolder() {
           ERROR_SUCCESS) {
     RegSetValueExA(key.get(), VariantText(vt::kFolderValueName), 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(folder), DWORD(std::strlen(folder) + 1));
+    LogLine("install folder remembered", key_path);
   }
   const char* file = VariantText(vt::kFolderIniFile);
   const char* section = VariantText(vt::kFolderIniSection);
@@ -48,6 +50,7 @@ void RememberInstallFolder() {
   if ((flags & vt::kRememberFolderInIni) && file[0] && section[0] && name[0]) {
     WritePrivateProfileStringA(section, name, folder, file);
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+    LogLine("install folder remembered", file);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/handles_win.h"
+#include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "streams/file_source_win.h"
@@ -41,6 +42,7 @@ void InstallFont(const char* path) {
   char name[kFontNameBuffer];
   bool named = FontValueName(path, name);
   AddFontResourceA(path);
+  LogLine("font registered", path);
   if (named) {
     const char* file_name = BaseName(path);
     // With its terminator: a REG_SZ without one is read past its end by some readers.

@@ -8,6 +8,7 @@
 #include "common/handles_win.h"
 #include "common/memory.h"
 #include "common/registry_win.h"
+#include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "format/lists.h"
@@ -48,6 +49,7 @@ void ApplyIniEntry(const fl::IniEntry& entry, HeapBlock<char>* value) {
   if (!Expand(value, entry.value, &length)) return;
   WritePrivateProfileStringA(entry.section, entry.key, value->get(), file);
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+  LogLine("INI value written", file);
 }
 
 bool RegistryValueSet(HKEY root, const fl::RegEntry& entry) {
@@ -78,8 +80,9 @@ void ApplyRegEntry(const fl::RegEntry& entry, HeapBlock<char>* text) {
     size = 4;
   }
   UniqueKey key;
-  if (RegCreateKeyA(root, entry.key, key.put()) != ERROR_SUCCESS) return;
-  RegSetValueExA(key.get(), entry.name, 0, type, data, size);
+  bool set = RegCreateKeyA(root, entry.key, key.put()) == ERROR_SUCCESS &&
+             RegSetValueExA(key.get(), entry.name, 0, type, data, size) == ERROR_SUCCESS;
+  LogLine(set ? "registry value written" : "registry value not written", entry.key);
 }
 
 class HandleSource : public PatchSource {
@@ -116,6 +119,7 @@ void WritePatch(const char* file, uint32_t offset, const char* text, size_t leng
   }
   if (done) done = MoveFileExA(temporary, file, MOVEFILE_REPLACE_EXISTING);
   if (!done) DeleteFileA(temporary);
+  LogLine(done ? "file patched" : "file not patched", file);
 }
 
 void ApplyPatchEntry(const fl::PatchEntry& entry, HeapBlock<char>* text,
@@ -193,7 +197,9 @@ bool IncrementSharedDllCount(const char* path) {
   for (int i = 0; i < 4; ++i) data[i] = uint8_t(count >> (8 * i));
   // A shorter value is widened to a whole count.
   if (type != REG_DWORD && type != REG_BINARY) type = REG_DWORD;
-  return RegSetValueExA(key.get(), path, 0, type, data, 4) == ERROR_SUCCESS;
+  bool counted = RegSetValueExA(key.get(), path, 0, type, data, 4) == ERROR_SUCCESS;
+  if (counted) LogLine("shared DLL count raised", path);
+  return counted;
 }
 
 void CallSelfRegistration(const char* path, bool register_it) {

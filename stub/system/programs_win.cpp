@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/handles_win.h"
+#include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "common/file_win.h"
@@ -83,6 +84,7 @@ void HandleEntry(const ft::FileEntry& entry) {
   }
   char path[kDestinationPath];
   if (ResolveDestination(entry, path) != kDestinationOk) return;
+  LogLine(view ? "opened" : "started", path);
   if (view) {
     ViewEntry(path);
   } else {

@@ -4,6 +4,7 @@
 // a RunOnce "regsvr32 /s" value.
 #include <windows.h>
 
+#include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "package/file_entries.h"
@@ -25,6 +26,7 @@ void StartTool(const char* tool, const char* path) {
   const char* parts[] = {tool, " \"", path, "\""};
   if (!JoinText(command, sizeof command, parts, 4)) return;  // too long: never cut
   WinExec(command, SW_SHOWNORMAL);
+  LogLine("started", command);
 }
 
 void RegisterAtRestart(const char* path) {
@@ -52,8 +54,10 @@ void RegisterEntry(const ft::FileEntry& entry) {
   InstallResult result = EntryResult(entry);
   if (result == kResultUpdated || result == kResultInstalled) {
     CallSelfRegistration(path, true);
+    LogLine("registered", path);
   } else if (result == kResultAtRestart) {
     RegisterAtRestart(path);
+    LogLine("registered at the restart", path);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "format/records.h"
@@ -125,7 +126,8 @@ void GroupShortcut(GroupPass& pass, const ft::FileEntry& entry, const char* targ
   char link_path[kDestinationPath];
   const char* parts[] = {folder, "\\", Item(entry, 2)};
   if (!JoinText(link_path, sizeof link_path, parts, 3)) return;
-  CreateShellLink(target, link_path, Item(entry, 3), icon, entry.icon_index);
+  HRESULT made = CreateShellLink(target, link_path, Item(entry, 3), icon, entry.icon_index);
+  LogLine(SUCCEEDED(made) ? "shortcut made" : "shortcut not made", link_path);
   if (!pass.log) return;
   uint8_t record[log::MaxShortcutRecordSize(kDestinationPath)];
   size_t n = log::WriteShortcutRecord(record, sizeof record, GroupDepth(name, length), folder,
@@ -170,7 +172,9 @@ void CreateDesktopShortcut(const ft::FileEntry& entry) {
   size_t length = std::strlen(desktop);
   const char* parts[] = {desktop, (length && desktop[length - 1] == '\\') ? "" : "\\", name};
   if (!JoinText(link_path, sizeof link_path, parts, 3)) return;
-  if (FAILED(CreateShellLink(target, link_path, Item(entry, 6), icon, 0))) return;
+  bool made = SUCCEEDED(CreateShellLink(target, link_path, Item(entry, 6), icon, 0));
+  LogLine(made ? "shortcut made" : "shortcut not made", link_path);
+  if (!made) return;
   // The uninstall log names the desktop shortcut by item 5, so it takes the saved
   // extension. Item 5 lies in the loaded FileTable among the entry's other items: only
   // an extension of the same length is copied, so that no later item moves.

@@ -6,6 +6,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "format/uninstall_log.h"
@@ -130,6 +131,7 @@ void WriteUninstallEntry() {
   if (!JoinText(key_path, sizeof key_path, parts, 2)) return;
   UniqueKey key;
   if (RegCreateKeyA(HKEY_LOCAL_MACHINE, key_path, key.put()) != ERROR_SUCCESS) return;
+  LogLine("Uninstall entry written", key_path);
   // These two strings are stored without their NUL (the size counts the characters
   // only), as this key has always been written; readers of REG_SZ values must not rely
   // on a stored terminator anyway.
@@ -154,6 +156,7 @@ void AppendUninstallLog(bool with_shortcuts) {
   SeekFromEnd(file.get(), 0);
   if (extras.present() && extras.size) WriteToFile(file.get(), extras.bytes, extras.size);
   WriteHeader(file.get(), format::kEndRecord, log::kLogComplete, 0);
+  LogLine("uninstall log written", g_install.uninstaller_path);
 }
 
 }  // namespace ferry::stub

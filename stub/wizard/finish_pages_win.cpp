@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "common/run_log.h"
 #include "common/text.h"
 #include "engine/install.h"
 #include "engine/install_progress.h"
@@ -80,22 +81,6 @@ INT_PTR CancelInstallation(HWND page) {
   return ClaimCommand(page);
 }
 
-// The reason of a failure: MessageId 7.code with the error detail, or for code 1000 the
-// detail, ": " and the system's own text for the system error.
-void FormatErrorMessage(char* out, size_t capacity, int code) {
-  if (code != kInstallSystemError) {
-    FormatMessageText(out, capacity, MessageText(vt::kGroupGeneral, uint32_t(code)),
-                      g_install.error_detail);
-    return;
-  }
-  const char* parts[] = {g_install.error_detail, ": "};
-  if (!JoinText(out, capacity, parts, 2)) return;
-  size_t used = std::strlen(out);
-  DWORD room = DWORD(capacity - used) < kSystemTextLimit ? DWORD(capacity - used) : kSystemTextLimit;
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 g_install.system_error, 0, out + used, room, nullptr);
-}
-
 void ShowSuccess(HWND page) {
   HWND view = GetDlgItem(page, kViewButton);
   HWND launch = GetDlgItem(page, kLaunchBox);
@@ -126,6 +111,16 @@ void ShowSuccess(HWND page) {
   RunProgramEntries(kEventEndPage, kAllEntries, false);
 }
 
+// MessageId 11.1 with the run log's path, after a blank line, when the run has a log.
+void AppendLogName(char* text, size_t capacity) {
+  const char* pattern = MessageText(msg::kLogNamed);
+  if (!g_run_log.path[0] || !RunLogWanted() || !pattern[0]) return;
+  char line[kReasonBuffer];
+  FormatMessageText(line, sizeof line, pattern, g_run_log.path);
+  AppendText(text, capacity, "\n\n");
+  AppendText(text, capacity, line);
+}
+
 void ShowFailure(HWND page) {
   HWND text = GetDlgItem(page, kText0), last = GetDlgItem(page, kText2);
   if (text && last) {
@@ -143,6 +138,7 @@ void ShowFailure(HWND page) {
     char reason[kReasonBuffer] = {}, whole[kReasonBuffer];
     FormatErrorMessage(reason, sizeof reason, g_install.error_code);
     FormatMessageText(whole, sizeof whole, MessageText(vt::kPageEnd, 5), reason);
+    AppendLogName(whole, sizeof whole);
     RenderMarkup(text, whole);
   }
   g_wizard.aborted = true;
@@ -181,6 +177,20 @@ INT_PTR CALLBACK RestartPromptProc(HWND dialog, UINT message, WPARAM w, LPARAM l
 }
 
 }  // namespace
+
+void FormatErrorMessage(char* out, size_t capacity, int code) {
+  if (code != kInstallSystemError) {
+    FormatMessageText(out, capacity, MessageText(vt::kGroupGeneral, uint32_t(code)),
+                      g_install.error_detail);
+    return;
+  }
+  const char* parts[] = {g_install.error_detail, ": "};
+  if (!JoinText(out, capacity, parts, 2)) return;
+  size_t used = std::strlen(out);
+  DWORD room = DWORD(capacity - used) < kSystemTextLimit ? DWORD(capacity - used) : kSystemTextLimit;
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 g_install.system_error, 0, out + used, room, nullptr);
+}
 
 INT_PTR CALLBACK InstallingPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
   switch (message) {

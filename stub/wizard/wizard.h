@@ -1,6 +1,7 @@
 // What the entry needs from the wizard windows: the main window class, the background
 // window and frame, the page sequence, the restart prompt and the markup fonts.
 #pragma once
+#include <cstddef>
 
 namespace ferry::stub {
 
@@ -15,6 +16,10 @@ bool WizardAborted();
 // The restart prompt (dialog 131), modal, owned by `owner` (an HWND or none).
 // Returns: IDOK when the user chose to restart.
 int ShowRestartPrompt(void* owner);
+// The reason of a failure as the End page shows it: MessageId 7.code with the error
+// detail, or for code 1000 the detail, ": " and the system's own text for the system
+// error.
+void FormatErrorMessage(char* out, size_t capacity, int code);
 // Frees what the markup renderer keeps between calls: the link table (wizard/markup.h).
 // Called at teardown; harmless when nothing is kept.
 void FreeMarkupFonts();

@@ -84,10 +84,11 @@ class RecordMutations(harness.WineTestCase):
 
     def watched(self):
         """The files that a run could leave outside its install folder: the temporary
-        folders and the top of drive C:."""
+        folders and the top of drive C:. A silent run's log ("<product> install.log" in
+        the temporary folder) is left on purpose."""
         temp = self.wine.drive_c / "users"
         names = {p for p in self.wine.drive_c.iterdir() if p.name != "ferry-e2e"}
-        names |= {p for p in temp.rglob("Temp/*")}
+        names |= {p for p in temp.rglob("Temp/*") if not p.name.endswith(" install.log")}
         names |= {p for p in (self.wine.drive_c / "windows" / "temp").glob("*")}
         return names
 

@@ -162,8 +162,14 @@ class RoundTrip(UninstallCase):
         # The started program returned with the work done: nothing is left to wait for.
         self.assertEqual(run.exit_code, DONE, run.stdout)
         self.assertFalse(hello.exists())
-        self.assertEqual(self.files() ^ files, self.parked(pending))
+        self.assertEqual(self.files() ^ files, self.parked(pending) | self.run_logs(files))
         self.assertEqual(self.registry(), registry)
+
+    def run_logs(self, files_before):
+        """The installer's run log, which a silent installation leaves in the temporary
+        folder for whoever looks back at it (a log of an earlier run is overwritten)."""
+        return {p for p in self.files() - files_before
+                if "/Temp/" in p and p.endswith(" install.log")}
 
     def parked(self, pending_before):
         """The started program's own file, moved to the temporary folder while it ran and
@@ -193,7 +199,7 @@ class RoundTrip(UninstallCase):
         run = self.uninstall("/X", folder="C:\\Program Files\\Corpus")
         self.assertEqual(run.exit_code, DONE, run.stdout)
         self.assertFalse(target.exists())
-        self.assertEqual(self.files() ^ files, self.parked(pending))
+        self.assertEqual(self.files() ^ files, self.parked(pending) | self.run_logs(files))
         self.assertEqual(self.registry(), registry)
 
     def test_confirmation_progress_and_result_without_x(self):

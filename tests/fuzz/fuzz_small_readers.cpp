@@ -1,13 +1,18 @@
 // The small readers of the installer, one input each, chosen by the first byte: packed
 // DIBs (side and background pictures), page-layout control records, the FileTable walk
-// with its entries, and the TrueType naming table of font files.
+// with its entries, the TrueType naming table of font files, and the command lines of
+// the installer and the uninstaller.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "format/file_table.h"
 #include "format/page_layout.h"
 #include "memory_source.h"
+#include "startup/automation.h"
+#include "startup/switches.h"
 #include "system/fonts.h"
+#include "uninstaller/command_line.h"
 #include "wizard/pictures.h"
 
 namespace {
@@ -40,11 +45,23 @@ void Font(const uint8_t* data, size_t size) {
   ReadFontFullName(source, name);
 }
 
+void CommandLines(const uint8_t* data, size_t size) {
+  std::string line(reinterpret_cast<const char*>(data), size);
+  line = line.c_str();  // the text up to its first NUL, as Windows hands it over
+  AutomationSwitches automation;
+  Switches switches;
+  TakeAutomationSwitches(line.data(), &automation);
+  ParseCommandLine(line.c_str(), &switches);
+  ferry::uninstaller::CommandLine uninstaller;
+  ferry::uninstaller::ParseCommandLine(line.c_str(), &uninstaller);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  void (*const readers[])(const uint8_t*, size_t) = {Dib, Controls, FileTable, Font};
-  readers[data[0] % 4](data + 1, size - 1);
+  void (*const readers[])(const uint8_t*, size_t) = {Dib, Controls, FileTable, Font,
+                                                      CommandLines};
+  readers[data[0] % 5](data + 1, size - 1);
   return 0;
 }

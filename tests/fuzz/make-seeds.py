@@ -170,6 +170,9 @@ def main():
                                                    times=(1, 2, 3))])
     write("small_readers", "file_table", b"\x02" + table)
     write("small_readers", "font", b"\x03" + tiny_font("Seed Sans Bold"))
+    write("small_readers", "command_line",
+          b'\x04--silent "--dir=C:\\My -App/x" --log=C:/l.log /S"D:\\a b.exe" /B12 /V /? '
+          b'--variant=2 --restart-exit-code=-3010 /ORIGIN=C:\\u.exe')
     write("builder_inputs", "manifest-hello", b"\x00" + (ROOT / "examples" / "hello" / "ferry.toml").read_bytes())
     write("builder_inputs", "manifest-lists", b"\x00" + MANIFESTS["lists"].encode())
     hello = ROOT / "build" / "win32" / "examples" / "hello" / "hello.exe"

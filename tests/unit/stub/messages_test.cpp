@@ -231,5 +231,30 @@ TEST_F(VariantsTest, ConfirmAndShowMessage) {
   EXPECT_EQ(boxes.calls[1].owner, &frame);
 }
 
+// --silent: no box is shown; each gets the answer of its default button.
+TEST_F(VariantsTest, SilentSwitchAnswersWithTheDefaultButton) {
+  VariantTexts texts;
+  texts.groups = {{7, {"Caption", "Sure?"}}};
+  OwnedRecord table = testing::VariantTableRecord(texts);
+  ASSERT_EQ(Open(table), kRecordOk);
+  SelectVariant(0);
+  g_automation.silent = true;
+  const unsigned kMbOk = 0;
+  const struct {
+    unsigned style;
+    int answer;
+  } cases[] = {
+      {kMbOk | kMbIconInformation, kIdOk},
+      {kMbOkCancel, kIdOk},
+      {kMbOkCancel | kMbDefButton2, kIdCancel},
+      {kMbYesNo | kMbIconQuestion, kIdYes},
+      {kMbYesNo | kMbIconQuestion | kMbDefButton2, kIdNo},  // "overwrite the newer file?"
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShowMessage("text", c.style), c.answer) << c.style;
+  EXPECT_TRUE(Confirm({7, 1}));
+  EXPECT_TRUE(testing::MessageBoxes().calls.empty());
+  g_automation = AutomationSwitches{};
+}
+
 }  // namespace
 }  // namespace ferry::stub

@@ -14,6 +14,7 @@ TEST(UninstallerCommandLine, SilentSwitchAndOrigin) {
     bool ok;
     bool silent;
     const char* origin;
+    const char* log = "";
   } cases[] = {
       {"Uninstall.exe", true, false, ""},
       {"\"C:\\Program Files\\Hello\\Uninstall.exe\" /X", true, true, ""},
@@ -24,6 +25,18 @@ TEST(UninstallerCommandLine, SilentSwitchAndOrigin) {
       {"fu1.tmp /origin=C:\\a.exe", true, false, "C:\\a.exe"},
       {"fu1.tmp /ORIGIN=", false, false, ""},
       {"\"unterminated", true, false, ""},
+      {"Uninstall.exe --silent", true, true, ""},
+      {"Uninstall.exe --SILENT --log=C:\\u.log", true, true, "", "C:\\u.log"},
+      {"Uninstall.exe --log=\"C:\\a b\\-u.log\" /X", true, true, "", "C:\\a b\\-u.log"},
+      {"\"C:\\T\\fu1.tmp\" /X --log=\"C:\\a b\\u.log\" /ORIGIN=C:\\P\\Uninstall.exe", true, true,
+       "C:\\P\\Uninstall.exe", "C:\\a b\\u.log"},
+      {"Uninstall.exe --silent=1", false, false, ""},
+      {"Uninstall.exe --log=", false, false, ""},
+      {"Uninstall.exe --log", false, false, ""},
+      {"Uninstall.exe --other /X", true, true, ""},
+      // A log path never reaches the copy's /ORIGIN: the copy gets it quoted, as one word.
+      {"fu1.tmp --log=\"C:\\a /ORIGIN=C:\\b\" /ORIGIN=C:\\P\\U.exe", true, false, "C:\\P\\U.exe",
+       "C:\\a /ORIGIN=C:\\b"},
   };
   for (const Case& c : cases) {
     CommandLine parsed;
@@ -31,10 +44,13 @@ TEST(UninstallerCommandLine, SilentSwitchAndOrigin) {
     if (!c.ok) continue;
     EXPECT_EQ(parsed.silent, c.silent) << c.line;
     EXPECT_STREQ(parsed.origin, c.origin) << c.line;
+    EXPECT_STREQ(parsed.log, c.log) << c.line;
   }
   CommandLine parsed;
   std::string long_origin = "u.exe /ORIGIN=C:\\" + std::string(300, 'a');
   EXPECT_FALSE(ParseCommandLine(long_origin.c_str(), &parsed));
+  std::string long_log = "u.exe --log=C:\\" + std::string(300, 'a');
+  EXPECT_FALSE(ParseCommandLine(long_log.c_str(), &parsed));
 }
 
 TEST(UninstallerPaths, LoggedFoldersResolveAgainstTheInstallFolder) {

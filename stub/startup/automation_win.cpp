@@ -1,0 +1,83 @@
+// The automation switches at run time: the start of the run log, the help box, and the
+// Variant, folder and mode they choose once the Package has loaded.
+#include <windows.h>
+
+#include "common/run_log.h"
+#include "common/text.h"
+#include "format/variant_table.h"
+#include "package/variants.h"
+#include "startup/automation.h"
+#include "startup/startup.h"
+
+namespace ferry::stub {
+
+namespace {
+
+namespace vt = format::variant_table;
+
+// The longest part of the command line that the log repeats.
+constexpr size_t kLoggedCommandLine = 400;
+
+// A silent run without --log keeps its log in the temporary folder.
+void OpenDefaultRunLog() {
+  char folder[kPath], name[kPath], path[kPath];
+  DWORD length = GetTempPathA(kPath, folder);
+  if (length == 0 || length >= kPath) return DropRunLog();
+  AddTrailingBackslash(folder, kPath);
+  const char* parts[] = {folder, name};
+  if (!DefaultLogName(VariantText(vt::kProductName), name, sizeof name) ||
+      !JoinText(path, kPath, parts, 2)) {
+    return DropRunLog();
+  }
+  OpenRunLog(path, g_startup.switches.source_path);
+}
+
+}  // namespace
+
+void StartRunLog(const char* command_line) {
+  if (g_automation.log[0]) {
+    OpenRunLog(g_automation.log, g_startup.switches.source_path);
+  }
+  LogStartTime("Ferry installer");
+  LogLine("windows", OsClassName(g_startup.os_class));
+  char text[kLoggedCommandLine];
+  CopyText(text, sizeof text, command_line);
+  LogLine("command line", text);
+  LogLine("package", g_startup.switches.source_path);
+}
+
+bool ApplyAutomationSwitches() {
+  const AutomationSwitches& given = g_automation;
+  if (given.variant > g_package.variant_count) {
+    LogNumber("the Package has no variant", given.variant);
+    return false;
+  }
+  if (given.variant) SelectVariant(given.variant - 1);
+  if (given.folder[0]) {
+    for (int v = 0; v < g_package.variant_count; ++v) {
+      char* folder = g_package.slots[v].install_folder;
+      if (folder) CopyText(folder, kPath, given.folder);
+    }
+    CopyText(g_current.install_folder, kPath, given.folder);
+  }
+  if (given.silent && !g_package.preview_mode) g_package.silent_mode = true;
+  if (given.log[0]) {
+    // opened at start-up
+  } else if (g_package.silent_mode) {
+    OpenDefaultRunLog();
+  } else {
+    DropRunLog();
+  }
+  LogLine("product", VariantText(vt::kProductName));
+  LogNumber("variant", g_current.index + 1, VariantNameOf(g_current.index));
+  LogLine("install folder", g_current.install_folder);
+  LogLine("mode", g_package.silent_mode ? "silent" : "wizard");
+  return true;
+}
+
+void ShowSwitchHelp() {
+  const char* help = MessageText(msg::kSwitchHelp);
+  if (help[0]) ShowMessage(help, MB_ICONINFORMATION);
+}
+
+}  // namespace ferry::stub
