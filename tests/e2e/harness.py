@@ -274,6 +274,22 @@ class WineTestCase(unittest.TestCase):
     def stub(self):
         return stub(self.arch)
 
+    def lock(self, path, share_delete=False):
+        """Holds `path` (a Linux path) open from another Wine program until the test ends,
+        or until the returned function is called; with `share_delete` others may delete
+        it, which then only marks it."""
+        flag = self.tmp / ("release-" + path.name)
+        extra = ["share-delete"] if share_delete else []
+        proc = self.wine.start(test_program("lockfile"), self.wine.windows_path(path),
+                               self.wine.windows_path(flag), *extra)
+        self.assertEqual(proc.stdout.readline().strip(), "locked")
+
+        def release():
+            flag.touch()
+            proc.communicate(timeout=60)
+        self.addCleanup(release)
+        return release
+
     def small_drive(self, letter):
         """A 1 MB tmpfs mounted for this test and seen by Wine as drive `letter` (needs root);
         returns the Linux folder of its root."""

@@ -169,17 +169,6 @@ class SilentInstall(AutomationCase):
 class Restart(AutomationCase):
     """A file in use is replaced at the restart: the exit code says so."""
 
-    def lock(self, path):
-        flag = self.tmp / ("release-" + path.name)
-        proc = self.wine.start(harness.test_program("lockfile"), self.wine.windows_path(path),
-                               self.wine.windows_path(flag))
-        self.assertEqual(proc.stdout.readline().strip(), "locked")
-
-        def release():
-            flag.touch()
-            proc.communicate(timeout=60)
-        self.addCleanup(release)
-
     def test_restart_exit_code_and_no_restart(self):
         target = self.linux_root / "engine.dll"
         target.write_bytes(b"old engine")

@@ -36,21 +36,6 @@ class Replace(harness.WineTestCase):
         code, out, err = self.wine.run(setup, *args, timeout=300)
         return code
 
-    def lock(self, path, share_delete=False):
-        """Holds `path` open from another Wine process until the test ends; with
-        `share_delete` others may delete it, which then only marks it."""
-        flag = self.tmp / ("release-" + path.name)
-        extra = ["share-delete"] if share_delete else []
-        proc = self.wine.start(harness.test_program("lockfile"), self.wine.windows_path(path),
-                               self.wine.windows_path(flag), *extra)
-        self.assertEqual(proc.stdout.readline().strip(), "locked")
-
-        def release():
-            flag.touch()
-            proc.communicate(timeout=60)
-        self.addCleanup(release)
-        return release
-
     def pending_renames(self):
         code, out = self.wine.reg("query", SESSION_MANAGER, "/v", "PendingFileRenameOperations")
         return out if code == 0 else ""

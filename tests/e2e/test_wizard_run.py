@@ -426,18 +426,6 @@ class CancelAndFailure(WizardCase):
 class RestartAndPreview(WizardCase):
     """The restart prompt after the wizard, preview mode and /V."""
 
-    def lock(self, path):
-        """Holds `path` open from another Wine process until the test ends."""
-        flag = self.tmp / ("release-" + path.name)
-        proc = self.wine.start(harness.test_program("lockfile"), self.wine.windows_path(path),
-                               self.wine.windows_path(flag))
-        self.assertEqual(proc.stdout.readline().strip(), "locked")
-
-        def release():
-            flag.touch()
-            proc.communicate(timeout=60)
-        self.addCleanup(release)
-
     def test_file_in_use_brings_the_restart_prompt(self):
         self.linux_root.mkdir(parents=True)
         target = self.linux_root / "engine.dll"
