@@ -303,3 +303,16 @@ class WineTestCase(unittest.TestCase):
         drive.symlink_to(mount)
         self.addCleanup(drive.unlink)
         return mount
+
+
+class DisplayTestCase(WineTestCase):
+    """A WineTestCase with one virtual display (`cls.display`) for the whole class, of
+    colour depth `depth`."""
+
+    depth = 24
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.display = Xvfb(depth=cls.depth).__enter__()
+        cls.addClassCleanup(cls.display.__exit__, None, None, None)

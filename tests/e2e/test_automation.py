@@ -20,15 +20,9 @@ def log_lines(path):
     return path.read_bytes().decode("latin-1").split("\r\n")
 
 
-class AutomationCase(harness.WineTestCase):
+class AutomationCase(harness.DisplayTestCase):
     """One Xvfb display per class; each test gets a folder on drive C: and a product of
     its own."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.display = harness.Xvfb().__enter__()
-        cls.addClassCleanup(cls.display.__exit__, None, None, None)
 
     def setUp(self):
         super().setUp()

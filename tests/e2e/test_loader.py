@@ -16,13 +16,7 @@ from harness import WineTestCase
 
 
 
-class LoaderUnderWine(WineTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.display = harness.Xvfb().__enter__()
-        cls.addClassCleanup(cls.display.__exit__, None, None, None)
-
+class LoaderUnderWine(harness.DisplayTestCase):
     def env(self):
         return self.wine.debug_env(DISPLAY=self.display.display)
 

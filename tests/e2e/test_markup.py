@@ -38,16 +38,7 @@ class Rendered:
         return self.formats[i][2]
 
 
-class MarkupTest(harness.WineTestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.display = harness.Xvfb().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.__exit__(None, None, None)
+class MarkupTest(harness.DisplayTestCase):
 
     def probe(self, *args):
         code, out, err = self.wine.run(harness.test_program("markup_probe", self.arch), *args,

@@ -6,16 +6,9 @@ import unittest
 
 import harness
 import pkgtool
-from harness import WineTestCase
 
 
-class RunModes(WineTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.display = harness.Xvfb().__enter__()
-        cls.addClassCleanup(cls.display.__exit__, None, None, None)
-
+class RunModes(harness.DisplayTestCase):
     def drive(self, program, *args):
         result = harness.drive(self.wine, program, *args, press=True,
                                env=self.wine.debug_env(DISPLAY=self.display.display))

@@ -8,13 +8,7 @@ import unittest
 import harness
 
 
-class Keys(harness.WineTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.display = harness.Xvfb().__enter__()
-        cls.addClassCleanup(cls.display.__exit__, None, None, None)
-
+class Keys(harness.DisplayTestCase):
     def walk(self, *steps):
         """Runs the hello installer under tests/win/wizard_driver.exe; returns the pages it
         reported and its output."""

@@ -22,14 +22,8 @@ def temporaries(folder):
     return sorted(p.name for p in Path(folder).rglob("*.$$*"))
 
 
-class WizardCase(harness.WineTestCase):
+class WizardCase(harness.DisplayTestCase):
     """One Xvfb display per class; each test gets an install folder on drive C:."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.display = harness.Xvfb().__enter__()
-        cls.addClassCleanup(cls.display.__exit__, None, None, None)
 
     def setUp(self):
         super().setUp()

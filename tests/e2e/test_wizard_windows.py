@@ -150,18 +150,7 @@ class Wizard:
         return self.frame_origin[0] + px + x, self.frame_origin[1] + py + y
 
 
-class WizardWindows(harness.WineTestCase):
-
-    depth = 24
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.display = harness.Xvfb(depth=cls.depth).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.__exit__(None, None, None)
+class WizardWindows(harness.DisplayTestCase):
 
     # ---- running an installer under the probe --------------------------------------
 
