@@ -66,10 +66,8 @@ constexpr size_t kNtPathBytes = (kDestinationPath + 8) * sizeof(WCHAR);
 HANDLE CreateFileForWriteAndRename(const char* path) {
   NtRenameCalls calls;
   if (!FindRenameCalls(&calls)) return CreateFileForWrite(path);
-  HANDLE file = CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) GetLastError();
-  return file;
+  return CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool RenameOpenFile(HANDLE file, const char* new_path) {

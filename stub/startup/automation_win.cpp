@@ -61,13 +61,8 @@ bool ApplyAutomationSwitches() {
     CopyText(g_current.install_folder, kPath, given.folder);
   }
   if (given.silent && !g_package.preview_mode) g_package.silent_mode = true;
-  if (given.log[0]) {
-    // opened at start-up
-  } else if (g_package.silent_mode) {
-    OpenDefaultRunLog();
-  } else {
-    DropRunLog();
-  }
+  // A --log file was opened at start-up; without one only a silent run keeps a log.
+  if (!given.log[0]) g_package.silent_mode ? OpenDefaultRunLog() : DropRunLog();
   LogLine("product", VariantText(vt::kProductName));
   LogNumber("variant", g_current.index + 1, VariantNameOf(g_current.index));
   LogLine("install folder", g_current.install_folder);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/command_words.h"
 #include "common/handles_win.h"
 #include "common/memory.h"
 #include "common/run_log.h"
@@ -261,12 +262,8 @@ namespace {
 
 // The command line after the program's name (quoted or not) and the blanks after it.
 LPSTR ArgumentsOf(LPSTR line) {
-  bool quoted = false;
-  for (; *line != '\0' && (quoted || (*line != ' ' && *line != '\t')); ++line) {
-    if (*line == '"') quoted = !quoted;
-  }
-  while (*line == ' ' || *line == '\t') ++line;
-  return line;
+  using ferry::stub::SkipBlanks, ferry::stub::WordEnd;
+  return const_cast<LPSTR>(SkipBlanks(WordEnd(line)));
 }
 
 }  // namespace
