@@ -138,7 +138,7 @@ std::vector<uint8_t> RawItem(const uint8_t* data, size_t size) {
     out.insert(out.end(), data + at, data + at + n);
     at += n;
   } while (at < size);
-  uLong sum = adler32(adler32(0, nullptr, 0), data, uInt(size));
+  uint32_t sum = libdeflate_adler32(1, data, size);  // libdeflate's is vectorised
   for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(sum >> shift));
   return out;
 }
@@ -229,6 +229,15 @@ std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method metho
   std::vector<uint8_t> item = Compress(data, size, method);
   if (item.size() >= RawItemSize(size)) return RawItem(data, size);
   return item;
+}
+
+bool Shrinks(const uint8_t* data, size_t size, Method method) {
+  return size > 0 && Compress(data, size, method).size() < RawItemSize(size);
+}
+
+std::vector<uint8_t> RawStored(const uint8_t* data, size_t size) {
+  if (size == 0) return {format::kMethodZlib};
+  return RawItem(data, size);
 }
 
 bool IsRawItem(const ItemReader& read, uint64_t size) {

@@ -18,6 +18,21 @@ namespace ferry::builder {
 // to nothing.
 std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method);
 
+// Large items are tried in segments before they are compressed whole: the segments run
+// on all threads at once, and when no segment shrinks under the item's method, the item
+// is stored raw (RawStored) without the whole-item pass, which on incompressible data
+// costs as much as the segments together and runs on one thread. Items of at least two
+// segments are tried; the last segment is what is left.
+constexpr size_t kTrialSegment = size_t(4) << 20;
+constexpr uint64_t kTrialFrom = 2 * kTrialSegment;
+
+// True when `method` makes these bytes smaller than a raw item would hold them.
+bool Shrinks(const uint8_t* data, size_t size, Method method);
+
+// The item as a zlib stream of stored blocks (method byte 1): what EncodeStored gives
+// when compressing does not help.
+std::vector<uint8_t> RawStored(const uint8_t* data, size_t size);
+
 // Reads `n` bytes of an item at `offset` into `out`; false when it cannot.
 using ItemReader = std::function<bool(uint64_t offset, size_t n, std::vector<uint8_t>* out)>;
 

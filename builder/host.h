@@ -28,6 +28,9 @@ unsigned CoreCount();
 // once every one has returned. `worker` must not throw.
 void RunOnThreads(unsigned count, const std::function<void()>& worker);
 
+// Lets another thread run before this one goes on (a wait that checks again).
+void YieldThread();
+
 // True when standard error is a terminal (progress lines go there only then).
 bool ErrorIsTerminal();
 

@@ -40,6 +40,8 @@ void RunOnThreads(unsigned count, const std::function<void()>& worker) {
   for (auto& t : pool) t.join();
 }
 
+void YieldThread() { std::this_thread::yield(); }
+
 bool ErrorIsTerminal() { return isatty(2); }
 
 std::optional<int> RunShellCommand(const std::string& command, const std::filesystem::path& argument) {

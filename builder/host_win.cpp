@@ -75,6 +75,8 @@ void RunOnThreads(unsigned count, const std::function<void()>& worker) {
   }
 }
 
+void YieldThread() { SwitchToThread(); }
+
 bool ErrorIsTerminal() { return _isatty(2); }
 
 std::optional<int> RunShellCommand(const std::string& command, const std::filesystem::path& argument) {

@@ -29,6 +29,12 @@ uint8_t* ScratchBuffer::Reserve(size_t size) {
   return bytes_.get();
 }
 
+bool ReadFileRangeInto(const std::filesystem::path& path, uint64_t offset, size_t size, ScratchBuffer& buffer) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.seekg(std::streamoff(offset))) return false;
+  return bool(in.read(reinterpret_cast<char*>(buffer.Reserve(size)), std::streamsize(size)));
+}
+
 void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot create '" + path.string() + "': " + std::strerror(errno));

@@ -29,6 +29,10 @@ class ScratchBuffer {
 // Reads a whole file into `buffer` and returns its size; throws like ReadWholeFile.
 size_t ReadWholeFileInto(const std::filesystem::path& path, ScratchBuffer& buffer);
 
+// Reads `size` bytes at `offset` of a file into `buffer`; false when it cannot (the
+// caller then reads the whole file, which says why).
+bool ReadFileRangeInto(const std::filesystem::path& path, uint64_t offset, size_t size, ScratchBuffer& buffer);
+
 // FILETIMEs from the file's last modification: reading a file changes its access time
 // and Linux keeps no creation time, so all three come from the one stable time.
 FileTimes FileTimesOf(const std::filesystem::path& path);

@@ -41,6 +41,7 @@ struct Job {
   bool in_payload = true;
   const FileItem* base = nullptr;  // try a patch against this file
   // Results.
+  bool raw = false;              // its trials found no segment that shrinks: store it raw
   std::vector<uint8_t> stored;  // the stored item, or the patch data when is_patch
   bool is_patch = false;
   uint32_t size = 0;
@@ -97,7 +98,8 @@ void RunJob(Job& job, Method default_method) {
   if (!job.in_payload) return;
   if (!(f.kind & ft::kKindUninstaller)) job.checksum = format::PayloadChecksum(data, size, 0);
   job.content_hash = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
-  job.stored = EncodeStored(data, size, f.method.value_or(default_method));
+  Method method = f.method.value_or(default_method);
+  job.stored = job.raw ? RawStored(data, size) : EncodeStored(data, size, method);
   if (job.base) TryPatch(job, data, size);
 }
 
@@ -129,15 +131,71 @@ uint64_t SourceSize(const FileItem& f) {
   return ec ? 0 : size;
 }
 
-// Compresses every job on `threads` threads, the largest sources first so that one
-// big file does not end up alone at the end. Each job's result depends only on its
-// input, so the output does not depend on the thread count or the finishing order.
+// One segment of a large item, compressed on its own to see whether the item shrinks
+// (see kTrialSegment).
+struct Trial {
+  size_t job;
+  uint64_t offset;
+  size_t size;
+};
+
+// The trials of one job. Once one segment shrinks, its remaining trials are skipped.
+struct TrialState {
+  bool tried = false;
+  std::atomic<size_t> pending{0};
+  std::atomic<bool> shrinks{false};
+};
+
+std::vector<Trial> PlanTrials(const std::vector<Job>& jobs, const std::vector<uint64_t>& sizes,
+                              std::vector<TrialState>& states) {
+  std::vector<Trial> trials;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const FileItem& f = *jobs[i].file;
+    if (!jobs[i].in_payload || f.source.empty() || (f.kind & ft::kKindUninstaller) || sizes[i] < kTrialFrom)
+      continue;
+    for (uint64_t at = 0; at < sizes[i]; at += kTrialSegment)
+      trials.push_back({i, at, size_t(std::min<uint64_t>(kTrialSegment, sizes[i] - at))});
+    states[i].tried = true;
+    states[i].pending = (sizes[i] + kTrialSegment - 1) / kTrialSegment;
+  }
+  return trials;
+}
+
+void RunTrial(const Trial& trial, const Job& job, TrialState& state, Method default_method) {
+  thread_local ScratchBuffer segment;
+  if (!state.shrinks) {
+    bool shrinks = true;  // a segment that cannot be read or compressed leaves it to the job
+    try {
+      shrinks = !ReadFileRangeInto(job.file->source, trial.offset, trial.size, segment) ||
+                Shrinks(segment.data(), trial.size, job.file->method.value_or(default_method));
+    } catch (const std::exception&) {
+    }
+    if (shrinks) state.shrinks = true;
+  }
+  --state.pending;
+}
+
+// A job waits for its own trials, which other threads are running: every trial is taken
+// before any job, and a thread finishes its trial before it takes a job.
+void AwaitTrials(Job& job, TrialState& state) {
+  if (!state.tried) return;
+  while (state.pending > 0) YieldThread();
+  job.raw = !state.shrinks;
+}
+
+// Compresses every job on `threads` threads: first the trials of large items, then the
+// jobs, the largest sources first so that one big file does not end up alone at the
+// end. Each job's result depends only on its input (a trial's outcome too), so the
+// output does not depend on the thread count or the finishing order.
 void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Locations& where) {
   unsigned threads = options.threads ? options.threads : CoreCount();
-  threads = std::min<unsigned>(threads, std::max<size_t>(1, jobs.size()));
   std::vector<uint64_t> sizes(jobs.size());
   uint64_t total = 0;
   for (size_t i = 0; i < jobs.size(); ++i) total += sizes[i] = SourceSize(*jobs[i].file);
+  std::vector<TrialState> states(jobs.size());
+  std::vector<Trial> trials = PlanTrials(jobs, sizes, states);
+  size_t tasks = trials.size() + jobs.size();
+  threads = std::min<unsigned>(threads, std::max<size_t>(1, tasks));
   std::vector<size_t> order(jobs.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
@@ -146,9 +204,16 @@ void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Location
   std::atomic<size_t> next{0}, done{0};
   std::atomic<uint64_t> bytes_done{0};
   auto worker = [&] {
-    for (size_t k; (k = next++) < jobs.size();) {
-      Job& job = jobs[order[k]];
+    for (size_t k; (k = next++) < tasks;) {
+      if (k < trials.size()) {
+        const Trial& t = trials[k];
+        RunTrial(t, jobs[t.job], states[t.job], options.method);
+        continue;
+      }
+      size_t index = order[k - trials.size()];
+      Job& job = jobs[index];
       try {
+        AwaitTrials(job, states[index]);
         RunJob(job, options.method);
       } catch (...) {
         job.error = std::current_exception();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -101,7 +102,6 @@ method = "bzip2"
     m.volume_size = volume_size;
     BuildOptions o;
     o.stub = FakeStub();
-  o.uninstaller = ferry::builder::testing::FakeUninstaller();
     o.uninstaller = ferry::builder::testing::FakeUninstaller();
     o.threads = threads;
     o.progress = false;
@@ -455,6 +455,63 @@ BuildResult BuildWithStub(const Model& m, std::vector<uint8_t> stub) {
   o.uninstaller = ferry::builder::testing::FakeUninstaller();
   o.progress = false;
   return BuildPackage(m, o);
+}
+
+std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> out(n);
+  for (auto& b : out) b = uint8_t(rng());
+  return out;
+}
+
+// A large item is first compressed in segments on all threads; it is kept raw only when
+// no segment shrinks, and the outcome does not depend on the thread count.
+TEST(LargeItems, KeptRawOnlyWhenNoSegmentShrinks) {
+  constexpr size_t kMiB = 1 << 20;
+  ScratchDir dir;
+  auto random = RandomBytes(9 * kMiB, 1);
+  auto tail = RandomBytes(8 * kMiB, 2);  // the last segment alone compresses
+  tail.resize(9 * kMiB, 0);
+  auto head = SampleBytes(kMiB, 3);  // the first segment compresses, the rest does not
+  auto rest = RandomBytes(8 * kMiB, 4);
+  head.insert(head.end(), rest.begin(), rest.end());
+  auto below = RandomBytes(kTrialFrom - 1, 5);  // too small to be tried: compressed whole
+  const std::pair<const char*, const std::vector<uint8_t>*> files[] = {
+      {"random.bin", &random}, {"tail.bin", &tail}, {"head.bin", &head}, {"below.bin", &below}};
+  for (const auto& [name, bytes] : files) dir.Write(std::string("big/") + name, *bytes);
+  Model m = ModelFromDirectory(dir.path() / "big", "Q", false);
+  auto build = [&](unsigned threads) {
+    BuildOptions o;
+    o.stub = FakeStub();
+    o.uninstaller = ferry::builder::testing::FakeUninstaller();
+    o.threads = threads;
+    o.method = Method::kZlib;  // bzip2 on megabytes of random bytes is slow, and not what is tried here
+    o.progress = false;
+    return BuildPackage(m, o);
+  };
+  BuildResult r = build(3);
+  EXPECT_EQ(r.installer, build(1).installer);
+  PackageView p = ParsePackage(r.installer, "setup.exe");
+  const uint8_t* payload = r.installer.data() + p.payload_start;
+  const std::map<std::string, bool> raw = {
+      {"below.bin", true}, {"head.bin", false}, {"random.bin", true}, {"tail.bin", false}};
+  size_t seen = 0;
+  for (const auto& e : Entries(*p.variants[0].files)) {
+    auto expected = raw.find(e.items[0]);
+    if (expected == raw.end()) continue;
+    SCOPED_TRACE(e.items[0]);
+    ++seen;
+    ItemReader read = [&](uint64_t offset, size_t n, std::vector<uint8_t>* out) {
+      if (offset + n > e.stored_size) return false;
+      out->assign(payload + e.payload_offset + offset, payload + e.payload_offset + offset + n);
+      return true;
+    };
+    EXPECT_EQ(IsRawItem(read, e.stored_size), expected->second);
+    std::vector<uint8_t> data;
+    ASSERT_NO_THROW(DecodeStored(payload + e.payload_offset, e.stored_size, e.file_size, &data));
+    EXPECT_EQ(format::PayloadChecksum(data.data(), data.size(), 0), e.checksum);
+  }
+  EXPECT_EQ(seen, raw.size());
 }
 
 TEST(PackageStub, MarkerLandsInsideTheSearchWindow) {
