@@ -159,23 +159,36 @@ Rgb Hex(uint32_t rgb) {
   return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
 }
 
+// The crest lines of the three waves across the lower part at one x: they depend on x
+// alone, so each picture column's are worked out once.
+struct Crests {
+  double y[3];
+};
+Crests CrestsAt(double x, double w, double h) {
+  Crests c;
+  for (int k = 0; k < 3; ++k)
+    c.y[k] = h * (0.70 + 0.09 * k) + h * 0.018 * std::sin(x / w * 2 * std::numbers::pi * 1.5 + k * 1.9);
+  return c;
+}
+
 // The colour of point (x, y) of a w x h picture, before antialiasing.
-Rgb SidePoint(double x, double y, double w, double h) {
+Rgb SidePoint(double x, double y, double w, double h, const Crests& crests) {
   const Rgb top = Hex(0x2E5FA8), bottom = Hex(0x0A1A3C);
   double t = y / h;
   Rgb c = Mix(top, bottom, t * t * (3 - 2 * t));
-  // A pale disc in the upper third, with a soft halo.
-  double cx = w * 0.62, cy = h * 0.22, radius = w * 0.18;
-  double d = std::hypot(x - cx, y - cy);
-  if (d < radius) return Mix(c, Hex(0xF4E7C2), 0.92);
-  if (d < radius * 1.9) c = Mix(c, Hex(0x9FB8DD), 0.18 * (1 - (d - radius) / (radius * 0.9)));
-  // Three waves across the lower part, each lighter above its crest line.
-  const Rgb waves[3] = {Hex(0x3C7BC4), Hex(0x2A5C9E), Hex(0x173B70)};
-  for (int k = 0; k < 3; ++k) {
-    double base = h * (0.70 + 0.09 * k);
-    double crest = base + h * 0.018 * std::sin(x / w * 2 * std::numbers::pi * 1.5 + k * 1.9);
-    if (y >= crest) c = Mix(c, waves[k], 0.85);
+  // A pale disc in the upper third, with a soft halo. Points clearly outside the halo
+  // skip the exact distance.
+  double cx = w * 0.62, cy = h * 0.22, radius = w * 0.18, halo = radius * 1.9;
+  double dx = x - cx, dy = y - cy;
+  if (dx * dx + dy * dy < halo * halo * 1.000001) {
+    double d = std::hypot(dx, dy);
+    if (d < radius) return Mix(c, Hex(0xF4E7C2), 0.92);
+    if (d < halo) c = Mix(c, Hex(0x9FB8DD), 0.18 * (1 - (d - radius) / (radius * 0.9)));
   }
+  // Three waves, each lighter above its crest line.
+  const Rgb waves[3] = {Hex(0x3C7BC4), Hex(0x2A5C9E), Hex(0x173B70)};
+  for (int k = 0; k < 3; ++k)
+    if (y >= crests.y[k]) c = Mix(c, waves[k], 0.85);
   return c;
 }
 
@@ -229,13 +242,17 @@ Picture DefaultSidePicture(int32_t width, int32_t height) {
   std::vector<uint8_t> dib = w.Take();
   dib.resize(kInfoHeaderSize + size_t(row * height), 0);
   constexpr int kSamples = 4;  // 4 x 4 samples a pixel smooth the edges
+  auto sample = [](int32_t at, int s) { return at + (s + 0.5) / kSamples; };
+  std::vector<Crests> crests(size_t(width) * kSamples);
+  for (int32_t x = 0; x < width; ++x)
+    for (int sx = 0; sx < kSamples; ++sx) crests[size_t(x) * kSamples + sx] = CrestsAt(sample(x, sx), width, height);
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* out = dib.data() + kInfoHeaderSize + size_t(row) * size_t(height - 1 - y);
     for (int32_t x = 0; x < width; ++x) {
       Rgb sum{0, 0, 0};
       for (int sy = 0; sy < kSamples; ++sy)
         for (int sx = 0; sx < kSamples; ++sx) {
-          Rgb c = SidePoint(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples, width, height);
+          Rgb c = SidePoint(sample(x, sx), sample(y, sy), width, height, crests[size_t(x) * kSamples + sx]);
           sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
         }
       constexpr double n = kSamples * kSamples;
