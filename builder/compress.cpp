@@ -232,7 +232,10 @@ std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method metho
 }
 
 bool Shrinks(const uint8_t* data, size_t size, Method method) {
-  return size > 0 && Compress(data, size, method).size() < RawItemSize(size);
+  if (size == 0) return false;
+  size_t raw = RawItemSize(size);
+  if (method != Method::kBzip2 && Zlib(data, size).size() < raw) return true;  // auto: bzip2 not needed
+  return method != Method::kZlib && Bzip2(data, size).size() < raw;
 }
 
 std::vector<uint8_t> RawStored(const uint8_t* data, size_t size) {
