@@ -358,7 +358,8 @@ def stub_rows(table, results):
     table.add("stub size (i686, both decoders)", f"{ferry:,} B ({ferry / KiB:.1f} KiB)",
               f"zlib {s['NSIS zlib-x86-unicode']:,} B / bzip2 {s['NSIS bzip2-x86-unicode']:,} B",
               f"{ferry / s['NSIS zlib-x86-unicode']:.2f}× (zlib stub)",
-              f"≤ 128 KiB: {'met' if ferry <= 128 * KiB else 'not met'}")
+              f"≤ 128 KiB: {'met' if ferry <= 128 * KiB else 'not met'}; "
+              f"aim 100 KiB: {'met' if ferry <= 100 * KiB else 'not met'}")
 
 
 def size_row(table, name, sizes):
