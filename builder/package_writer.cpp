@@ -151,8 +151,8 @@ std::vector<Trial> PlanTrials(const std::vector<Job>& jobs, const std::vector<ui
   std::vector<Trial> trials;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const FileItem& f = *jobs[i].file;
-    if (!jobs[i].in_payload || f.source.empty() || (f.kind & ft::kKindUninstaller) || sizes[i] < kTrialFrom)
-      continue;
+    bool large = sizes[i] >= kTrialFrom && sizes[i] <= 0xFFFFFFFFu;  // larger: the job refuses it
+    if (!jobs[i].in_payload || f.source.empty() || (f.kind & ft::kKindUninstaller) || !large) continue;
     for (uint64_t at = 0; at < sizes[i]; at += kTrialSegment)
       trials.push_back({i, at, size_t(std::min<uint64_t>(kTrialSegment, sizes[i] - at))});
     states[i].tried = true;
