@@ -29,6 +29,7 @@ Usage: bench/bench.py [--runs N] [--quick] [--corpus NAME ...] [--arch i686|x86_
 DIR/win64/ferry-stub.exe), for figures of an older build beside the current one.
 """
 import argparse
+import collections
 import json
 import os
 import random
@@ -316,23 +317,49 @@ class Installs:
             server.wait(timeout=60)
         data = log.read_bytes()
         log.unlink()
-        base = count_requests(data[marks[0]:marks[1]])
-        return count_requests(data[marks[1]:marks[2]]) - base
+        counts = requests_by_name(data[marks[1]:marks[2]])
+        counts.subtract(requests_by_name(data[marks[0]:marks[1]]))
+        return counts
+
+    def message_check_microseconds(self, count=20000):
+        """One empty PeekMessageA under this Wine, timed inside one process."""
+        probe = harness.test_program("message_checks", "win32" if ARCH.name == "i686" else "win64")
+        out = subprocess.run([ARCH.wine, str(probe), str(count)], env=self.wine.env(), check=True,
+                             capture_output=True, text=True, timeout=300).stdout
+        return float(out.split()[2]) / count
 
     def restart_server(self):
         self.wine.ensure()
 
 
-REQUEST = re.compile(rb"^[0-9a-f]{4}: [a-z_0-9]+\(", re.M)
-REPLY = re.compile(rb"^[0-9a-f]{4}: [a-z_0-9]+\(.*\) = ", re.M)
+REQUEST = re.compile(rb"^[0-9a-f]{4}: ([a-z_0-9]+)\(", re.M)
+REPLY = re.compile(rb"^[0-9a-f]{4}: ([a-z_0-9]+)\(.*\) = ", re.M)
+
+# The requests of the per-file steps NSIS does not take: the message checks (after each
+# install step and every 4096 bytes read) and the rename of the temporary file.
+STEP_REQUESTS = ("get_message", "set_fd_name_info")
 
 
-def count_requests(trace):
-    """Request lines of a server trace (each request also has a reply line)."""
-    return len(REQUEST.findall(trace)) - len(REPLY.findall(trace))
+def requests_by_name(trace):
+    """Requests of a server trace by name (each request also has a reply line)."""
+    counts = collections.Counter(m.decode() for m in REQUEST.findall(trace))
+    counts.subtract(m.decode() for m in REPLY.findall(trace))
+    return counts
 
 
 # ---------------------------------------------------------------- rows
+
+def step_row(table, name, files, ferry, nsis, check_us):
+    """The message checks and renames per file, and their time at one message check's
+    measured cost each."""
+    def cell(counts):
+        return " / ".join(f"{counts[k] / files:.2f}" for k in STEP_REQUESTS)
+    extra = sum(max(ferry[k] - nsis[k], 0) for k in STEP_REQUESTS)
+    table.add(f"per-file steps, {name} (zlib): {' / '.join(STEP_REQUESTS)} per file", cell(ferry),
+              cell(nsis), "",
+              f"Ferry's {extra:,} more ≈ {extra * check_us / 1e6:.2f} s at {check_us:.0f} µs a request "
+              "(message check row); fixed behaviour: the checks after each step and every 4096 "
+              "bytes read, the temporary file then rename")
 
 class Table:
     def __init__(self):
@@ -413,13 +440,16 @@ def bench_corpus(name, corpus, runs, inst, table, r):
     # Server requests per installed file, zlib, one traced run each.
     files = corpus_files(corpus)
     fexe, nexe = out / "ferry-zlib.exe", out / "nsis-zlib.exe"
-    fr = inst.server_requests(fexe, inst.ferry_dir)
-    nr = inst.server_requests(nexe, inst.nsis_dir, "/S", r"/D=C:\bench\nsis")
+    fc = inst.server_requests(fexe, inst.ferry_dir)
+    nc = inst.server_requests(nexe, inst.nsis_dir, "/S", r"/D=C:\bench\nsis")
     inst.restart_server()
-    r["server_requests_zlib"] = {"ferry": fr, "nsis": nr, "files": files}
+    fr, nr = sum(fc.values()), sum(nc.values())
+    r["server_requests_zlib"] = {"ferry": fr, "nsis": nr, "files": files,
+                                 "ferry_by_name": dict(fc), "nsis_by_name": dict(nc)}
     table.add(f"server requests per file, {name} (zlib)", f"{fr / files:.1f}", f"{nr / files:.1f}",
               f"{fr / max(nr, 1):.2f}×", f"one traced run each; {fr:,} / {nr:,} requests"
               " less a bare start-up")
+    step_row(table, name, files, fc, nc, r["message_check_us"])
     # Native limits: tar and a plain copy of the same files.
     tgz, tbz = out / "c.tar.gz", out / "c.tar.bz2"
     timed(["tar", "-czf", str(tgz), "-C", str(corpus), "."])
@@ -489,15 +519,21 @@ def main():
     inst.startup()  # warms the Wine server
     # Wine's bare start-up (its own cmd.exe doing nothing): every install time includes it.
     results["wine_startup_seconds"] = stats([inst.startup() for _ in range(args.runs)])
+    checks = stats([inst.message_check_microseconds() for _ in range(args.runs)])
+    results["message_check_us"] = checks
     for name, corpus in corpora.items():
         r = results["corpora"][name] = {"files": corpus_files(corpus), "bytes": corpus_bytes(corpus),
-                                        "wine_startup_seconds": results["wine_startup_seconds"]}
+                                        "wine_startup_seconds": results["wine_startup_seconds"],
+                                        "message_check_us": checks["median"]}
         bench_corpus(name, corpus, args.runs, inst, table, r)
-        del r["wine_startup_seconds"]
+        del r["wine_startup_seconds"], r["message_check_us"]
         print(f"bench: {name} done after {time.perf_counter() - began:.0f} s", file=sys.stderr)
     inst.clean()
     table.add(f"{Path(ARCH.wine).name} bare start-up (cmd /c exit 0)", fmt(results["wine_startup_seconds"]), "", "",
               "included in every install time above")
+    table.add("empty message check (PeekMessageA) under Wine", f"{fmt(checks, 'µs')}", "", "",
+              "20,000 checks timed inside one process (tests/win/message_checks.cpp); "
+              "a server round trip under Wine 8, answered in the process on Windows")
     results["total_seconds"] = time.perf_counter() - began
 
     name = f"results{suffix}{'-' + args.bins.name if args.bins else ''}.json"
