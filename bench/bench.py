@@ -404,7 +404,8 @@ def size_row(table, name, sizes):
               f"≤ 1.0×; without stubs {(sizes['ferry auto'] - stub) / best_payload:.3f}×")
 
 
-def bench_corpus(name, corpus, runs, inst, table, r):
+def bench_corpus(name, corpus, runs, inst, table, r, wine):
+    """`wine`: the whole run's Wine figures (bare start-up seconds, message check µs)."""
     out = WORK / "out" / corpus.name
     out.mkdir(parents=True, exist_ok=True)
     # Build time, zlib against zlib, alternating; the last builds give the zlib sizes.
@@ -433,7 +434,7 @@ def bench_corpus(name, corpus, runs, inst, table, r):
         inst.check(corpus)
         fi, ni, ri = pairs(runs, lambda: inst.ferry(fexe), lambda: inst.nsis(nexe))
         r[f"install_seconds_{method}"] = {"ferry": fi, "nsis": ni, "ratio": ri}
-        start = r["wine_startup_seconds"]["median"]
+        start = wine["wine_startup_seconds"]["median"]
         net = (fi["median"] - start) / max(ni["median"] - start, 1e-9)
         table.add(f"silent install, {name} ({method})", fmt(fi), fmt(ni), fmt_ratio(ri),
                   f"≤ 1.0×; less Wine's start-up ({start:.2f} s): {net:.2f}×")
@@ -449,7 +450,7 @@ def bench_corpus(name, corpus, runs, inst, table, r):
     table.add(f"server requests per file, {name} (zlib)", f"{fr / files:.1f}", f"{nr / files:.1f}",
               f"{fr / max(nr, 1):.2f}×", f"one traced run each; {fr:,} / {nr:,} requests"
               " less a bare start-up")
-    step_row(table, name, files, fc, nc, r["message_check_us"])
+    step_row(table, name, files, fc, nc, wine["message_check_us"]["median"])
     # Native limits: tar and a plain copy of the same files.
     tgz, tbz = out / "c.tar.gz", out / "c.tar.bz2"
     timed(["tar", "-czf", str(tgz), "-C", str(corpus), "."])
@@ -522,11 +523,8 @@ def main():
     checks = stats([inst.message_check_microseconds() for _ in range(args.runs)])
     results["message_check_us"] = checks
     for name, corpus in corpora.items():
-        r = results["corpora"][name] = {"files": corpus_files(corpus), "bytes": corpus_bytes(corpus),
-                                        "wine_startup_seconds": results["wine_startup_seconds"],
-                                        "message_check_us": checks["median"]}
-        bench_corpus(name, corpus, args.runs, inst, table, r)
-        del r["wine_startup_seconds"], r["message_check_us"]
+        r = results["corpora"][name] = {"files": corpus_files(corpus), "bytes": corpus_bytes(corpus)}
+        bench_corpus(name, corpus, args.runs, inst, table, r, results)
         print(f"bench: {name} done after {time.perf_counter() - began:.0f} s", file=sys.stderr)
     inst.clean()
     table.add(f"{Path(ARCH.wine).name} bare start-up (cmd /c exit 0)", fmt(results["wine_startup_seconds"]), "", "",

@@ -124,7 +124,10 @@ size_t RawItemSize(size_t size) {
   return 1 + sizeof kZlibHeaderFastest + 5 * blocks + size + 4;
 }
 
-std::vector<uint8_t> RawItem(const uint8_t* data, size_t size) {
+}  // namespace
+
+std::vector<uint8_t> RawStored(const uint8_t* data, size_t size) {
+  if (size == 0) return {format::kMethodZlib};
   std::vector<uint8_t> out;
   out.reserve(RawItemSize(size));
   out.push_back(format::kMethodZlib);
@@ -142,6 +145,8 @@ std::vector<uint8_t> RawItem(const uint8_t* data, size_t size) {
   for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(sum >> shift));
   return out;
 }
+
+namespace {
 
 // The output grows as the stream produces bytes, up to one byte past `expected`, so a
 // damaged size field never makes the decoder allocate what the stream does not hold.
@@ -209,10 +214,6 @@ void Bunzip2(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_
   Finish(out, produced, expected, rc == BZ_STREAM_END, "bzip2");
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<uint8_t> Compress(const uint8_t* data, size_t size, Method method) {
   if (method == Method::kZlib) return Zlib(data, size);
   if (method == Method::kBzip2) return Bzip2(data, size);
@@ -227,7 +228,7 @@ std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method metho
   if (size == 0)
     return {uint8_t(method == Method::kBzip2 ? format::kMethodBzip2 : format::kMethodZlib)};
   std::vector<uint8_t> item = Compress(data, size, method);
-  if (item.size() >= RawItemSize(size)) return RawItem(data, size);
+  if (item.size() >= RawItemSize(size)) return RawStored(data, size);
   return item;
 }
 
@@ -236,11 +237,6 @@ bool Shrinks(const uint8_t* data, size_t size, Method method) {
   size_t raw = RawItemSize(size);
   if (method != Method::kBzip2 && Zlib(data, size).size() < raw) return true;  // auto: bzip2 not needed
   return method != Method::kZlib && Bzip2(data, size).size() < raw;
-}
-
-std::vector<uint8_t> RawStored(const uint8_t* data, size_t size) {
-  if (size == 0) return {format::kMethodZlib};
-  return RawItem(data, size);
 }
 
 bool IsRawItem(const ItemReader& read, uint64_t size) {

@@ -11,15 +11,6 @@ namespace {
 
 constexpr char kOrigin[] = "/ORIGIN=";
 
-const char* SkipProgram(const char* line) {
-  if (*line == '"') {
-    const char* end = std::strchr(line + 1, '"');
-    return end ? end + 1 : line + std::strlen(line);
-  }
-  while (*line && *line != ' ' && *line != '\t') ++line;
-  return line;
-}
-
 // A path value that is not empty and fits `out` whole.
 bool StorePath(const char* path, size_t length, char (&out)[260]) {
   if (length == 0 || length >= sizeof out) return false;
@@ -48,7 +39,7 @@ bool ReadWord(const char* word, const char* end, CommandLine* out) {
 
 bool ParseCommandLine(const char* line, CommandLine* out) {
   *out = CommandLine{};
-  const char* at = SkipProgram(line);
+  const char* at = stub::WordEnd(line);  // the program, read as any other word
   for (;;) {
     at = stub::SkipBlanks(at);
     if (!*at) return true;
