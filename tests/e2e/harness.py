@@ -24,6 +24,7 @@ BUILD_DIRS = {
 }
 FERRY = NATIVE / "ferry"
 PREFIX = Path(os.environ.get("FERRY_WINE_PREFIX", ROOT / "build" / "wine" / "prefix"))
+BUILD_ROOT = (ROOT / "build").resolve()
 TMP_ROOT = ROOT / "build" / "e2e-tmp"
 WINE64 = "/usr/lib/wine/wine64"
 WINE32 = "/usr/lib/wine/wine"
@@ -186,7 +187,10 @@ class Xvfb:
         self.proc.wait(timeout=10)
 
     def screenshot(self, path):
-        """Saves the whole screen as a PNG at `path` (a Path); returns it."""
+        """Saves the whole screen as a PNG at `path` (a Path under build/); returns it."""
+        path = Path(path).resolve()
+        if BUILD_ROOT not in path.parents:
+            raise ValueError(f"screenshots are kept under {BUILD_ROOT}, not at {path}")
         path.parent.mkdir(parents=True, exist_ok=True)
         raw = path.with_suffix(".xwd")
         subprocess.run(["xwd", "-root", "-display", self.display, "-out", str(raw)], check=True,
