@@ -7,10 +7,12 @@ native speed under wine64); tests marked `arch="win32"` run the shipped i686 stu
 Both share one 64-bit prefix, whose syswow64 half serves the 32-bit programs.
 """
 import fcntl
+import json
 import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -28,6 +30,71 @@ BUILD_ROOT = (ROOT / "build").resolve()
 TMP_ROOT = ROOT / "build" / "e2e-tmp"
 WINE64 = "/usr/lib/wine/wine64"
 WINE32 = "/usr/lib/wine/wine"
+
+
+# The time limits of these tests are set for a machine on which a bare start of the
+# stub (a switch it refuses: it ends at once, before any window) takes about this long
+# under a running Wine server.
+REFERENCE_START_SECONDS = 0.5
+PACE_FILE = TMP_ROOT / "pace.json"
+
+
+def measure_pace(wine):
+    """How many times longer than the reference a bare start of each stub takes here, at
+    least 1: {"win32": f, "win64": f, "starts": {arch: seconds}}. Where 32-bit code is
+    emulated the win32 figure is some tens."""
+    starts = {}
+    # The fastest of two 64-bit starts; one 32-bit start, which costs a minute or more
+    # where it is emulated (and the first start of a session is the slowest: a larger
+    # factor errs on the side of patience).
+    for arch, runs in (("win64", 2), ("win32", 1)):
+        times = []
+        for _ in range(runs):
+            begun = time.monotonic()
+            run_captured([wine.loader(stub(arch)), str(stub(arch)), "--silent=yes"],
+                         env=wine.env(), timeout=1800)
+            times.append(time.monotonic() - begun)
+        starts[arch] = min(times)
+    pace = {arch: max(1.0, seconds / REFERENCE_START_SECONDS) for arch, seconds in starts.items()}
+    pace["starts"] = starts
+    return pace
+
+
+def pace(arch):
+    """This run's factor for limits of programs of `arch` ("win32" or "win64"), measured
+    once per run (the e2e.pace test writes it first; a test file run alone measures it)."""
+    global _pace
+    if _pace is None:
+        if not PACE_FILE.exists():
+            PACE_FILE.parent.mkdir(parents=True, exist_ok=True)
+            measured = measure_pace(Wine().ensure())
+            PACE_FILE.write_text(json.dumps(measured))
+        _pace = json.loads(PACE_FILE.read_text())
+    return _pace[arch]
+
+
+_pace = None
+
+
+def limit(seconds, arch="win64"):
+    """A time limit of `seconds` on the reference machine, for a program of `arch` here."""
+    return round(seconds * pace(arch))
+
+
+def arch_of(exe):
+    """"win32" for a 32-bit program file, else "win64"."""
+    return "win32" if _is_pe32(exe) else "win64"
+
+
+def slowest_kind(exe, args):
+    """The kind that sets the pace of a run of `exe` with `args`: "win32" when the program
+    or a program file its arguments name (a driver's target) is a 32-bit one."""
+    for candidate in (exe, *args):
+        text = str(candidate)
+        path = Path(text[2:].replace("\\", "/")) if text[:3].upper() == "Z:\\" else Path(text)
+        if text.lower().endswith(".exe") and path.is_file() and arch_of(path) == "win32":
+            return "win32"
+    return "win64"
 
 
 def stub(arch="win64"):
@@ -89,13 +156,24 @@ class Wine:
         return self
 
     def loader(self, exe):
-        arch = "win32" if _is_pe32(exe) else "win64"
-        return WINE32 if arch == "win32" else WINE64
+        return WINE32 if arch_of(exe) == "win32" else WINE64
 
-    def run(self, exe, *args, timeout=120, cwd=None, env=None):
-        """Runs a Windows program and waits; returns (signed exit code, stdout, stderr)."""
-        code, out, err = run_captured([self.loader(exe), str(exe), *map(str, args)],
-                                      env=env or self.env(), cwd=cwd, timeout=timeout)
+    def run(self, exe, *args, timeout=120, cwd=None, env=None, arch=None):
+        """Runs a Windows program and waits; returns (signed exit code, stdout, stderr).
+        `timeout` is the limit on the reference machine; it grows with this run's pace for
+        the program's kind (`arch`, else the program file's). Each run is reported on
+        standard error with its time, so that a slow or stuck run names itself."""
+        arch = arch or slowest_kind(exe, args)
+        seconds = limit(timeout, arch)
+        what = " ".join([Path(exe).name, *map(str, args)])
+        begun = time.monotonic()
+        try:
+            code, out, err = run_captured([self.loader(exe), str(exe), *map(str, args)],
+                                          env=env or self.env(), cwd=cwd, timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{what} ({arch}) still ran after {seconds} s, the limit "
+                                 f"of {timeout} s at this run's pace") from None
+        log_run(what, arch, signed_exit(code), time.monotonic() - begun, seconds)
         return signed_exit(code), out, err
 
     def start(self, exe, *args, cwd=None, env=None):
@@ -130,6 +208,11 @@ class Wine:
         return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+def log_run(what, arch, code, seconds, limit_seconds):
+    print(f"[wine {arch}] {what} -> {code} in {seconds:.1f} s (limit {limit_seconds} s)",
+          file=sys.stderr, flush=True)
+
+
 def run_captured(cmd, env=None, cwd=None, timeout=None):
     """Runs `cmd` and returns (exit code, stdout, stderr). Output goes through files, not
     pipes: a Wine service started by the program would inherit a pipe and keep it open
@@ -151,6 +234,10 @@ def _is_pe32(exe):
     return machine == 0x14C
 
 
+class DisplayTaken(RuntimeError):
+    """Xvfb ended at once: another X server holds the display number."""
+
+
 class Xvfb:
     """A virtual X display for tests that show windows (message boxes, the wizard)."""
 
@@ -160,10 +247,19 @@ class Xvfb:
         self.proc = None
 
     def __enter__(self):
-        self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0", f"1024x768x{self.depth}",
-                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        self._wait_until_listening()
+        # The one retry of the suite: a display number another program of the machine
+        # holds is outside the tests' control, so the next numbers are tried.
+        for attempt in range(5):
+            self.proc = subprocess.Popen(["Xvfb", self.display, "-screen", "0",
+                                          f"1024x768x{self.depth}", "-nolisten", "tcp"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                self._wait_until_listening()
+                break
+            except DisplayTaken:
+                self.display = f":{200 + (os.getpid() + attempt) % 300}"
+        else:
+            raise RuntimeError("Xvfb found no free display")
         # A second more: Wine's desktop process of the previous display, if any, ends
         # with its server and must be gone before a program of this one starts.
         time.sleep(1.0)
@@ -175,7 +271,7 @@ class Xvfb:
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
-                raise RuntimeError(f"Xvfb {self.display} ended at once: is the display taken?")
+                raise DisplayTaken(self.display)
             with socket.socket(socket.AF_UNIX) as probe:
                 if probe.connect_ex(path) == 0:
                     return
@@ -245,11 +341,14 @@ def drive(wine, program, *args, mode="run", press=False, timeout=60, env=None, a
     mode "orlen" first shows a minimised "OrlenClass" window that the program may
     bring forward."""
     options = ["--press-no"] if press == "no" else ["--press"] if press else []
-    target = program if str(program).lower().endswith(".exe") and ":" in str(program) \
-        else Wine.windows_path(program)
+    windows_path = str(program).lower().endswith(".exe") and ":" in str(program)
+    target = program if windows_path else Wine.windows_path(program)
+    # The program's kind sets the pace: a 32-bit program runs under the 64-bit driver
+    # where a test asks for that.
+    kind = arch if windows_path or arch == "win32" else arch_of(program)
     _, out, err = wine.run(test_program("driver", arch), mode, *options, "--timeout",
-                           str(timeout), "--", target, *args, env=env,
-                           timeout=timeout + 60)
+                           str(limit(timeout, kind)), "--pace", f"{pace(kind):.2f}", "--",
+                           target, *args, env=env, timeout=timeout + 60, arch=kind)
     return Drive(out, err)
 
 
@@ -320,3 +419,16 @@ class DisplayTestCase(WineTestCase):
         super().setUpClass()
         cls.display = Xvfb(depth=cls.depth).__enter__()
         cls.addClassCleanup(cls.display.__exit__, None, None, None)
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--measure-pace"]:
+        # The start of a test run: the prefix is made, then this run's pace is measured.
+        measured = measure_pace(Wine().ensure())
+        PACE_FILE.parent.mkdir(parents=True, exist_ok=True)
+        PACE_FILE.write_text(json.dumps(measured))
+        starts = ", ".join(f"{arch} {seconds:.2f} s" for arch, seconds in measured["starts"].items())
+        print(f"a bare start of the stub: {starts}; limits x{measured['win64']:.1f} for 64-bit "
+              f"programs, x{measured['win32']:.1f} for 32-bit ones")
+    else:
+        raise SystemExit("usage: harness.py --measure-pace")

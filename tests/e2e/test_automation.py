@@ -252,12 +252,13 @@ class WizardRuns(AutomationCase):
                 # the screen is taken with the box open.
                 driver = subprocess.Popen(
                     [harness.WINE64, str(harness.test_program("driver")), "run", "--press",
-                     "--ask", "--timeout", "60", "--", self.wine.windows_path(setup), switch],
+                     "--ask", "--timeout", str(harness.limit(60)), "--pace", str(harness.pace("win64")),
+                     "--", self.wine.windows_path(setup), switch],
                     env=self.wine.env(DISPLAY=self.display.display), text=True,
                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
                 box = driver.stdout.readline()
                 self.display.screenshot(SHOTS / f"help-box-{shot}.png")
-                out, _ = driver.communicate("\n", timeout=120)
+                out, _ = driver.communicate("\n", timeout=harness.limit(120))
                 result = harness.Drive(box + out, "")
                 caption = ww.messages(setup)[7, 0]
                 self.assertEqual(result.boxes, [(caption, help_text)], result.stdout)

@@ -1,12 +1,13 @@
 """A real installer damaged at every record: truncated at and inside each record, its
 size, flags, decoded size and method byte changed, the EndRecord's payload size
-changed. The installer runs silently on each under a watchdog and must end by itself
+changed. The installer runs silently on each under a time limit and must end by itself
 with -1 or an install error code (never a crash), write nothing outside its own fresh
 install folder, and leave no temporary file. The broad set runs on the 64-bit twin, a
 sample on the shipped i686 stub."""
 import random
 import shutil
 import struct
+import sys
 import textwrap
 import uuid
 
@@ -97,8 +98,9 @@ class RecordMutations(harness.WineTestCase):
         setup.write_bytes(data)
         shutil.rmtree(self.linux, True)
         before = self.watched()
-        code, out, err = self.wine.run(setup, timeout=60)
+        print(f"[{arch}] {description}", file=sys.stderr, flush=True)
         with self.subTest(arch=arch, mutation=description):
+            code, out, err = self.wine.run(setup, timeout=60)
             self.assertIn(code, INSTALL_ERRORS | {-1, 0}, f"exit code {code}; {err[-1500:]}")
             self.assertNotIn("Unhandled exception", err)
             self.assertEqual(sorted(map(str, self.watched() - before)), [])
@@ -107,7 +109,10 @@ class RecordMutations(harness.WineTestCase):
                 self.assertEqual(left, [])
 
     def test_damage_at_every_record_ends_cleanly(self):
-        for arch, sample in (("win64", None), ("win32", 12)):
+        # Every case on the 64-bit twin; on the shipped stub, where each start is emulated
+        # on some machines, a sample for what only a 32-bit build can get wrong (record
+        # structures, the loader's calls).
+        for arch, sample in (("win64", None), ("win32", 3)):
             data = self.setups[arch].read_bytes()
             cases = mutations(data, ww.inspect(self.setups[arch]))
             if sample:

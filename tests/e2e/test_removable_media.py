@@ -105,7 +105,8 @@ folder = '{self.folder}'
         with harness.Xvfb() as display:
             env = self.wine.env(DISPLAY=display.display)
             command = [harness.WINE64, str(harness.test_program("driver")), "run", "--ask",
-                       "--follow", "_inst", "--timeout", "120", "--", "R:\\setup.exe"]
+                       "--follow", "_inst", "--timeout", str(harness.limit(120, self.arch)),
+                       "--pace", str(harness.pace(self.arch)), "--", "R:\\setup.exe"]
             lines = []
             with subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, text=True) as driver:

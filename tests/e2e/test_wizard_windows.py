@@ -157,7 +157,8 @@ class WizardWindows(harness.DisplayTestCase):
     def show(self, installer, shot_name, env=None):
         """Runs `installer` under the probe; returns the Wizard with its screenshot."""
         go = self.tmp / f"go-{shot_name}"
-        proc = self.wine.start(harness.test_program("wizard_probe", self.arch), "--timeout", "90",
+        proc = self.wine.start(harness.test_program("wizard_probe", self.arch), "--timeout",
+                               str(harness.limit(90, self.arch)),
                                "--go", harness.Wine.windows_path(go), "--",
                                harness.Wine.windows_path(installer),
                                env=self.wine.env(DISPLAY=self.display.display, **(env or {})))
@@ -170,7 +171,7 @@ class WizardWindows(harness.DisplayTestCase):
                     shot = self.display.screenshot(SHOTS / f"{shot_name}.png")
                     break
             go.write_text("go")
-            out, err = proc.communicate(timeout=150)
+            out, err = proc.communicate(timeout=harness.limit(150, self.arch))
         finally:
             if proc.poll() is None:
                 proc.kill()

@@ -102,10 +102,13 @@ def run_wizard(wine, display, setup, steps, *args, shots=None, timeout=120, sess
         options += ["--shots", wine.windows_path(shots)]
     if session:
         options.append("--session")
-    options += ["--timeout", str(timeout)]
+    kind = harness.arch_of(setup)
+    options += ["--timeout", str(harness.limit(timeout, kind)),
+                "--pace", f"{harness.pace(kind):.2f}"]
     _, out, _ = wine.run(harness.test_program("wizard_driver"), *options, *steps, "--",
                          wine.windows_path(setup), *args,
-                         env=env or wine.env(DISPLAY=display.display), timeout=timeout + 60)
+                         env=env or wine.env(DISPLAY=display.display), timeout=timeout + 60,
+                         arch=kind)
     return Walk(out)
 
 

@@ -8,7 +8,8 @@
 //   EXIT <code>                the program's exit code, or TIMEOUT (program ended)
 //   FOLLOW <exe name>          with --follow PREFIX: the program ended and had started
 //                              this one (its name starts with PREFIX), which is watched
-//                              from here on (its own EXIT follows)
+//                              from here on (its own EXIT follows); the driver waits
+//                              for it until the time limit, even after the program ended
 //   ICONIC <0|1>               orlen mode: whether the test window is still minimised
 //
 // In "run" mode a wizard ("OrlenClass" main window) is closed from its system menu as
@@ -18,7 +19,7 @@
 // input before it presses (a test can change the world first, such as the disk in a drive).
 //
 // Usage:
-//   driver run [--press | --press-no] [--ask] [--follow PREFIX] [--timeout S] -- PROGRAM [ARGS...]
+//   driver run [--press | --press-no] [--ask] [--follow PREFIX] [--timeout S] [--pace F] -- PROGRAM [ARGS...]
 //   driver orlen [--timeout S] -- PROGRAM [ARGS...]
 //   driver load NAME           LoadLibraryA(NAME) the ordinary way; prints LOADED or
 //                              NOT-LOADED (a control for the planted-DLL test)
@@ -42,6 +43,7 @@ struct Options {
   bool ask = false;
   std::string follow;  // the name prefix of the program to follow; empty: none
   DWORD timeout_ms = 60000;
+  double pace = 1.0;  // --pace: how much slower than the reference this machine runs it
   std::string command_line;
 };
 
@@ -203,6 +205,7 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     else if (std::strcmp(argv[i], "--follow") == 0 && i + 1 < argc) options->follow = argv[++i];
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
       options->timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
+    else if (std::strcmp(argv[i], "--pace") == 0 && i + 1 < argc) options->pace = std::atof(argv[++i]);
     else return false;
   }
   if (i + 1 >= argc) return false;
@@ -219,10 +222,11 @@ bool ParseArguments(int argc, char** argv, Options* options) {
 // start in a session also starts explorer.exe), if one is running. Returns: its id, 0
 // for none.
 // An installer of an earlier test may still be closing: a new one would find its main
-// window, bring it forward and end at once, so the run waits (up to ten seconds) until
-// no installer's window is left.
-void WaitForNoInstaller() {
-  for (int waited = 0; waited < 10000 && FindWindowA("OrlenClass", nullptr); waited += 50) {
+// window, bring it forward and end at once, so the run waits (up to ten seconds at the
+// reference pace) until no installer's window is left.
+void WaitForNoInstaller(double pace) {
+  for (DWORD waited = 0; waited < DWORD(10000 * pace) && FindWindowA("OrlenClass", nullptr);
+       waited += 50) {
     Sleep(50);
   }
 }
@@ -239,7 +243,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: driver run|orlen [--press] [--timeout S] -- PROGRAM [ARGS]\n");
     return 2;
   }
-  WaitForNoInstaller();
+  WaitForNoInstaller(options.pace);
   HWND orlen = options.orlen ? ShowOrlenWindow() : nullptr;
   if (options.orlen && !orlen) {
     std::printf("ORLEN-FAILED %lu\n", GetLastError());
@@ -271,7 +275,12 @@ int main(int argc, char** argv) {
     PumpOwnMessages();
     FindChildren(watch);
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
-    if (ended && watch.followed) {
+    if (ended && !watch.follow.empty() && !watch.followed) {
+      // A process is listed once its first thread runs, which on a slow machine can be
+      // well after the program that started it has ended: keep looking for it.
+      ended = false;
+      Sleep(100);
+    } else if (ended && watch.followed) {
       DWORD code = 0;
       GetExitCodeProcess(process.hProcess, &code);
       std::printf("EXIT %d\nFOLLOW %s\n", static_cast<int>(code), watch.followed_name.c_str());
