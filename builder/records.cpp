@@ -120,8 +120,24 @@ std::vector<uint8_t> ResolutionListBody(const std::vector<Background>& backgroun
   return w.Take();
 }
 
+bool HasLaunchEntries(const Variant& v, bool view) {
+  for (const FileItem& f : v.files) {
+    uint32_t event = (f.flags & ft::kEventMask) >> ft::kEventShift;
+    if (event == ft::kEventLaunch && ((f.flags & ft::kView) != 0) == view) return true;
+  }
+  return false;
+}
+
+// The End page offers its View button and launch box, and the texts that speak of them,
+// only to a Variant that has documents to view or programs to launch.
+void DropUnusedEndTexts(const Variant& v, std::vector<std::string>& texts) {
+  if (!HasLaunchEntries(v, true)) texts[3] = texts[6] = "";
+  if (!HasLaunchEntries(v, false)) texts[4] = texts[7] = "";
+}
+
 std::vector<std::string> VariantMessages(const Variant& v, int group, const std::string& product) {
   std::vector<std::string> texts = DefaultMessages(group, product);
+  if (uint32_t(group) == vt::kPageEnd) DropUnusedEndTexts(v, texts);
   for (const auto& [id, text] : v.messages) {
     if (id.first != group) continue;
     if (size_t(id.second) >= texts.size()) texts.resize(size_t(id.second) + 1);

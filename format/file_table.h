@@ -46,6 +46,7 @@ inline constexpr uint32_t kGroupShortcutAllUsers = 0x400000;
 inline constexpr uint32_t kDesktopShortcutAllUsers = 0x800000;
 inline constexpr uint32_t kEventMask = 0x7000000;
 inline constexpr uint32_t kEventShift = 24;
+inline constexpr uint32_t kEventLaunch = 4;  // the End page's launch box and View button
 inline constexpr uint32_t kView = 0x8000000;
 inline constexpr uint32_t kWait = 0x10000000;
 inline constexpr uint32_t kDeleteAfterRun = 0x20000000;

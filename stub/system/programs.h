@@ -25,6 +25,10 @@ enum EntryFilter : int {
 // order; `post_restart` for the run after a restart. Nothing in preview mode.
 void RunProgramEntries(ProgramEvent event, EntryFilter filter, bool post_restart);
 
+// Returns: whether the current Variant has entries of `event` that `filter` lets
+// through now (before any restart).
+bool HasProgramEntries(ProgramEvent event, EntryFilter filter);
+
 // Starts `program` with `arguments` (may be empty); with `wait`, returns only once it
 // has ended, while messages sent to the installer's windows are still delivered.
 // Returns: whether the process was created.

@@ -121,6 +121,15 @@ bool RunProgram(const char* program, const char* arguments, bool wait) {
   return true;
 }
 
+bool HasProgramEntries(ProgramEvent event, EntryFilter filter) {
+  bool found = false;
+  bool restart_pending = g_install.restart_needed;
+  ForEachEntry([&](const ft::FileEntry* entry) {
+    found = found || ProgramEntrySelected(entry->flags, event, filter, false, restart_pending);
+  });
+  return found;
+}
+
 void RunProgramEntries(ProgramEvent event, EntryFilter filter, bool post_restart) {
   if (g_package.preview_mode || CurrentEntryCount() == 0) return;
   bool restart_pending = g_install.restart_needed;

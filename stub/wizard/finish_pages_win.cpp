@@ -81,32 +81,44 @@ INT_PTR CancelInstallation(HWND page) {
   return ClaimCommand(page);
 }
 
+// Shows the End page's control `id` with MessageId 6.`text` as its caption when `wanted`
+// and the text is not empty. Returns: whether it is shown.
+bool ShowEndControl(HWND page, int id, uint32_t text, bool wanted) {
+  HWND control = GetDlgItem(page, id);
+  const char* caption = MessageText(vt::kPageEnd, text);
+  if (!control || !wanted || caption[0] == '\0') return false;
+  SetWindowTextA(control, caption);
+  ShowWindow(control, SW_SHOW);
+  return true;
+}
+
+// The launch box alone takes the View button's row, and its text 6.4 the first line.
+void MoveLaunchUp(HWND page) {
+  HWND view = GetDlgItem(page, kViewButton), launch = GetDlgItem(page, kLaunchBox);
+  if (!view) return;
+  RECT view_rect, launch_rect;
+  GetWindowRect(view, &view_rect);
+  GetWindowRect(launch, &launch_rect);
+  POINT at = {launch_rect.left, view_rect.top};
+  ScreenToClient(page, &at);
+  SetWindowPos(launch, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  RenderMarkup(GetDlgItem(page, kText1), MessageText(vt::kPageEnd, 4));
+  RenderMarkup(GetDlgItem(page, kText2), "");
+}
+
+// The View button and the launch box, each with its text, only where the Variant has
+// documents to view or programs to launch.
 void ShowSuccess(HWND page) {
-  HWND view = GetDlgItem(page, kViewButton);
-  HWND launch = GetDlgItem(page, kLaunchBox);
-  bool view_shown = false;
-  const char* view_text = MessageText(vt::kPageEnd, 6);
-  if (view && VariantFlag(vt::kShowViewButton) && view_text[0] != '\0') {
-    SetWindowTextA(view, view_text);
-    ShowWindow(view, SW_SHOW);
-    view_shown = true;
-  }
-  const char* launch_text = MessageText(vt::kPageEnd, 7);
-  if (launch && !g_install.restart_needed && VariantFlag(vt::kShowLaunchOption) &&
-      launch_text[0] != '\0') {
-    SetWindowTextA(launch, launch_text);
-    ShowWindow(launch, SW_SHOW);
-    if (!view_shown && view && MessageText(vt::kPageEnd, 3)[0] == '\0') {
-      RECT view_rect, launch_rect;
-      GetWindowRect(view, &view_rect);
-      GetWindowRect(launch, &launch_rect);
-      POINT at = {launch_rect.left, view_rect.top};
-      ScreenToClient(page, &at);
-      SetWindowPos(launch, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-      RenderMarkup(GetDlgItem(page, kText1), MessageText(vt::kPageEnd, 4));
-      RenderMarkup(GetDlgItem(page, kText2), "");
-    }
-  }
+  bool view_shown = ShowEndControl(page, kViewButton, 6,
+                                   VariantFlag(vt::kShowViewButton) &&
+                                       HasProgramEntries(kEventLaunch, kViewEntriesOnly));
+  bool launch_shown = ShowEndControl(page, kLaunchBox, 7,
+                                     !g_install.restart_needed &&
+                                         VariantFlag(vt::kShowLaunchOption) &&
+                                         HasProgramEntries(kEventLaunch, kRunEntriesOnly));
+  if (!view_shown) RenderMarkup(GetDlgItem(page, kText1), "");
+  if (!launch_shown) RenderMarkup(GetDlgItem(page, kText2), "");
+  if (launch_shown && !view_shown) MoveLaunchUp(page);
   RenderMarkup(GetDlgItem(page, kText3), "");
   RunProgramEntries(kEventEndPage, kAllEntries, false);
 }

@@ -133,6 +133,7 @@ bool CreateWizardWindows() {
     g_message_owners.frame_dialog = nullptr;
     return false;
   }
+  HookWizardIntoPump();
   ShowWindow(background, SW_SHOWNORMAL);
   UpdateWindow(background);
   return true;

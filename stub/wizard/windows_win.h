@@ -27,6 +27,9 @@ inline constexpr int kBannerTitle = 1046;
 inline constexpr int kPageText = 1000;
 inline constexpr int kBannerSubtitle = 1047;
 
+// Gives the message pump the wizard's keyboard handling and its end of a page on WM_QUIT.
+void HookWizardIntoPump();
+
 HINSTANCE Instance();
 HWND Frame();
 HWND BackgroundWindow();

@@ -91,8 +91,11 @@ class DefaultWalk(WizardCase):
         # Hello's own pictures and licence, and thousands of small files that keep the
         # Installing page up for some seconds (each file is a step of its own, so a fast
         # disk does not shorten it much), long enough to read it and take its picture.
-        files = [("hello.exe", (harness.BUILD_DIRS["win32"] / "examples/hello/hello.exe").read_bytes()),
-                 ("docs\\readme.txt", (HELLO / "readme.txt").read_bytes())]
+        # Hello to launch and its readme to view: the End page offers both.
+        files = [("hello.exe", (harness.BUILD_DIRS["win32"] / "examples/hello/hello.exe").read_bytes(),
+                  "event = 4"),
+                 ("docs\\readme.txt", (HELLO / "readme.txt").read_bytes(), 'flags = ["view"]',
+                  "event = 4")]
         files += [(f"data\\part{i:04}.txt", f"part {i}\n".encode() * 40) for i in range(3000)]
         folder = "C:\\ferry-e2e\\Hello"
         shutil.rmtree(self.linux(folder), True)
@@ -125,7 +128,7 @@ class DefaultWalk(WizardCase):
             "click:1002", "next", "page", "next", "page",   # Directory, Confirmation
             "next", "page", "shot:5-installing",
             "page", "shot:6-end",
-            "exit", shots=shots, timeout=120)
+            "click:1015", "exit", shots=shots, timeout=120)   # no launch of Hello
 
         self.assertEqual(walk.titles(), [
             "Welcome", "License", "License", "License", "Welcome", "License", "Directory",

@@ -12,7 +12,10 @@
 //   ENDSESSION <lParam>                  Windows asked to end the session (with --session)
 //   EXIT <code>                          the program's exit code; TIMEOUT if it did not end
 //
-// Usage: wizard_driver [--shots DIR] [--timeout S] [--session] STEP... -- PROGRAM [ARGS...]
+// Usage: wizard_driver [--shots DIR] [--timeout S] [--pace F] [--session] STEP... -- PROGRAM [ARGS...]
+// --pace F multiplies every wait for the program (a page's controls, a button becoming
+// enabled, an expected box, sleep:MS) by F: the test's measure of how slow this machine
+// runs the program.
 // Steps, in order:
 //   page            wait for the next page and report it
 //   page:TITLE      wait for a page whose frame caption is TITLE (pages before it are
@@ -27,7 +30,7 @@
 //   folder:ok folder:cancel  close the folder browser with that button
 //   if-box:BUTTON   answer with BUTTON (yes, no, ok, cancel) a message box shown within
 //                   two seconds, when one is
-//   key:enter key:escape  press that key in the wizard (where the keyboard focus is)
+//   key:enter key:escape key:tab  press that key in the wizard (where the keyboard focus is)
 //   frame-command:ID  send WM_COMMAND ID to the frame, as the dialog manager of Windows
 //                   does for Enter (IDOK) and Esc (IDCANCEL) whatever the buttons' state
 //   shot:NAME       save the screen as DIR/NAME.bmp
@@ -47,6 +50,7 @@ namespace {
 
 DWORD g_pid = 0;
 DWORD g_deadline = 0;
+double g_pace = 1.0;
 std::string g_shots = ".";
 HWND g_last_page = nullptr;
 HWND g_last_frame = nullptr;  // still the frame once the wizard has hidden it
@@ -73,6 +77,9 @@ std::string ClassOf(HWND window) {
 }
 
 bool TimedOut() { return GetTickCount() > g_deadline; }
+
+// A wait of `ms` on the reference machine, at this run's pace.
+DWORD Patience(DWORD ms) { return DWORD(ms * g_pace); }
 
 struct Find {
   std::string cls;
@@ -177,7 +184,8 @@ int ChildCount(HWND page) {
 // A page that has controls is reported at once, so a short-lived page is still seen.
 void WaitUntilSettled(HWND page) {
   Sleep(300);
-  for (int waited = 0; waited < 5000 && IsWindow(page) && ChildCount(page) == 0; waited += 50) {
+  for (DWORD waited = 0; waited < Patience(5000) && IsWindow(page) && ChildCount(page) == 0;
+       waited += 50) {
     Sleep(50);
   }
 }
@@ -222,7 +230,7 @@ bool PressIn(HWND dialog, int id) {
 }
 
 bool PressBar(int id) {
-  for (int waited = 0; waited <= 3000; waited += 100) {
+  for (DWORD waited = 0; waited <= Patience(3000); waited += 100) {
     HWND frame = Frame();
     HWND bar = frame ? ButtonBar(frame) : nullptr;
     if (bar && PressIn(bar, id)) return true;
@@ -267,7 +275,7 @@ HWND Box() {
 }
 
 bool Answer(int id, DWORD within = 0) {
-  DWORD until = within ? GetTickCount() + within : 0;
+  DWORD until = within ? GetTickCount() + Patience(within) : 0;
   while (!TimedOut() && (!until || GetTickCount() < until)) {
     if (HWND box = Box()) {
       Sleep(200);
@@ -497,6 +505,7 @@ bool RunStep(const std::string& step) {
   if (step.rfind("folder:", 0) == 0) return ActOnBrowser(arg("folder:"));
   if (step.rfind("if-box:", 0) == 0) return Answer(ButtonId(arg("if-box:")), 2000);
   if (step == "key:enter") return PressKey(VK_RETURN);
+  if (step == "key:tab") return PressKey(VK_TAB);
   if (step == "key:escape") return PressKey(VK_ESCAPE);
   if (step.rfind("frame-command:", 0) == 0) {
     HWND frame = Frame();
@@ -514,7 +523,7 @@ bool RunStep(const std::string& step) {
   if (step.rfind("type:", 0) == 0) return TypeFolder(arg("type:"));
   if (step.rfind("shot:", 0) == 0) return Screenshot(arg("shot:"));
   if (step.rfind("sleep:", 0) == 0) {
-    Sleep(DWORD(std::atoi(arg("sleep:").c_str())));
+    Sleep(Patience(DWORD(std::atoi(arg("sleep:").c_str()))));
     return true;
   }
   std::fprintf(stderr, "wizard_driver: unknown step %s\n", step.c_str());
@@ -528,10 +537,11 @@ std::string Quote(const char* arg) {
 }
 
 // An installer of an earlier test may still be closing: a new one would find its main
-// window, bring it forward and end at once, so the run waits (up to ten seconds) until
-// no installer's window is left.
+// window, bring it forward and end at once, so the run waits (up to ten seconds at the
+// reference pace) until no installer's window is left.
 void WaitForNoInstaller() {
-  for (int waited = 0; waited < 10000 && FindWindowA("OrlenClass", nullptr); waited += 50) {
+  for (DWORD waited = 0; waited < Patience(10000) && FindWindowA("OrlenClass", nullptr);
+       waited += 50) {
     Sleep(50);
   }
 }
@@ -547,12 +557,14 @@ int main(int argc, char** argv) {
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) g_shots = argv[++i];
     else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) timeout_ms = DWORD(std::atoi(argv[++i])) * 1000;
+    else if (std::strcmp(argv[i], "--pace") == 0 && i + 1 < argc) g_pace = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--session") == 0) session = true;
     else steps.push_back(argv[i]);
   }
   for (++i; i < argc; ++i) command += (command.empty() ? "" : " ") + Quote(argv[i]);
   if (command.empty()) {
-    std::fprintf(stderr, "usage: wizard_driver [--shots DIR] [--timeout S] [--session] STEP... -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: wizard_driver [--shots DIR] [--timeout S] [--pace F] [--session] "
+                         "STEP... -- PROGRAM [ARGS...]\n");
     return 2;
   }
   if (session) CloseHandle(CreateThread(nullptr, 0, SessionThread, nullptr, 0, nullptr));
@@ -581,7 +593,9 @@ int main(int argc, char** argv) {
   } else {
     // Windows asks the windows to end the session after the program that asked may
     // have ended: give the request three seconds to arrive.
-    for (int waited = 0; session && !g_end_session_seen && waited < 3000; waited += 50) Sleep(50);
+    for (DWORD waited = 0; session && !g_end_session_seen && waited < Patience(3000); waited += 50) {
+      Sleep(50);
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     std::printf("EXIT %ld\n", static_cast<long>(code));

@@ -203,10 +203,48 @@ TEST_F(PackageTest, VariantTablesCarryTheirTextsAndSettings) {
   EXPECT_EQ(Message(full, 7, 36), "(none)");  // group 7 holds 36 texts
   EXPECT_EQ(Message(full, 8, 3), "&Start");
   EXPECT_EQ(Message(full, 4, 3), "This program will install Quillmere into %s.");
-  EXPECT_EQ(Message(full, 6, 6), "View");
-  EXPECT_EQ(Message(full, 6, 7), "Launch Quillmere");
+  for (uint32_t i : {3u, 4u, 6u, 7u}) EXPECT_EQ(Message(full, 6, i), "") << i;  // see below
   EXPECT_EQ(Message(full, 9, 0), "(none)");  // group 9 is empty
   EXPECT_EQ(Message(full, 10, 0), "Version");
+}
+
+TEST_F(PackageTest, EndPageTextsOnlyForWhatCanBeViewedOrLaunched) {
+  // The View button's texts (6.3, 6.6) need a document to view, the launch box's (6.4,
+  // 6.7) a program to launch; a text the manifest sets stays as written.
+  dir_.Write("ends.toml", R"(
+[product]
+name = "Quillmere"
+[[variant]]
+name = "View"
+[[variant.files]]
+source = "image.exe"
+flags = ["view"]
+event = 4
+[[variant]]
+name = "Launch"
+[variant.messages]
+"6.3" = "Notes are online."
+[[variant.files]]
+source = "image.exe"
+event = 4
+)");
+  Model m = ReadManifest(dir_.path() / "ends.toml");
+  BuildOptions o;
+  o.stub = FakeStub();
+  o.uninstaller = ferry::builder::testing::FakeUninstaller();
+  o.progress = false;
+  PackageView p = ParsePackage(BuildPackage(m, o).installer, "setup.exe");
+  ASSERT_EQ(p.variants.size(), 2u);
+  const RecordView& view = *p.variants[0].table;
+  const RecordView& launch = *p.variants[1].table;
+  EXPECT_EQ(Message(view, 6, 3), "Click 'View' to read the notes about Quillmere.");
+  EXPECT_EQ(Message(view, 6, 6), "View");
+  EXPECT_EQ(Message(view, 6, 4), "");
+  EXPECT_EQ(Message(view, 6, 7), "");
+  EXPECT_EQ(Message(launch, 6, 3), "Notes are online.");
+  EXPECT_EQ(Message(launch, 6, 6), "");
+  EXPECT_EQ(Message(launch, 6, 4), "Check the box below to start Quillmere now.");
+  EXPECT_EQ(Message(launch, 6, 7), "Launch Quillmere");
 }
 
 TEST_F(PackageTest, FileTablesDescribeThePayload) {
