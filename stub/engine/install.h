@@ -76,7 +76,7 @@ enum SpaceCheck : int {
 
 // Free space in KB available to the caller; *cluster_kb (when given) receives the
 // cluster size in KB (1 when the system gives none).
-// Returns: the KB, -1 when the system gives no figure, -2 when too large to count.
-int32_t GetFreeSpace(const char* path, uint32_t* cluster_kb);
+// Returns: the KB, -1 when the system gives no figure.
+int64_t GetFreeSpace(const char* path, uint32_t* cluster_kb);
 
 }  // namespace ferry::stub

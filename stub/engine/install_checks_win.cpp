@@ -32,7 +32,7 @@ bool StartsWithDrive(const char* path) {
 }
 
 // GetDiskFreeSpaceExA, looked up at run time (absent on the first Windows 95).
-bool FreeSpaceFromEx(const char* root, int32_t* result) {
+bool FreeSpaceFromEx(const char* root, int64_t* result) {
   UniqueModule kernel(LoadSystemLibrary("KERNEL32.DLL"));
   if (!kernel) return false;
   auto query = reinterpret_cast<FreeSpaceEx>(
@@ -47,7 +47,7 @@ bool FreeSpaceFromEx(const char* root, int32_t* result) {
   }
   ULARGE_INTEGER available, total, free;
   if (!query(path, &available, &total, &free)) return false;
-  *result = available.HighPart >= 1024 ? -2 : int32_t(available.QuadPart / 1024);
+  *result = int64_t(available.QuadPart / 1024);
   return true;
 }
 
@@ -88,13 +88,13 @@ void TallyEntry(ft::FileEntry* entry, bool quick, SpaceTally* tally, int* result
 
 }  // namespace
 
-int32_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
+int64_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
   if (cluster_kb) *cluster_kb = 1;
   if (!path || !path[0]) return -1;
   char root[kPath];
   CopyText(root, kPath, path);
   if (StartsWithDrive(root)) root[3] = 0;
-  int32_t result = -1;
+  int64_t result = -1;
   bool have = FreeSpaceFromEx(root, &result);
   if (have && !cluster_kb) return result;
   if (!(root[0] == '\\' && root[1] == '\\') && root[0] && root[1] == ':') {
@@ -105,8 +105,7 @@ int32_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
   if (!GetDiskFreeSpaceA(root, &sectors, &bytes, &free_clusters, &clusters)) return result;
   uint64_t cluster_bytes = uint64_t(sectors) * bytes;
   if (!have) {
-    uint64_t kb = cluster_bytes / 256 * free_clusters / 4;
-    result = kb > 0x7FFFFFFF ? -2 : int32_t(kb);
+    result = int64_t(cluster_bytes * free_clusters / 1024);
   }
   if (cluster_kb) *cluster_kb = uint32_t((cluster_bytes + 1023) / 1024);
   return result;
@@ -144,7 +143,7 @@ bool CheckRequiredFile() {
 
 int CheckDiskSpace() {
   uint32_t cluster_kb = 1;
-  int32_t free = GetFreeSpace(g_current.install_folder, &cluster_kb);
+  int64_t free = GetFreeSpace(g_current.install_folder, &cluster_kb);
   SpaceTally tally(cluster_kb);
   g_install.read_only_files = false;
   int result = kSpaceEnough;

@@ -19,7 +19,7 @@ constexpr size_t kShownNameLength = 30;
 }  // namespace
 
 void SetProgressPercent(int percent) {
-  uint32_t value = uint32_t(percent) > 100 ? 100 : uint32_t(percent);
+  uint32_t value = ShownPercent(percent);
   g_wizard.last_percent = value;
   if (g_wizard.progress_page) {
     char text[16];

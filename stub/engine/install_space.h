@@ -32,9 +32,8 @@ class SpaceTally {
 
   uint64_t NeededKb() const { return (total_ + largest_) / 1024; }
 
-  // `free_kb` as GetFreeSpace gives it: -1 (no figure) and -2 (too large to count) never
-  // fail the test.
-  bool NotEnough(int32_t free_kb) const { return free_kb >= 0 && NeededKb() >= uint64_t(free_kb); }
+  // `free_kb` as GetFreeSpace gives it: -1 (no figure) never fails the test.
+  bool NotEnough(int64_t free_kb) const { return free_kb >= 0 && NeededKb() >= uint64_t(free_kb); }
 
  private:
   uint64_t cluster_;

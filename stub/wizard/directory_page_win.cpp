@@ -29,17 +29,21 @@ constexpr int kAvailableLabel = 1018;
 constexpr int kSpaceAvailable = 1019;
 constexpr int kFirstText = kPageText + 1;  // 1001 to 1003: texts 3 to 5
 
-void SetMegabytes(HWND page, int control, uint32_t megabytes) {
+// Up to 2^31 - 1 MB (2 PB), the most the text's "%d" shows.
+void SetMegabytes(HWND page, int control, uint64_t megabytes) {
   char text[64];
-  FormatMessageNumber(text, sizeof text, MessageText(vt::kPageDirectory, 8), long(megabytes));
+  long shown = megabytes > 0x7FFFFFFF ? 0x7FFFFFFF : long(megabytes);
+  FormatMessageNumber(text, sizeof text, MessageText(vt::kPageDirectory, 8), shown);
   SetDlgItemTextA(page, control, text);
 }
 
-// Space available on the install folder's disk and needed by every entry, in MB.
+// Space available on the install folder's disk (nothing when the system gives no
+// figure) and needed by every entry, in MB.
 void ShowDiskSpace(HWND page) {
   uint32_t cluster_kb = 1;
-  uint32_t free_kb = uint32_t(GetFreeSpace(g_current.install_folder, &cluster_kb));
-  SetMegabytes(page, kSpaceAvailable, uint32_t((uint64_t(free_kb) + 1023) / 1024 & 0xFFFFFFFF));
+  int64_t free_kb = GetFreeSpace(g_current.install_folder, &cluster_kb);
+  if (free_kb >= 0) SetMegabytes(page, kSpaceAvailable, (uint64_t(free_kb) + 1023) / 1024);
+  else SetDlgItemTextA(page, kSpaceAvailable, "");
   uint64_t cluster = uint64_t(cluster_kb) * 1024, total = 0;
   ForEachEntry([&](format::file_table::FileEntry* entry) {
     total += (uint64_t(entry->file_size) + cluster - 1) / cluster * cluster;

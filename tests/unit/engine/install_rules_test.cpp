@@ -7,6 +7,7 @@
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
 #include "common/text.h"
+#include "engine/install_progress.h"
 #include "engine/install_space.h"
 #include "streams/volumes_layout.h"
 #include "system/registration.h"
@@ -142,7 +143,16 @@ TEST(DiskSpace, ClusterRoundingAndRoomForTheTemporaryCopy) {
   EXPECT_TRUE(four_kb.NotEnough(24));
   EXPECT_FALSE(four_kb.NotEnough(25));
   EXPECT_FALSE(four_kb.NotEnough(-1));  // no figure: no test
-  EXPECT_FALSE(four_kb.NotEnough(-2));  // too large to count
+
+  // Free space past 2 TiB (2^31 KB) and past 4 TiB is still a figure the test uses.
+  constexpr int64_t kTiB = int64_t(1) << 30;  // in KB
+  SpaceTally huge(4);
+  huge.Add(uint64_t(3) * kTiB * 1024, -1);  // a 3 TiB file and its temporary copy
+  for (int64_t free_kb : {2 * kTiB + 1, 3 * kTiB, 5 * kTiB}) {
+    EXPECT_TRUE(huge.NotEnough(free_kb)) << free_kb;
+    EXPECT_FALSE(four_kb.NotEnough(free_kb)) << free_kb;
+  }
+  EXPECT_FALSE(huge.NotEnough(7 * kTiB));
 
   SpaceTally replacing(4);
   replacing.Add(9000, 10000);  // 12,288 against 12,288: adds nothing to the total
@@ -283,4 +293,31 @@ TEST(RestartDeletion, FindsTheLineWrittenUnderTheTemporaryKey) {
   EXPECT_EQ(FindDeletionKey(ini, sizeof ini - 1, "C:\\OTHER.EXE"), -1);
   // A name cut off by the end of the text does not match.
   EXPECT_EQ(FindDeletionKey(ini, sizeof ini - 4, "C:\\SETUP~1.EXE"), -1);
+}
+
+TEST(InstallProgress, ShownPercentStaysWithinTheBar) {
+  struct Case { int percent; uint32_t shown; };
+  for (Case c : {Case{0, 0}, Case{37, 37}, Case{100, 100}, Case{101, 100}, Case{250, 100}}) {
+    EXPECT_EQ(ShownPercent(c.percent), c.shown) << c.percent;
+  }
+}
+
+TEST(InstallProgress, FileNamesShortenedToThirtyCharacters) {
+  struct Case { const char* path; const char* shown; };
+  const Case cases[] = {
+      {"C:\\Program Files\\Quillmere\\Data\\picture.bmp", "C:\\Program Files\\...\\picture.bmp"},
+      // Every folder that fits before the name stays; "..." stands for the rest.
+      {"C:\\Apps\\Quillmere\\Data\\Deep\\a.bmp", "C:\\Apps\\Quillmere\\Data\\...\\a.bmp"},
+      {"C:\\Apps\\Quillmere\\pictures.bmp", "C:\\Apps\\Quillmere\\pictures.bmp"},  // 30: as is
+      {"C:\\a-file-name-longer-than-thirty.bmp", "C:\\a-file-name-longer-than-thirty.bmp"},  // no folder
+      {"C:\\ab\\a-file-name-longer-than-thirty.bmp", "C:\\ab\\a-file-name-longer-than-thirty.bmp"},
+      {"C:\\Program Files\\Quillmere\\a-long-file-name.bmp", "C:\\...\\a-long-file-name.bmp"},
+  };
+  for (const Case& c : cases) {
+    char path[260];
+    std::strcpy(path, c.path);
+    ShortenPath(path, 30);
+    EXPECT_STREQ(path, c.shown) << c.path;
+    EXPECT_LE(std::strlen(path), std::strlen(c.path));
+  }
 }
