@@ -393,12 +393,14 @@ class WineTestCase(unittest.TestCase):
         self.addCleanup(release)
         return release
 
-    def small_drive(self, letter):
-        """A 1 MB tmpfs mounted for this test and seen by Wine as drive `letter` (needs root);
-        returns the Linux folder of its root."""
+    def small_drive(self, letter, size="1m"):
+        """A tmpfs of `size` (1 MB; "5t" is a 5 TiB disk that costs nothing until written)
+        mounted for this test and seen by Wine as drive `letter` (needs root); returns the
+        Linux folder of its root."""
         mount = self.tmp / f"small-disk-{letter}"
         mount.mkdir()
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(mount)], check=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(mount)],
+                       check=True)
         self.addCleanup(subprocess.run, ["umount", str(mount)], check=False)
         drive = self.wine.prefix / "dosdevices" / f"{letter}:"
         if drive.is_symlink():

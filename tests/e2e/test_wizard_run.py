@@ -420,6 +420,23 @@ class CancelAndFailure(WizardCase):
 
 
 
+class LargeDisks(WizardCase):
+    """Free space past 2 and 4 TiB: shown as it is, and still a figure (a 32-bit count of
+    KB turned negative from 2 TiB, which skipped the space test, and stopped at 4 TiB)."""
+
+    def test_directory_page_shows_the_space_of_a_large_disk(self):
+        for letter, size, megabytes in (("t", "3t", 3 << 20), ("u", "5t", 5 << 20)):
+            with self.subTest(size=size):
+                self.small_drive(letter, size)
+                setup = self.build(self.product([("a.txt", b"a")], folder=f"{letter.upper()}:\\app"),
+                                   name=f"setup-{letter}.exe")
+                text = ww.messages(setup)
+                walk = self.walk(setup, "page", "next", "page", "exit", "yes", "ok")
+                directory = walk.pages[-1]
+                self.assertEqual(walk.titles()[-1], "Directory", walk.stdout)
+                self.assertEqual(directory.text(1019), text[3, 8].replace("%d", str(megabytes)))
+
+
 class RestartAndPreview(WizardCase):
     """The restart prompt after the wizard, preview mode and /V."""
 
