@@ -83,8 +83,13 @@ void InstallScreenSaver() {
   if (!EntryByIndex(g_install.screen_saver_position - 1, &entry)) return;
   char destination[kDestinationPath];
   if (ResolveDestination(entry, destination) != kDestinationOk) return;
-  char command[kDestinationPath + 64];
-  wsprintfA(command, "rundll32 desk.cpl,InstallScreenSaver %s", destination);
+  // Windows' own rundll32 by its full path: a bare name is looked up in the installer's
+  // folder first, where a program planted beside a downloaded setup.exe would run.
+  char system[kPath];
+  UINT length = GetSystemDirectoryA(system, kPath);
+  if (length == 0 || length >= kPath) return;
+  char command[kDestinationPath + kPath + 48];
+  wsprintfA(command, "\"%s\\rundll32.exe\" desk.cpl,InstallScreenSaver %s", system, destination);
   WinExec(command, SW_SHOWNORMAL);
 }
 

@@ -164,6 +164,24 @@ class Events(ProgramCase):
                 self.assertEqual({f for t, f, _ in self.events()[1:]}, {self.folder})
 
 
+class ScreenSaver(ProgramCase):
+
+    def test_a_screen_saver_is_handed_to_the_display_settings(self):
+        # Windows' rundll32 from the system folder, never one found beside the installer.
+        (self.tmp / "dist").mkdir()
+        (self.tmp / "dist" / "stars.scr").write_bytes(b"MZ" + bytes(1022))
+        planted = self.tmp / "dist" / "rundll32.exe"
+        shutil.copy(harness.test_program("marker"), planted)
+        setup = self.build('[[variant.files]]\nsource = "stars.scr"\nflags = ["screen-saver"]\n')
+        code, out, err = self.wine.run(setup, env=self.wine.env(WINEDEBUG="-all,+process"))
+        self.assertEqual(code, 0, err[-2000:])
+        started = [line for line in err.splitlines() if "InstallScreenSaver" in line]
+        self.assertTrue(started, err[-3000:])
+        line = started[0].replace("\\\\", "\\").lower()  # the trace doubles backslashes
+        self.assertIn("\\system32\\rundll32.exe", line)
+        self.assertIn(self.folder.lower() + "\\stars.scr", line)
+
+
 class Associations(ProgramCase):
 
     def test_a_document_opens_with_the_program_its_association_names(self):

@@ -392,6 +392,20 @@ class CancelAndFailure(WizardCase):
         self.assertNotIn("after.txt", installed)
         self.assertEqual(temporaries(self.linux_root), [])
 
+    def test_exit_after_a_cancel_disabling_entry_asks_only_whether_to_leave(self):
+        # Once the first file (flagged) is installed the installation cannot be cancelled:
+        # Exit asks 7.14 (leave the wizard?) instead of 7.13 (cancel the installation?).
+        files = [("first.txt", b"no cancel after me", 'flags = ["cancel-disabled-after"]'),
+                 ("large.bin", os.urandom(100 << 20)), ("after.txt", b"installed last")]
+        setup = self.build(self.product(files))
+        text = ww.messages(setup)
+        to_installing = ["page", "next", "page", "next", "yes", "page", "next", "page:Installing"]
+        walk = self.walk(setup, *to_installing, "exit", "no", "page:End", "exit", timeout=180)
+        self.assertEqual(walk.boxes[1:], [(text[7, 0], text[7, 14])], walk.stdout)
+        self.assertEqual(walk.pages[-1].text(1000), plain(text[6, 2]))
+        self.assertEqual(walk.exit_code, 0, walk.stdout)
+        self.assert_installed(self.root, files)
+
     def test_damaged_stream_shows_the_failure_text_on_the_end_page(self):
         files = [("good.txt", b"fine"), ("damaged.txt", b"text that compresses well " * 4000),
                  ("later.txt", b"after")]
@@ -418,6 +432,27 @@ class CancelAndFailure(WizardCase):
         self.assertFalse((self.linux_root / "damaged.txt").exists())
         self.assertEqual(temporaries(self.linux_root), [])
 
+
+
+class InstallBeforeEnd(WizardCase):
+    """A sequence without the Installing page installs when the End page comes, when the
+    Variant asks for it."""
+
+    def test_end_page_installs_first(self):
+        files = [("a.txt", b"installed on the way to the End page")]
+        for flags, installed in (('["install-before-end", "page-name-in-title"]', True),
+                                 ('["page-name-in-title"]', False)):
+            with self.subTest(flags=flags):
+                shutil.rmtree(self.linux_root, True)
+                variant = f'pages = ["welcome", "end"]\nflags2 = {flags}'
+                setup = self.build(self.product(files, variant=variant))
+                text = ww.messages(setup)
+                walk = self.walk(setup, "page", "next", "if-box:yes", "page", "exit")
+                self.assertEqual(walk.titles(), ["Welcome", "End"], walk.stdout)
+                self.assertEqual(walk.exit_code, 0, walk.stdout)
+                self.assertEqual((self.linux_root / "a.txt").exists(), installed)
+                if installed:
+                    self.assertEqual(walk.pages[-1].text(1000), plain(text[6, 2]))
 
 
 class LargeDisks(WizardCase):
