@@ -64,15 +64,16 @@ std::vector<uint8_t> DecodeEntry(PayloadReader& payload, const ft::FileEntry& e,
 }
 
 // A patch entry's file: its base decoded, then the patch applied by the installer's own
-// decoder. Returns: nothing when the base is read from the source folder at install time.
+// decoder. Returns: nothing when the base is read from the source folder or downloaded
+// at install time.
 std::optional<std::vector<uint8_t>> PatchedEntry(const PackageView& p, PayloadReader& payload,
                                                  const ft::FileEntry& e, const std::string& label) {
   auto base = EntryOf(p, e.base_variant, e.base_entry);
   if (!base || (base->kind & (ft::kKindPatch | ft::kKindUninstaller)) ||
-      (base->flags & (ft::kFolderEntry | ft::kExternal | ft::kDownload)))
+      (base->flags & (ft::kFolderEntry | ft::kExternal)))
     throw std::runtime_error(label + ": the patch's base (variant " + std::to_string(e.base_variant) +
                              " entry " + std::to_string(e.base_entry) + ") is not a stored file");
-  if (base->flags & ft::kSourceCopy) return std::nullopt;
+  if (base->flags & (ft::kSourceCopy | ft::kDownload)) return std::nullopt;
   std::vector<uint8_t> base_data = DecodeEntry(payload, *base, label + " (its base)");
   std::vector<uint8_t> patch = payload.Read(e.payload_offset, e.stored_size);
   std::vector<uint8_t> data;

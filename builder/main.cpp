@@ -88,8 +88,9 @@ Options:
                          are data and stay unsigned
   -q, --quiet            print nothing but errors
   -v, --verbose          after the summary, one line per entry: its variant, how it
-                         is stored (zlib, bzip2, patch, shared, download, folder,
-                         source-copy, external), its size, the bytes it adds, its name
+                         is stored (zlib, bzip2, patch, shared, download, patch
+                         (part): a patch in a downloaded part, folder, source-copy,
+                         external), its size, the bytes it adds, its name
 
 The manifest's keys are described in docs/manifest.md.
 

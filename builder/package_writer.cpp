@@ -55,14 +55,20 @@ struct Job {
 // Identical content is stored once: entries with the same key share one payload offset.
 using ContentKey = std::tuple<uint32_t, uint32_t, size_t>;  // size, checksum, hash
 
-// Stores the patch instead of the whole item when it is smaller. A file identical to a
-// base that is in the payload stays whole: it then shares the base's stored data.
+// Whether the entry's stored item goes into the payload, where identical items are
+// stored once (a downloaded part is never shared).
+bool SharesPayload(const FileItem& f) {
+  return CarriesPayloadData(f) && !(f.flags & ft::kDownload);
+}
+
+// Stores the patch instead of the whole item when it is smaller. A file identical to its
+// base stays whole when both are in the payload: it then shares the base's stored data.
 void TryPatch(Job& job, const uint8_t* data, size_t size) {
   thread_local ScratchBuffer base_bytes;
   size_t base_size = ReadWholeFileInto(job.base->source, base_bytes);
   std::span<const uint8_t> base(base_bytes.data(), base_size);
   bool identical = base_size == size && (size == 0 || std::memcmp(base.data(), data, size) == 0);
-  if (identical && CarriesPayloadData(*job.base)) return;
+  if (identical && SharesPayload(*job.file) && SharesPayload(*job.base)) return;
   std::vector<uint8_t> patch = EncodePatch(base, std::span<const uint8_t>(data, size));
   if (patch.size() >= job.stored.size()) return;
   job.stored = std::move(patch);
@@ -270,16 +276,14 @@ void AppendRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& bo
   }
 }
 
-// Moves the job's stored item into a part at offset *next and records its SHA-256.
-Placement PlacePart(Job& job, uint64_t& next, std::vector<DownloadPart>& parts,
-                    std::vector<format::part_digests::PartDigest>& digests) {
+// Moves the job's stored item (a whole file or a patch) into a part at offset *next,
+// sets where it lies in `placement` and records its SHA-256.
+void PlacePart(Job& job, uint64_t& next, Placement& placement, std::vector<DownloadPart>& parts,
+               std::vector<format::part_digests::PartDigest>& digests) {
   if (next + job.stored.size() > 0xFFFFFFFFu)
     throw std::runtime_error("the payload and the downloaded parts would exceed 4 GiB");
-  Placement placement;
   placement.payload_offset = uint32_t(next);
   placement.stored_size = uint32_t(job.stored.size());
-  placement.file_size = job.size;
-  placement.checksum = job.checksum;
   format::part_digests::PartDigest digest;
   digest.payload_offset = placement.payload_offset;
   sha256_ctx sha;
@@ -289,7 +293,6 @@ Placement PlacePart(Job& job, uint64_t& next, std::vector<DownloadPart>& parts,
   digests.push_back(digest);
   next += job.stored.size();
   parts.push_back(DownloadPart{placement.payload_offset, std::move(job.stored)});
-  return placement;
 }
 
 }  // namespace
@@ -402,12 +405,6 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
       if (!job.in_payload) continue;
       report.size = job.size;
       result.source_bytes += job.size;
-      if (f.flags & ft::kDownload) {
-        placements[i] = PlacePart(job, next_part, result.parts, digests);
-        report.stored = placements[i].stored_size;
-        report.how = "download";
-        continue;
-      }
       report.how = job.is_patch ? "patch" : StoredMethodName(job.stored);
       placements[i].checksum = job.checksum;
       if (job.is_patch) {
@@ -416,6 +413,12 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
         placements[i].base_variant = uint16_t(b.variant);
         placements[i].base_entry = int32_t(b.entry);
         ++result.patch_count;
+      }
+      if (f.flags & ft::kDownload) {
+        PlacePart(job, next_part, placements[i], result.parts, digests);
+        report.stored = placements[i].stored_size;
+        report.how = job.is_patch ? "patch (part)" : "download";
+        continue;
       }
       ContentKey key{job.size, job.checksum, job.content_hash};
       bool shareable = one_volume && !job.is_patch && !(f.kind & ft::kKindUninstaller);

@@ -23,17 +23,14 @@ std::optional<size_t> FindByName(const Variant& v, const std::string& name) {
 const char* Unusable(const FileItem& file, const FileItem& base) {
   if (base.flags & ft::kFolderEntry) return "is a folder";
   if (base.flags & ft::kExternal) return "is an external file";
-  if (base.flags & ft::kDownload) return "is a download part (not supported as a base yet)";
   if (base.source.empty()) return "has no source file to compare with";
   if ((base.flags & ft::kSourceCopy) && strcasecmp(base.name.c_str(), file.name.c_str()) != 0)
     return "is a source copy of another name (the installer reads the base by the patched file's name)";
   return nullptr;
 }
 
-// A downloaded file is stored whole: the installer patches from the payload only.
 bool MayBePatched(const FileItem& f) {
-  return CarriesPayloadData(f) && !(f.kind & (ft::kKindUninstaller)) && !(f.flags & ft::kDownload) &&
-         !f.source.empty();
+  return CarriesPayloadData(f) && !(f.kind & (ft::kKindUninstaller)) && !f.source.empty();
 }
 
 std::optional<BaseChoice> Choose(const Model& m, size_t v, const FileItem& f) {

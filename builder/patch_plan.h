@@ -20,11 +20,12 @@ struct BaseChoice {
 // does). A base that would itself become a patch is replaced by its own base, so no
 // patch ever needs another patch. A `patch-from` name without a usable base gets none.
 // Throws std::runtime_error naming the manifest place of a `patch-base` that names no
-// usable file: none of that name, a folder, an external file, the uninstaller, a
-// download, a source copy without a source or with another name, or its own Variant.
+// usable file: none of that name, a folder, an external file, the uninstaller, a source
+// copy without a source or with another name, or its own Variant.
 std::vector<std::vector<std::optional<BaseChoice>>> PlanPatchBases(const Model& m);
 
-// Returns: true when the entry carries data of its own in the payload.
+// Returns: true when the entry carries data of its own, in the payload or in a
+// downloaded part.
 bool CarriesPayloadData(const FileItem& f);
 
 }  // namespace ferry::builder

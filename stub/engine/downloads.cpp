@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "engine/patch_rules.h"
 
 namespace ferry::stub {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr char kFilePrefix[] = "file://";
 constexpr size_t kFilePrefixLength = sizeof kFilePrefix - 1;
+constexpr uint32_t kNotWritten = ft::kExternal | ft::kFolderEntry | ft::kSourceCopy;
 
 // "<head><separator><offset>.bin".
 bool JoinWithOffset(char* out, size_t capacity, const char* head, const char* separator,
@@ -25,9 +27,23 @@ bool JoinWithOffset(char* out, size_t capacity, const char* head, const char* se
 }  // namespace
 
 bool IsDownloadEntry(const ft::FileEntry& entry) {
-  if (!(entry.flags & ft::kDownload)) return false;
-  if (entry.flags & (ft::kExternal | ft::kFolderEntry | ft::kSourceCopy)) return false;
-  return (entry.kind & (ft::kKindPatch | ft::kKindUninstaller)) == 0;
+  return (entry.flags & (ft::kDownload | kNotWritten)) == ft::kDownload &&
+         !(entry.kind & ft::kKindUninstaller);
+}
+
+int EntryParts(const ft::FileEntry& entry, ft::FileEntry parts[2]) {
+  int count = 0;
+  // The base is looked for only in a Package that lists part digests, as every Package
+  // with downloaded parts from Ferry's builder does: the search walks the base's table.
+  // (A base part left out here is fetched when the entry is written.) A base that is a
+  // source copy is copied, whatever its other flags say.
+  if ((entry.kind & ft::kKindPatch) && !(entry.flags & kNotWritten) &&
+      g_package.part_digests.present() && FindBaseEntry(entry, &parts[0]) &&
+      (parts[0].flags & (ft::kDownload | ft::kSourceCopy)) == ft::kDownload) {
+    ++count;
+  }
+  if (IsDownloadEntry(entry)) parts[count++] = entry;
+  return count;
 }
 
 bool PartFileName(char* out, size_t capacity, const char* folder, uint32_t offset) {

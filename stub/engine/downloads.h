@@ -16,8 +16,15 @@ namespace ferry::stub {
 // --- Portable (downloads.cpp) ---------------------------------------------------------
 
 // Returns: true for an entry the install loop takes from a downloaded part: the download
-// flag on an ordinary file entry that is written (not external, not a folder).
+// flag on a file entry that is written (not external, not a folder, not the
+// uninstaller). A patch entry's part holds its patch data.
 bool IsDownloadEntry(const format::file_table::FileEntry& entry);
+
+// The entries whose downloaded parts writing `entry` reads, in the order it reads them:
+// the base of a patch entry that is written, when the base is downloaded, then `entry`
+// itself when IsDownloadEntry.
+// Returns: their number, 0 to 2, in parts[0] and parts[1].
+int EntryParts(const format::file_table::FileEntry& entry, format::file_table::FileEntry parts[2]);
 
 // "<folder>\<offset>.bin". Returns: false (out empty) when it does not fit `capacity`.
 bool PartFileName(char* out, size_t capacity, const char* folder, uint32_t offset);

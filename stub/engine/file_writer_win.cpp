@@ -181,7 +181,7 @@ bool ProduceContent(const ft::FileEntry& entry, HANDLE part, int progress_start,
     return false;
   }
   if (entry.kind & ft::kKindPatch) {
-    return ProducePatchedFile(entry, out.release(), progress_start, progress_end);
+    return ProducePatchedFile(entry, out.release(), part, progress_start, progress_end);
   }
   if (entry.kind & ft::kKindUninstaller) return WriteUninstaller(entry, out.get());
   return WritePayloadFile(entry, out, part);

@@ -74,9 +74,10 @@ void DecideEntry(ft::FileEntry* entry) {
     return LogLine("skipped, the installed version stays", destination);
   }
   SetEntryFlags(entry, entry->flags & ~ft::kExternal);
-  if (IsDownloadEntry(*entry)) {
+  ft::FileEntry parts[2];
+  for (int i = EntryParts(*entry, parts); i-- > 0;) {
     g_install.downloads_pending = true;
-    g_install.queued_bytes += entry->stored_size;
+    g_install.queued_bytes += parts[i].stored_size;
   }
 }
 
@@ -187,10 +188,11 @@ EntryOutcome HandleEntry() {
 
 enum DownloadOutcome { kDownloadTookStep, kDownloadsDone, kDownloadFailed };
 
-// The download phase: fetches the next queued part, with the progress of its share of
-// all the queued bytes.
+// The download phase: fetches the parts of the next entry that reads any, each with the
+// progress of its share of all the queued bytes.
 DownloadOutcome DownloadStep() {
-  ft::FileEntry entry;
+  ft::FileEntry entry, parts[2];
+  int count;
   do {
     if (g_install.download_index >= g_install.entry_count) return kDownloadsDone;
     if (!EntryAt(g_install.download_offset, &entry)) {
@@ -199,13 +201,16 @@ DownloadOutcome DownloadStep() {
     }
     ++g_install.download_index;
     g_install.download_offset += entry.size;
-  } while (!IsDownloadEntry(entry));
+  } while ((count = EntryParts(entry, parts)) == 0);
   if (MessageText(msg::kProgressFileName)[0]) SetProgressFileName(entry.items[0]);
-  int start = TransferPercent(0, 100, g_install.fetched_bytes, g_install.queued_bytes);
-  g_install.fetched_bytes += entry.stored_size;
-  int end = TransferPercent(0, 100, g_install.fetched_bytes, g_install.queued_bytes);
-  UniqueFile part(static_cast<HANDLE>(FetchPart(entry, start, end)));
-  return part ? kDownloadTookStep : kDownloadFailed;
+  for (int i = 0; i < count; ++i) {
+    int start = TransferPercent(0, 100, g_install.fetched_bytes, g_install.queued_bytes);
+    g_install.fetched_bytes += parts[i].stored_size;
+    int end = TransferPercent(0, 100, g_install.fetched_bytes, g_install.queued_bytes);
+    UniqueFile part(static_cast<HANDLE>(FetchPart(parts[i], start, end)));
+    if (!part) return kDownloadFailed;
+  }
+  return kDownloadTookStep;
 }
 
 // Leaves the download phase: the Installing page shows its installing texts again.

@@ -1,7 +1,8 @@
 // Patch entries over Win32 files: the base file is produced under the temporary name,
-// the patch blocks are read from the payload, and the commands run against the base,
-// which is read run by run at absolute positions. The new file is written beside it
-// (".$AA") and replaces it only after its size and checksum test.
+// the patch blocks are read from the payload or the entry's downloaded part, and the
+// commands run against the base, which is read run by run at absolute positions. The
+// new file is written beside it (".$AA") and replaces it only after its size and
+// checksum test.
 #include <windows.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "common/handles_win.h"
 #include "common/memory.h"
 #include "common/text.h"
+#include "engine/downloads.h"
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
@@ -32,12 +34,15 @@ HANDLE* PayloadSource() { return reinterpret_cast<HANDLE*>(&g_reading.payload_so
 
 bool NameTaken(const char* path, void*) { return OpensForReading(path); }
 
-// Returns: false with the install error set (18 naming a missing volume; 15 was set by
+// Where the entry's stored item is read: `*part`, its downloaded part, when that is
+// open; else the payload source, moved to the item.
+// Returns: null with the install error set (18 naming a missing volume; 15 was set by
 // the disk prompt).
-bool SeekToStoredData(const ft::FileEntry& entry) {
+HANDLE* StoredSource(const ft::FileEntry& entry, HANDLE* part) {
+  if (*part != INVALID_HANDLE_VALUE) return part;
   PayloadStatus status = SeekPayload(entry.payload_offset);
   if (status == kPayloadMissingVolume) SetInstallError(kInstallCorrupt, g_reading.volume_path);
-  return status == kPayloadOk;
+  return status == kPayloadOk ? PayloadSource() : nullptr;
 }
 
 // Sets the install error for invalid data unless the installation was cancelled.
@@ -46,11 +51,19 @@ bool InvalidData() {
   return false;
 }
 
-// The base entry decoded from the payload into the open temporary file and tested.
-bool DecodeBase(const ft::FileEntry& base, UniqueFile& out) {
-  if (!SeekToStoredData(base)) return false;
+// The base entry decoded into the open temporary file and tested: from its downloaded
+// part (checked again; the download phase fetched it) or from the payload.
+bool DecodeBase(const ft::FileEntry& base, UniqueFile& out, int progress) {
+  UniqueFile part;
+  if (base.flags & ft::kDownload) {
+    part.reset(static_cast<HANDLE>(FetchPart(base, progress, progress)));
+    if (!part) return false;
+  }
+  HANDLE part_handle = part.get();
+  HANDLE* source = StoredSource(base, &part_handle);
+  if (!source) return false;
   uint32_t size = 0, checksum = 0;
-  DecodeStatus status = DecodeToFile(out.get(), PayloadSource(), base.stored_size, &size, &checksum);
+  DecodeStatus status = DecodeToFile(out.get(), source, base.stored_size, &size, &checksum);
   if (status != kDecodeOk) {
     if (g_reading.volume_missing && !g_install.cancelled) {
       SetInstallError(kInstallCorrupt, g_reading.volume_path);
@@ -63,13 +76,6 @@ bool DecodeBase(const ft::FileEntry& base, UniqueFile& out) {
   if (size != base.file_size || checksum != base.checksum) return AskOnDataError();
   return true;
 }
-
-class PayloadInput final : public StoredInput {
- public:
-  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
-    return ::ferry::stub::ReadStored(PayloadSource(), buffer, count);
-  }
-};
 
 class FileBase final : public patch::PatchBase {
  public:
@@ -131,8 +137,8 @@ bool BlockFailed(PatchBlockStatus status) {
   return true;
 }
 
-bool ReadBlocks(const ft::FileEntry& entry, PatchBlocks* blocks) {
-  PayloadInput in;
+bool ReadBlocks(const ft::FileEntry& entry, HANDLE* source, PatchBlocks* blocks) {
+  HandleInput in(source);
   uint32_t budget = entry.stored_size;
   if (BlockFailed(ReadPatchBlock(in, &budget, patch::MaxCommandBytes(entry.file_size),
                                  &blocks->commands))) {
@@ -161,9 +167,9 @@ void SetTimesFromEntry(HANDLE file, const ft::FileEntry& entry) {
   SetFileTime(file, &times[0], &times[1], &times[2]);
 }
 
-// Runs the patch from the base into the output file.
+// Runs the patch read from `source` from the base into the output file.
 // Returns: false with the install error set (none when cancelled).
-bool WritePatchedFile(const ft::FileEntry& entry, HANDLE base_file, HANDLE out_file,
+bool WritePatchedFile(const ft::FileEntry& entry, HANDLE* source, HANDLE base_file, HANDLE out_file,
                       const char* output_name, int start, int end, patch::PatchResult* result) {
   HeapBlock<uint8_t> output, read;
   if (!output.Allocate(patch::kOutputBufferSize)) {
@@ -171,7 +177,7 @@ bool WritePatchedFile(const ft::FileEntry& entry, HANDLE base_file, HANDLE out_f
     return false;
   }
   PatchBlocks blocks;
-  if (!ReadBlocks(entry, &blocks)) return false;
+  if (!ReadBlocks(entry, source, &blocks)) return false;
   if (!read.Allocate(patch::kReadBufferSize)) {
     SetInstallError(kInstallOutOfMemory, nullptr);
     return false;
@@ -191,9 +197,11 @@ bool WritePatchedFile(const ft::FileEntry& entry, HANDLE base_file, HANDLE out_f
 
 }  // namespace
 
-bool ApplyPatch(const ft::FileEntry& entry, const char* temporary_name, int progress_start,
-                int progress_end) {
-  if (!SeekToStoredData(entry)) return false;
+bool ApplyPatch(const ft::FileEntry& entry, const char* temporary_name, void* part,
+                int progress_start, int progress_end) {
+  HANDLE part_handle = static_cast<HANDLE>(part);
+  HANDLE* source = StoredSource(entry, &part_handle);
+  if (!source) return false;
   UniqueFile base(OpenFileForMode(temporary_name, kOpenRead));
   if (!base) {
     SetInstallError(kInstallCannotOpen, temporary_name);
@@ -210,8 +218,8 @@ bool ApplyPatch(const ft::FileEntry& entry, const char* temporary_name, int prog
     return false;
   }
   patch::PatchResult result;
-  bool written = WritePatchedFile(entry, base.get(), out.get(), output_name, progress_start,
-                                  progress_end, &result);
+  bool written = WritePatchedFile(entry, source, base.get(), out.get(), output_name,
+                                  progress_start, progress_end, &result);
   base.reset();
   out.reset();
   bool tested = written && result.size == entry.file_size && result.checksum == entry.checksum;
@@ -224,22 +232,19 @@ bool ApplyPatch(const ft::FileEntry& entry, const char* temporary_name, int prog
   return false;
 }
 
-bool ProducePatchedFile(const ft::FileEntry& entry, void* temporary, int progress_start,
-                        int progress_end) {
+bool ProducePatchedFile(const ft::FileEntry& entry, void* temporary, void* part,
+                        int progress_start, int progress_end) {
   UniqueFile out(static_cast<HANDLE>(temporary));
   ft::FileEntry base;
   if (!FindBaseEntry(entry, &base)) return InvalidData();
   if (base.flags & ft::kSourceCopy) {
     out.reset();
     if (!CopyFromSourceFolder(g_install.temporary_name, entry.items[0])) return false;
-  } else if (base.flags & ft::kDownload) {
-    // Bases fetched as download parts are not supported yet.
-    return InvalidData();
-  } else if (!DecodeBase(base, out)) {
+  } else if (!DecodeBase(base, out, progress_start)) {
     return false;
   }
   out.reset();
-  return ApplyPatch(entry, g_install.temporary_name, progress_start, progress_end);
+  return ApplyPatch(entry, g_install.temporary_name, part, progress_start, progress_end);
 }
 
 }  // namespace ferry::stub

@@ -38,18 +38,11 @@ FileStatus ReadStored(HANDLE* source, void* buffer, uint32_t count) {
   return status;
 }
 
+FileStatus HandleInput::ReadStored(uint8_t* buffer, uint32_t count) {
+  return ::ferry::stub::ReadStored(source_, buffer, count);
+}
+
 namespace {
-
-class HandleInput final : public StoredInput {
- public:
-  explicit HandleInput(HANDLE* source) : source_(source) {}
-  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
-    return ::ferry::stub::ReadStored(source_, buffer, count);
-  }
-
- private:
-  HANDLE* source_;
-};
 
 class HandleOutput final : public DecodedOutput {
  public:

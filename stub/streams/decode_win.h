@@ -15,6 +15,16 @@ namespace ferry::stub {
 // Returns: kFileOk when all `count` bytes were read, kFileReadFailed otherwise.
 FileStatus ReadStored(HANDLE* source, void* buffer, uint32_t count);
 
+// A stored item's bytes, read with ReadStored from `*source`.
+class HandleInput final : public StoredInput {
+ public:
+  explicit HandleInput(HANDLE* source) : source_(source) {}
+  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override;
+
+ private:
+  HANDLE* source_;
+};
+
 // Decodes the stored item at the source's position into `destination`. *size and
 // *checksum (when given) receive the bytes written and their PayloadChecksum.
 // Returns: kDecodeOk, or the DecodeStatus of the first failure.

@@ -2,7 +2,9 @@
 the first installs byte for byte (either version of the two-Variant Package), an update
 rebuilds its files from the originals beside the installer, a changed original fails
 the data test (7.32, refused: error 21), and a damaged patch stops with error 31 and
-leaves what was installed before."""
+leaves what was installed before. Bases and patch data fetched as downloaded parts from a
+web server on the loopback address install the same way, and a base part that is not the
+one built stops the installation before anything is installed."""
 import json
 import random
 import shutil
@@ -14,6 +16,7 @@ import uuid
 import harness
 import install_fixtures as fx
 import wizard_walk as ww
+from part_server import PartServer
 
 IDNO = 7
 
@@ -32,7 +35,8 @@ def new_version(data, seed):
     return bytes(b) + bytes(rng.randrange(256) for _ in range(2500))
 
 
-class Patches(harness.WineTestCase):
+class PatchCase(harness.WineTestCase):
+    """Two versions of real binaries, and building and checking their installers."""
 
     def setUp(self):
         super().setUp()
@@ -95,6 +99,9 @@ class Patches(harness.WineTestCase):
             [[variant.trees]]
             source = "v2"
             """)
+
+
+class Patches(PatchCase):
 
     def test_second_version_installs_by_patches_and_either_version_installs(self):
         second_folder = self.folder + "-2"
@@ -189,6 +196,64 @@ class Patches(harness.WineTestCase):
         self.assertEqual(walk.exit_code, 31, walk.stdout)
         self.assertEqual(self.linux_folder.joinpath(*name.split("\\")).read_bytes(), self.v1[0][1])
         self.assertEqual(self.leftovers(), [])
+
+
+class PatchesFromDownloads(PatchCase):
+    """Version 1 wholly downloaded; of version 2 one changed file whose patch data is a
+    downloaded part too, and one whose patch is in the payload."""
+
+    def setUp(self):
+        super().setUp()
+        self.server = PartServer(self.tmp / "dist" / "setup-parts")
+        self.server.__enter__()
+        self.addCleanup(self.server.__exit__, None, None, None)
+        self.temp_before = self.part_folders()
+        self.write_tree("v1", self.v1)
+        self.write_tree("v2", self.v2)
+        self.fetched, self.local = self.v2[0], self.v2[1]
+        lines = ["[product]", f'name = "Patchy {self.tag}"', "[setup]", "silent = true",
+                 f"download-location = '{self.server.url()}'",
+                 "[[variant]]", 'name = "1.0"', f"folder = '{self.folder}'",
+                 "[[variant.trees]]", 'source = "v1"', 'flags = ["download"]',
+                 "[[variant]]", 'name = "2.0"', f"folder = '{self.folder}'", 'patch-from = "1.0"']
+        for (name, _), flags in ((self.fetched, '["download"]'), (self.local, "[]")):
+            lines += ["[[variant.files]]", f"source = 'v2/{name.replace(chr(92), '/')}'",
+                      f"name = '{name}'", f"flags = {flags}"]
+        self.setup_exe = self.build("\n".join(lines) + "\n")
+        one, two = self.entries(self.setup_exe, 0), self.entries(self.setup_exe, 1)
+        for (name, _), downloaded in ((self.fetched, True), (self.local, False)):
+            self.assertEqual(two[name]["kind"], "patch", name)
+            self.assertEqual("download" in two[name]["flags"], downloaded, name)
+            self.assertIn("download", one[name]["flags"], name)
+        self.base_parts = [f'{one[name]["payload_offset"]}.bin' for name in
+                           (self.fetched[0], self.local[0])]
+        self.patch_part = f'{two[self.fetched[0]]["payload_offset"]}.bin'
+
+    def part_folders(self):
+        return {p.name for p in (self.wine.drive_c / "users").glob("*/Temp/zutmp*")}
+
+    def test_patches_of_downloaded_bases_install_byte_for_byte(self):
+        self.assertEqual(self.wine.run(self.setup_exe, "--variant=2", timeout=300)[0], 0)
+        self.assert_installed([self.fetched, self.local])
+        # Each part fetched once, in the download phase, and checked again when it is used.
+        self.assertEqual(sorted(self.server.requests), sorted(self.base_parts + [self.patch_part]))
+        self.assertEqual(self.part_folders(), self.temp_before)
+
+    def test_a_base_part_that_is_not_the_one_built_installs_nothing(self):
+        part = self.tmp / "dist" / "setup-parts" / self.base_parts[1]
+        data = bytearray(part.read_bytes())
+        data[len(data) // 2] ^= 0x55  # same size: only the digest tells
+        part.write_bytes(bytes(data))
+        log = self.tmp / "run.log"
+        code = self.wine.run(self.setup_exe, "--variant=2", f"--log={self.wine.windows_path(log)}",
+                             timeout=300)[0]
+        self.assertEqual(code, 18)
+        errors = [line for line in log.read_text(errors="replace").splitlines()
+                  if line.startswith("error 18")]
+        self.assertEqual(len(errors), 1, errors)
+        self.assertIn(self.server.url() + self.base_parts[1], errors[0])
+        self.assertFalse(self.linux_folder.exists() and any(self.linux_folder.iterdir()))
+        self.assertEqual(self.part_folders(), self.temp_before)
 
 
 if __name__ == "__main__":

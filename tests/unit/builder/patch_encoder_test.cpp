@@ -216,6 +216,9 @@ TEST(PatchPlan, BasesByNameNamedOrRefused) {
   m.variants[2].files = {Item("app.exe"), Item("data.bin")};
   m.variants[2].patch_from = 1;  // whose files are patches: the base moves on to variant 0
   m.variants[2].files[1].patch_base = PatchBaseRef{0, "only-old.txt"};
+  // Downloaded files are bases and patches like any other: the installer fetches both.
+  m.variants[0].files[1].flags = ft::kDownload;
+  m.variants[1].files[1].flags = ft::kDownload;
   auto plan = PlanPatchBases(m);
   ASSERT_TRUE(plan[1][0] && plan[1][1]);
   EXPECT_EQ(plan[1][0]->variant, 0u);
@@ -234,7 +237,6 @@ TEST(PatchPlan, BasesByNameNamedOrRefused) {
   } refused[] = {
       {"own variant", {1, "app.exe"}, 0, "must be in another variant"},
       {"no such file", {0, "gone.exe"}, 0, "has no file 'gone.exe'"},
-      {"a download", {0, "app.exe"}, ft::kDownload, "download part"},
       {"an external file", {0, "app.exe"}, ft::kExternal, "external file"},
   };
   for (const auto& c : refused) {

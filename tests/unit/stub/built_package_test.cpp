@@ -20,11 +20,13 @@
 #include "common/byte_source.h"
 #include "engine/file_writer_rules.h"
 #include "common/memory.h"
+#include "engine/downloads.h"
 #include "engine/patch_rules.h"
 #include "format/patch.h"
 #include "streams/patch_blocks.h"
 #include "format/byte_reader.h"
 #include "format/file_table.h"
+#include "format/part_digests.h"
 #include "package/file_entries.h"
 #include "package/package.h"
 #include "package/variants.h"
@@ -83,14 +85,16 @@ class BuiltPackage : public ::testing::Test {
     g_package = LoadedPackage{};
   }
 
-  Bytes Build() {
+  Bytes Build() { return BuildWithParts().installer; }
+
+  builder::BuildResult BuildWithParts() {
     builder::Model model = builder::ReadManifest(dir_.path() / "ferry.toml");
     builder::BuildOptions options;
     options.stub = builder::testing::FakeStub();
     options.uninstaller = builder::testing::FakeUninstaller();
     options.progress = false;
     options.threads = 1;
-    return builder::BuildPackage(model, options).installer;
+    return builder::BuildPackage(model, options);
   }
 
   // Loads `installer` and returns the current Variant's entries in table order.
@@ -354,11 +358,12 @@ method = "zlib"
   EXPECT_EQ(Decode(installer, e[0]), image);
 }
 
-// Runs a patch entry's data through the installer's block reader and command decoder
-// against `base`. Returns: the new file, empty when a block does not read.
-Bytes ApplyWithInstallerCode(const Bytes& installer, const ft::FileEntry& e, const Bytes& base,
+// Runs a patch entry's data (its e.stored_size bytes at `patch`) through the installer's
+// block reader and command decoder against `base`. Returns: the new file, empty when a
+// block does not read.
+Bytes ApplyWithInstallerCode(const uint8_t* patch, const ft::FileEntry& e, const Bytes& base,
                              format::patch::PatchResult* result) {
-  SpanInput input(installer.data() + g_package.payload_start + e.payload_offset, e.stored_size);
+  SpanInput input(patch, e.stored_size);
   uint32_t budget = e.stored_size;
   PatchBlock commands, data;
   EXPECT_EQ(ReadPatchBlock(input, &budget, format::patch::MaxCommandBytes(e.file_size), &commands), kPatchBlockOk);
@@ -432,7 +437,8 @@ source = "v2"
   Bytes base_bytes = Decode(installer, base);
   EXPECT_EQ(base_bytes, v1);
   format::patch::PatchResult result;
-  EXPECT_EQ(ApplyWithInstallerCode(installer, app, base_bytes, &result), v2);
+  EXPECT_EQ(ApplyWithInstallerCode(installer.data() + g_package.payload_start + app.payload_offset,
+                                   app, base_bytes, &result), v2);
   EXPECT_EQ(result.size, app.file_size);
   EXPECT_EQ(result.checksum, app.checksum);
   // The unchanged file is no patch: it shares the first version's stored item.
@@ -459,6 +465,93 @@ source = "v2"
     wrong.base_entry = entry;
     EXPECT_FALSE(FindBaseEntry(wrong, &base)) << variant << "/" << entry;
   }
+}
+
+// A base that is downloaded, patched by an entry whose patch data is itself downloaded
+// and by one whose patch is in the payload: the parts hold what the installer reads (the
+// base's stored item, the patch data), each with its digest listed, and the installer
+// fetches the base's part before the patch's own.
+TEST_F(BuiltPackage, PatchesReadTheirBaseAndTheirDataFromDownloadedParts) {
+  Bytes v1 = SampleBytes(120000, 5);
+  Bytes v2 = v1, other = v1;
+  v2.insert(v2.begin() + 50000, 200, 'Y');
+  for (size_t i = 3000; i < other.size(); i += 7000) other[i] ^= 0x42;
+  dir_.Write("v1/app.dll", v1);
+  dir_.Write("v2/app.dll", v2);
+  dir_.Write("v2/other.dll", other);
+  dir_.Write("ferry.toml", R"(
+[product]
+name = "Patchy"
+[setup]
+download-location = "http://h/p/"
+[[variant]]
+name = "1.0"
+[[variant.files]]
+source = "v1/app.dll"
+flags = ["download"]
+[[variant]]
+name = "2.0"
+patch-from = "1.0"
+[[variant.files]]
+source = "v2/app.dll"
+flags = ["download"]
+[[variant.files]]
+source = "v2/other.dll"
+patch-base = { variant = "1.0", name = "app.dll" }
+)");
+  builder::BuildResult built = BuildWithParts();
+  ASSERT_EQ(built.parts.size(), 2u);
+  auto part_at = [&](uint32_t offset) -> const Bytes* {
+    for (const builder::DownloadPart& part : built.parts)
+      if (part.payload_offset == offset) return &part.stored;
+    return nullptr;
+  };
+  Load(built.installer);
+  SelectVariant(1);
+  std::vector<ft::FileEntry> entries;
+  ForEachEntry([&](ft::FileEntry* e) { entries.push_back(*e); });
+  ASSERT_EQ(entries.size(), 3u);  // the uninstaller, app.dll, other.dll
+  const ft::FileEntry& app = entries[1];
+  const ft::FileEntry& local = entries[2];
+  ASSERT_TRUE((app.kind & ft::kKindPatch) && (local.kind & ft::kKindPatch));
+  ASSERT_TRUE(app.flags & ft::kDownload);
+  ASSERT_FALSE(local.flags & ft::kDownload);
+
+  ft::FileEntry parts[2];
+  ASSERT_EQ(EntryParts(app, parts), 2);
+  const ft::FileEntry base = parts[0];
+  EXPECT_TRUE(base.flags & ft::kDownload);
+  EXPECT_EQ(parts[1].bytes, app.bytes);
+  ASSERT_EQ(EntryParts(local, parts), 1);
+  EXPECT_EQ(parts[0].bytes, base.bytes);
+  EXPECT_EQ(EntryParts(entries[0], parts), 0);
+  ft::FileEntry skipped = app;
+  skipped.flags |= ft::kExternal;  // not written in this run: nothing to fetch
+  EXPECT_EQ(EntryParts(skipped, parts), 0);
+
+  for (const ft::FileEntry* e : {&base, &app}) {
+    EXPECT_NE(format::part_digests::FindPartDigest(g_package.part_digests.bytes,
+                                                   g_package.part_digests.size, e->payload_offset),
+              nullptr);
+  }
+  const Bytes* base_part = part_at(base.payload_offset);
+  const Bytes* app_part = part_at(app.payload_offset);
+  ASSERT_TRUE(base_part && app_part);
+  ASSERT_EQ(base_part->size(), base.stored_size);
+  ASSERT_EQ(app_part->size(), app.stored_size);
+  EXPECT_LT(app.stored_size, 2000u) << "stored as a patch, not whole";
+  SpanInput input(base_part->data(), base_part->size());
+  CollectOutput decoded;
+  ASSERT_EQ(DecodeItem(input, base.stored_size, decoded, nullptr, nullptr), kDecodeOk);
+  EXPECT_EQ(decoded.data, v1);
+  format::patch::PatchResult result;
+  EXPECT_EQ(ApplyWithInstallerCode(app_part->data(), app, v1, &result), v2);
+  EXPECT_EQ(result.checksum, app.checksum);
+  EXPECT_EQ(ApplyWithInstallerCode(built.installer.data() + g_package.payload_start +
+                                       local.payload_offset,
+                                   local, v1, &result),
+            other);
+  EXPECT_EQ(result.checksum, local.checksum);
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ TEST(Downloads, OnlyWrittenFileEntriesAreDownloaded) {
     EXPECT_FALSE(IsDownloadEntry(entry)) << other;
   }
   entry.flags = ft::kDownload;
+  entry.kind = ft::kKindPatch;  // its part holds the patch data
+  EXPECT_TRUE(IsDownloadEntry(entry));
   entry.kind = ft::kKindUninstaller;
   EXPECT_FALSE(IsDownloadEntry(entry));
   entry.kind = 0;
