@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/byte_writer.h"
+#include "format/control_ids.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -11,6 +12,7 @@ namespace {
 using format::page_layout::ControlRecord;
 namespace pl = format::page_layout;
 namespace vt = format::variant_table;
+namespace cid = format::control_id;
 
 // Window and control styles, as the Win32 headers define them.
 constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_TABSTOP = 0x00010000,
@@ -53,73 +55,78 @@ struct Area {
 
 std::vector<ControlRecord> WelcomeControls(Area a) {
   int r = a.w - kMargin;
-  return {Text(1000, kMargin, 16, r, 76), Text(1001, kMargin, 84, r, 124),
-          Text(1002, kMargin, 132, r, 184), Text(1003, kMargin, 192, r, a.h - 16)};
+  return {Text(cid::kPageText, kMargin, 16, r, 76), Text(cid::kPageText + 1, kMargin, 84, r, 124),
+          Text(cid::kPageText + 2, kMargin, 132, r, 184),
+          Text(cid::kPageText + 3, kMargin, 192, r, a.h - 16)};
 }
 
 std::vector<ControlRecord> InformationControls(Area a) {
-  return {TextBox(1000, kMargin, 12, a.w - kMargin, a.h - 12)};
+  return {TextBox(cid::kPageText, kMargin, 12, a.w - kMargin, a.h - 12)};
 }
 
 std::vector<ControlRecord> LicenseControls(Area a) {
   int r = a.w - kMargin;
-  return {Text(1000, kMargin, 8, r, 28), TextBox(1001, kMargin, 32, r, a.h - 56),
-          Button(pl::kRadioButton, 1002, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kMargin,
-                 a.h - 50, r, a.h - 32),
-          Button(pl::kRadioButton, 1003, BS_AUTORADIOBUTTON, kMargin, a.h - 28, r, a.h - 10)};
+  return {Text(cid::kPageText, kMargin, 8, r, 28),
+          TextBox(cid::kPageText + 1, kMargin, 32, r, a.h - 56),
+          Button(pl::kRadioButton, cid::kAgree, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON,
+                 kMargin, a.h - 50, r, a.h - 32),
+          Button(pl::kRadioButton, cid::kDisagree, BS_AUTORADIOBUTTON, kMargin, a.h - 28, r,
+                 a.h - 10)};
 }
 
 std::vector<ControlRecord> DirectoryControls(Area a) {
   int r = a.w - kMargin;
-  return {Text(1001, kMargin, 8, r, 28),
-          Text(1002, kMargin, 32, r, 64),
-          {pl::kEdit, 1004, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 0, kMargin,
-           76, r - 40, 98},
-          Button(pl::kPushButton, 1005, WS_TABSTOP, r - 32, 76, r, 98),
-          Label(1017, SS_LEFTNOWORDWRAP, kMargin, 120, 200, 136),
-          Label(1016, SS_RIGHT, 200, 120, 300, 136),
-          Label(1018, SS_LEFTNOWORDWRAP, kMargin, 140, 200, 156),
-          Label(1019, SS_RIGHT, 200, 140, 300, 156),
-          Text(1003, kMargin, 176, r, a.h - 12)};
+  return {Text(cid::kPageText + 1, kMargin, 8, r, 28),
+          Text(cid::kPageText + 2, kMargin, 32, r, 64),
+          {pl::kEdit, cid::kFolderField, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+           0, kMargin, 76, r - 40, 98},
+          Button(pl::kPushButton, cid::kBrowseButton, WS_TABSTOP, r - 32, 76, r, 98),
+          Label(cid::kNeededLabel, SS_LEFTNOWORDWRAP, kMargin, 120, 200, 136),
+          Label(cid::kSpaceNeeded, SS_RIGHT, 200, 120, 300, 136),
+          Label(cid::kAvailableLabel, SS_LEFTNOWORDWRAP, kMargin, 140, 200, 156),
+          Label(cid::kSpaceAvailable, SS_RIGHT, 200, 140, 300, 156),
+          Text(cid::kPageText + 3, kMargin, 176, r, a.h - 12)};
 }
 
 std::vector<ControlRecord> ConfirmationControls(Area a) {
   int r = a.w - kMargin;
-  return {Text(1000, kMargin, 12, r, 44), Text(1001, kMargin, 52, r, 100),
-          Text(1002, kMargin, 108, r, 140), Text(1003, kMargin, 160, r, a.h - 12)};
+  return {Text(cid::kPageText, kMargin, 12, r, 44), Text(cid::kPageText + 1, kMargin, 52, r, 100),
+          Text(cid::kPageText + 2, kMargin, 108, r, 140),
+          Text(cid::kPageText + 3, kMargin, 160, r, a.h - 12)};
 }
 
 std::vector<ControlRecord> InstallingControls(Area a) {
   int r = a.w - kMargin;
-  return {Button(pl::kGroupBox, 1011, BS_GROUPBOX, kMargin, 8, r, 120),
-          Text(1000, kMargin + 10, 32, 80, 50),
-          Label(1008, SS_LEFTNOWORDWRAP, 84, 32, r - 10, 50),
-          {pl::kProgressBar, 1009, kChild, 0, 0, kMargin + 10, 62, r - 64, 82},
-          Label(1010, SS_RIGHT, r - 56, 64, r - 10, 82),
-          Text(1001, kMargin, 136, r, a.h - 12)};
+  return {Button(pl::kGroupBox, cid::kProgressGroup, BS_GROUPBOX, kMargin, 8, r, 120),
+          Text(cid::kPageText, kMargin + 10, 32, 80, 50),
+          Label(cid::kFileNameText, SS_LEFTNOWORDWRAP, 84, 32, r - 10, 50),
+          {pl::kProgressBar, cid::kProgressBar, kChild, 0, 0, kMargin + 10, 62, r - 64, 82},
+          Label(cid::kPercentText, SS_RIGHT, r - 56, 64, r - 10, 82),
+          Text(cid::kPageText + 1, kMargin, 136, r, a.h - 12)};
 }
 
 std::vector<ControlRecord> EndControls(Area a) {
   int r = a.w - kMargin;
-  return {Text(1000, kMargin, 16, r, 100),
-          Text(1001, kMargin, 108, r, 140),
-          Text(1002, kMargin, 148, r, 180),
-          Text(1003, kMargin, 188, r, 212),
-          Button(pl::kPushButton, 1014, WS_TABSTOP, kMargin, 220, kMargin + 120, 243),
-          Button(pl::kCheckBox, 1015, WS_TABSTOP | BS_AUTOCHECKBOX, kMargin, 252, r, 272)};
+  return {Text(cid::kPageText, kMargin, 16, r, 100),
+          Text(cid::kPageText + 1, kMargin, 108, r, 140),
+          Text(cid::kPageText + 2, kMargin, 148, r, 180),
+          Text(cid::kPageText + 3, kMargin, 188, r, 212),
+          Button(pl::kPushButton, cid::kViewButton, WS_TABSTOP, kMargin, 220, kMargin + 120, 243),
+          Button(pl::kCheckBox, cid::kLaunchBox, WS_TABSTOP | BS_AUTOCHECKBOX, kMargin, 252, r,
+                 272)};
 }
 
 std::vector<ControlRecord> VersionControls(Area a, int variant_count) {
   int r = a.w - kMargin;
-  std::vector<ControlRecord> list{Text(1000, kMargin, 8, r, 28)};
+  std::vector<ControlRecord> list{Text(cid::kPageText, kMargin, 8, r, 28)};
   int column_width = (a.w - 2 * 32) / 2;
-  for (int i = 0; i < variant_count && i < 16; ++i) {
+  for (int i = 0; i < variant_count && i < int(vt::kMaxVariants); ++i) {
     int x = 32 + (i / 8) * column_width, y = 34 + 20 * (i % 8);
     uint32_t style = WS_TABSTOP | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
-    list.push_back(Button(pl::kRadioButton, uint16_t(1021 + i), style, x, y,
+    list.push_back(Button(pl::kRadioButton, uint16_t(cid::kFirstVersion + i), style, x, y,
                           x + column_width - 8, y + 18));
   }
-  list.push_back(Text(1001, kMargin, a.h - 36, r, a.h - 12));
+  list.push_back(Text(cid::kPageText + 1, kMargin, a.h - 36, r, a.h - 12));
   return list;
 }
 
@@ -127,24 +134,25 @@ bool HasSidePane(int kind) { return kind == vt::kPageWelcome || kind == vt::kPag
 
 std::vector<ControlRecord> PageControls(int kind, Area area, int variant_count) {
   switch (kind) {
-    case 0: return WelcomeControls(area);
-    case 1: return InformationControls(area);
-    case 2: return LicenseControls(area);
-    case 3: return DirectoryControls(area);
-    case 4: return ConfirmationControls(area);
-    case 5: return InstallingControls(area);
-    case 6: return EndControls(area);
-    case 10: return VersionControls(area, variant_count);
+    case vt::kPageWelcome: return WelcomeControls(area);
+    case vt::kPageInformation: return InformationControls(area);
+    case vt::kPageLicense: return LicenseControls(area);
+    case vt::kPageDirectory: return DirectoryControls(area);
+    case vt::kPageConfirmation: return ConfirmationControls(area);
+    case vt::kPageInstalling: return InstallingControls(area);
+    case vt::kPageEnd: return EndControls(area);
+    case vt::kPageVersion: return VersionControls(area, variant_count);
     default: return {};
   }
 }
 
-// The page title (1046) and subtitle (1047), left of a picture at the banner's right.
+// The page title and subtitle, left of a picture at the banner's right.
 std::vector<ControlRecord> BannerControls(int banner_width, int banner_height, int picture_width) {
   int r = banner_width - kMargin - (picture_width > 0 ? picture_width + 8 : 0);
   int title_top = std::max(2, std::min(8, banner_height / 2 - 21));
-  return {Text(1046, kMargin, title_top, r, title_top + 18),
-          Text(1047, kMargin + 12, title_top + 20, r, std::max(title_top + 21, banner_height - 6))};
+  return {Text(cid::kBannerTitle, kMargin, title_top, r, title_top + 18),
+          Text(cid::kBannerSubtitle, kMargin + 12, title_top + 20, r,
+               std::max(title_top + 21, banner_height - 6))};
 }
 
 constexpr Named kClasses[] = {
@@ -259,9 +267,10 @@ std::span<const Named> LayoutFlagNames() { return kLayoutFlags; }
 std::vector<ControlRecord> ButtonBarControls(const Setup& s) {
   int w = s.frame_width, top = s.button_bar_height - 35, bottom = s.button_bar_height - 12;
   std::vector<ControlRecord> list{
-      Button(pl::kPushButton, 1045, WS_TABSTOP, w - 253, top, w - 178, bottom),
-      Button(pl::kPushButton, 1, WS_TABSTOP | BS_DEFPUSHBUTTON, w - 169, top, w - 94, bottom),
-      Button(pl::kPushButton, 2, WS_TABSTOP, w - 85, top, w - 10, bottom)};
+      Button(pl::kPushButton, cid::kBackButton, WS_TABSTOP, w - 253, top, w - 178, bottom),
+      Button(pl::kPushButton, cid::kNextButton, WS_TABSTOP | BS_DEFPUSHBUTTON, w - 169, top,
+             w - 94, bottom),
+      Button(pl::kPushButton, cid::kExitButton, WS_TABSTOP, w - 85, top, w - 10, bottom)};
   ApplyControlEdits(list, s.button_bar.replace_controls, s.button_bar.controls);
   return list;
 }
@@ -332,18 +341,24 @@ std::vector<uint8_t> PageLayout(int kind, const Setup& setup, int variant_count,
 
 std::optional<std::pair<int, int>> ControlMessage(int kind, ControlList list, uint16_t id) {
   switch (list) {
-    case ControlList::kButtonBar:
-      if (id == 1045) return std::pair{8, 0};
-      if (id == 1) return std::pair{8, 1};
-      if (id == 2) return std::pair{8, 2};
+    case ControlList::kButtonBar: {
+      constexpr int kButtons = vt::kGroupButtons;
+      if (id == cid::kBackButton) return std::pair{kButtons, 0};
+      if (id == cid::kNextButton) return std::pair{kButtons, 1};
+      if (id == cid::kExitButton) return std::pair{kButtons, 2};
       return std::nullopt;
+    }
     case ControlList::kBanner:
-      if (id == 1046 || id == 1047) return std::pair{kind, id - 1046};
+      if (id == cid::kBannerTitle) return std::pair{kind, 0};
+      if (id == cid::kBannerSubtitle) return std::pair{kind, 1};
       return std::nullopt;
     case ControlList::kPage:
-      if (id >= 1000 && id <= 1003) return std::pair{kind, id - 998};
-      if (kind == 3 && (id == 1017 || id == 1018)) return std::pair{3, id - 1011};
-      if (kind == 6 && (id == 1014 || id == 1015)) return std::pair{6, id - 1008};
+      if (id >= cid::kPageText && id < cid::kPageText + cid::kPageTextCount)
+        return std::pair{kind, id - cid::kPageText + cid::kPageTextMessage};
+      if (kind == vt::kPageDirectory && id == cid::kNeededLabel) return std::pair{kind, 6};
+      if (kind == vt::kPageDirectory && id == cid::kAvailableLabel) return std::pair{kind, 7};
+      if (kind == vt::kPageEnd && id == cid::kViewButton) return std::pair{kind, 6};
+      if (kind == vt::kPageEnd && id == cid::kLaunchBox) return std::pair{kind, 7};
       return std::nullopt;
   }
   return std::nullopt;

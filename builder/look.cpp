@@ -11,10 +11,7 @@
 namespace ferry::builder {
 namespace {
 
-enum PageKind : uint8_t {
-  kWelcome = 0, kLicense = 2, kDirectory = 3, kConfirmation = 4, kInstalling = 5, kEnd = 6,
-  kVersion = 10,
-};
+namespace vt = format::variant_table;
 
 [[noreturn]] void Refuse(const Locations& where, const std::string& key, const std::string& why) {
   throw ModelError(where.Of(key) + ": " + why);
@@ -27,11 +24,13 @@ std::string LayoutKey(uint8_t kind, const std::string& field) {
 }  // namespace
 
 std::vector<uint8_t> DefaultPages(const Variant& v, const std::string& product, size_t variant_count) {
-  std::vector<uint8_t> pages{kWelcome};
-  if (variant_count > 1) pages.push_back(kVersion);
-  std::vector<std::string> license = VariantMessages(v, 2, product);
-  if (license.size() > 3 && !license[3].empty()) pages.push_back(kLicense);
-  for (uint8_t k : {kDirectory, kConfirmation, kInstalling, kEnd}) pages.push_back(k);
+  std::vector<uint8_t> pages{vt::kPageWelcome};
+  if (variant_count > 1) pages.push_back(vt::kPageVersion);
+  // A page's message group is its kind's: the licence text is MessageId 2.3.
+  std::vector<std::string> license = VariantMessages(v, vt::kPageLicense, product);
+  if (license.size() > 3 && !license[3].empty()) pages.push_back(vt::kPageLicense);
+  for (uint8_t k : {vt::kPageDirectory, vt::kPageConfirmation, vt::kPageInstalling, vt::kPageEnd})
+    pages.push_back(k);
   return pages;
 }
 
@@ -52,7 +51,7 @@ void FinishLook(Model& m) {
     // The builder's own picture, for every side pane that shows the common one.
     int32_t width = 0;
     for (uint8_t kind : kinds) {
-      if (!format::variant_table::IsPageKind(uint32_t(kind))) continue;
+      if (!vt::IsPageKind(uint32_t(kind))) continue;
       auto edit = s.layouts.find(kind);
       if (edit != s.layouts.end() && edit->second.side_picture) continue;
       Setup probe = s;
@@ -97,7 +96,7 @@ void FinishLook(Model& m) {
   try {
     ButtonBarControls(s);
     for (uint8_t kind : kinds)
-      if (format::variant_table::IsPageKind(uint32_t(kind))) PageLayoutSpec(kind, s, int(m.variants.size()), widths);
+      if (vt::IsPageKind(uint32_t(kind))) PageLayoutSpec(kind, s, int(m.variants.size()), widths);
     for (const auto& [kind, edit] : s.layouts) PageLayoutSpec(kind, s, int(m.variants.size()), widths);
   } catch (const LayoutError& e) {
     throw ModelError(e.what());

@@ -141,10 +141,11 @@ PackageView ParsePackage(const std::vector<uint8_t>& bytes, const std::filesyste
     r.size = h.size;
     uint64_t body = at + format::kRecordHeaderSize;
     if (h.type == format::kEndRecord) {
-      if (!format::RangeInside(bytes.size(), body, 4))
+      if (!format::RangeInside(bytes.size(), at, format::kEndRecordSize))
         Damaged(name, "the file ends inside the EndRecord at " + std::to_string(at));
-      p.payload_size = LoadU32(bytes.data() + body);
-      p.payload_start = body + 4;
+      p.payload_size =
+          format::EndRecordPayloadSize(bytes.data() + at + format::kEndRecordPayloadSize);
+      p.payload_start = at + format::kEndRecordSize;
       r.decoded_size = r.size;
       p.records.push_back(std::move(r));
       break;

@@ -471,10 +471,9 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   if (out.size() < format::kMarkerMinOffset) out.Zeros(format::kMarkerMinOffset - out.size());
   out.Bytes(format::kMarker, format::kMarkerSize);
   out.Bytes(records.bytes());
-  out.U16(format::kEndRecord);
-  out.U16(0);
-  out.U32(uint32_t(first));
-  out.U32(uint32_t(first));
+  uint8_t end[format::kEndRecordSize];
+  format::WriteEndRecord(uint32_t(first), end);
+  out.Bytes(end, sizeof end);
   result.installer = out.Take();
   // Room for the payload at once: it is copied once, not again as the vector grows.
   result.installer.reserve(result.installer.size() + size_t(first));

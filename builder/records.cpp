@@ -299,10 +299,10 @@ std::vector<uint8_t> UninstallerEntryData(const Variant& v) {
   for (const std::string& text : all) CountedString(texts, text);
   ByteWriter out;
   LogRecord(out, ul::kUninstallerTexts, texts.bytes());
-  // The end record header that the installer's log overwrites (a log still open).
-  out.U16(format::kEndRecord);
-  out.U16(0);
-  out.U32(0);
+  // The end record of a log still open, which the installer's log overwrites.
+  uint8_t end[format::kRecordHeaderSize];
+  ul::WriteLogEnd(0, end);
+  out.Bytes(end, sizeof end);
   return out.Take();
 }
 

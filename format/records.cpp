@@ -20,6 +20,11 @@ void WriteRecordHeader(const RecordHeader& header, uint8_t out[kRecordHeaderSize
   for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(header.size >> (8 * i));
 }
 
+void WriteEndRecord(uint32_t payload_size, uint8_t out[kEndRecordSize]) {
+  WriteRecordHeader({kEndRecord, 0, payload_size}, out);
+  for (int i = 0; i < 4; ++i) out[kEndRecordPayloadSize + i] = uint8_t(payload_size >> (8 * i));
+}
+
 const char* RecordTypeName(uint16_t type) {
   switch (type) {
     case kSetupHeader: return "SetupHeader";

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/byte_reader.h"
+
 namespace ferry::format {
 
 // "wwgT)H": the Package starts right after it.
@@ -50,6 +52,18 @@ struct RecordHeader {
 };
 RecordHeader ParseRecordHeader(const uint8_t bytes[kRecordHeaderSize]);
 void WriteRecordHeader(const RecordHeader& header, uint8_t out[kRecordHeaderSize]);
+
+// The EndRecord closes the records: a header of type kEndRecord, flags 0 and size S0
+// (the payload bytes the installer file holds), then S0 again as a u32. The payload
+// starts right after it. (An uninstall log ends with such a header alone:
+// format/uninstall_log.h.)
+inline constexpr uint32_t kEndRecordPayloadSize = kRecordHeaderSize;  // offset of the u32 S0
+inline constexpr uint32_t kEndRecordSize = kEndRecordPayloadSize + 4;  // the payload follows
+// What follows the header: a reader that has taken the header reads this many bytes more.
+inline constexpr uint32_t kEndRecordTail = kEndRecordSize - kRecordHeaderSize;
+void WriteEndRecord(uint32_t payload_size, uint8_t out[kEndRecordSize]);
+// S0 from the u32 after the header (`tail`: the kEndRecordTail bytes there).
+inline uint32_t EndRecordPayloadSize(const uint8_t tail[kEndRecordTail]) { return LoadU32(tail); }
 
 // Human-readable name of a record type ("SetupHeader"), or nullptr for unknown types.
 const char* RecordTypeName(uint16_t type);

@@ -21,6 +21,10 @@ uint8_t FileRecordFlags(uint32_t entry_flags, uint32_t destination) {
   return flags;
 }
 
+void WriteLogEnd(uint16_t flags, uint8_t out[kRecordHeaderSize]) {
+  WriteRecordHeader({kEndRecord, flags, 0}, out);
+}
+
 bool IsCompleteLogEnd(const uint8_t last8[kRecordHeaderSize]) {
   RecordHeader header = ParseRecordHeader(last8);
   return header.type == kEndRecord && (header.flags & kLogComplete) != 0;

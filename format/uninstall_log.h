@@ -23,6 +23,11 @@ enum LogRecordType : uint16_t {
 // Flags of the end record (type 0x7F7F): set once the installer has appended its log.
 inline constexpr uint16_t kLogComplete = 0x0002;
 
+// The end record of an uninstaller's data: a record header alone (size 0) of type
+// kEndRecord with `flags`: 0 while the log is still open (the installer writes its log
+// over it), kLogComplete once it is complete.
+void WriteLogEnd(uint16_t flags, uint8_t out[kRecordHeaderSize]);
+
 // Uninstall flags of a file record.
 inline constexpr uint8_t kFileShared = 0x01;
 inline constexpr uint8_t kFileFont = 0x02;

@@ -7,13 +7,14 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "engine/install_progress.h"
+#include "format/control_ids.h"
 
 namespace ferry::stub {
 
 namespace {
 
-constexpr int kPercentText = 1010;
-constexpr int kFileNameText = 1008;
+using format::control_id::kFileNameText;
+using format::control_id::kPercentText;
 constexpr size_t kShownNameLength = 30;
 
 }  // namespace

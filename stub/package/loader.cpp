@@ -126,13 +126,13 @@ RecordStatus ReadPagePreview(Walk& walk, const fmt::RecordHeader& header) {
 
 RecordStatus ReadEndRecord(Walk& walk) {
   uint32_t after_header = walk.source.Tell();  // E + 8
-  uint8_t size_field[4];
-  if (walk.source.Read(size_field, 4) != kFileOk) return kRecordReadFailed;
+  uint8_t tail[fmt::kEndRecordTail];
+  if (walk.source.Read(tail, sizeof tail) != kFileOk) return kRecordReadFailed;
   g_package.end_header_position = after_header;
-  g_package.payload_start = after_header + 4;
-  g_package.payload_size = fmt::LoadU32(size_field);
+  g_package.payload_start = after_header + fmt::kEndRecordTail;
+  g_package.payload_size = fmt::EndRecordPayloadSize(tail);
   uint64_t file_size = walk.source.Size();
-  uint64_t payload_start = uint64_t(after_header) + 4;
+  uint64_t payload_start = uint64_t(after_header) + fmt::kEndRecordTail;
   bool complete = walk.options.post_restart
                       ? file_size == payload_start
                       : file_size >= payload_start + g_package.payload_size;
@@ -229,8 +229,8 @@ bool FindPayloadStart(ByteSource& source, uint32_t* payload_start) {
     fmt::RecordHeader header = fmt::ParseRecordHeader(raw);
     uint64_t after = uint64_t(source.Tell());
     if (header.type == fmt::kEndRecord) {
-      if (after + 4 > file_size) return false;  // the payload size must be there
-      *payload_start = uint32_t(after + 4);
+      if (after + fmt::kEndRecordTail > file_size) return false;  // the payload size must be there
+      *payload_start = uint32_t(after + fmt::kEndRecordTail);
       return true;
     }
     if (header.size == 0) continue;

@@ -21,12 +21,12 @@ namespace vt = format::variant_table;
 
 namespace {
 
-constexpr int kFolderField = 1004;
-constexpr int kBrowseButton = 1005;
-constexpr int kSpaceNeeded = 1016;
-constexpr int kNeededLabel = 1017;
-constexpr int kAvailableLabel = 1018;
-constexpr int kSpaceAvailable = 1019;
+using format::control_id::kAvailableLabel;
+using format::control_id::kBrowseButton;
+using format::control_id::kFolderField;
+using format::control_id::kNeededLabel;
+using format::control_id::kSpaceAvailable;
+using format::control_id::kSpaceNeeded;
 constexpr int kFirstText = kPageText + 1;  // 1001 to 1003: texts 3 to 5
 
 // Up to 2^31 - 1 MB (2 PB), the most the text's "%d" shows.

@@ -8,8 +8,8 @@
 namespace ferry::stub {
 namespace {
 
-using format::markup::kTags;
-static_assert(format::markup::kRowCount == kMarkupRowCount);
+namespace fm = format::markup;
+using fm::kTags;
 
 constexpr int32_t kNotOpen = -1;
 constexpr int32_t kListEnd = -1;
@@ -52,7 +52,7 @@ class Parser {
         ++p;
       }
     }
-    for (uint32_t row = 0; row < kMarkupRowCount; ++row) {
+    for (uint32_t row = 0; row < fm::kRowCount; ++row) {
       if (open_[row] != kNotOpen) Close(row);
     }
     out_->plain.get()[out_->plain_length] = '\0';
@@ -62,7 +62,7 @@ class Parser {
  private:
   // Returns: the input after the tag at `p`, or null when none is recognised there.
   const char* Tag(const char* p) {
-    for (uint32_t row = 0; row < kMarkupRowCount; ++row) {
+    for (uint32_t row = 0; row < fm::kRowCount; ++row) {
       if (size_t n = Match(p, kTags[row].open)) return Open(row, p + n);
       size_t n = Match(p, kTags[row].close);
       if (n != 0 && open_[row] != kNotOpen) {
@@ -75,12 +75,12 @@ class Parser {
 
   const char* Open(uint32_t row, const char* p) {
     if (open_[row] == kNotOpen) open_[row] = int32_t(position_);
-    if (row == kMarkupLink) {
+    if (row == fm::kLink) {
       target_ = p;
       while (*p != '\0' && *p != '>') ++p;
       target_length_ = size_t(p - target_);
       if (*p == '>') ++p;
-    } else if (row == kMarkupFontSize) {
+    } else if (row == fm::kFontSize) {
       uint32_t size = 0;
       for (; *p != '\0' && *p != '>'; ++p) {
         if (*p < '0' || *p > '9') continue;
@@ -99,7 +99,7 @@ class Parser {
     if (out_->run_count < run_capacity_) {
       out_->runs.get()[out_->run_count++] = MarkupRun{row, start, position_, font_size_};
     }
-    if (row == kMarkupLink && target_length_ > 0) {
+    if (row == fm::kLink && target_length_ > 0) {
       AddLink(int32_t(start));
       target_length_ = 0;
     }
@@ -142,7 +142,7 @@ class Parser {
   size_t run_capacity_;
   size_t link_capacity_;
   size_t link_used_ = 0;
-  int32_t open_[kMarkupRowCount];
+  int32_t open_[fm::kRowCount];
   uint32_t position_ = 0;  // the plain text's length as the control counts it
   uint32_t font_size_ = 0;
   const char* target_ = nullptr;  // the pending link target, in the input
@@ -154,19 +154,21 @@ class Parser {
 }  // namespace
 
 MarkupFormat FormatOfRun(const MarkupRun& run) {
-  static constexpr uint32_t kEffects[] = {kFormatBold, kFormatItalic, kFormatUnderline,
-                                          kFormatStrikeOut, kFormatLink};
-  static constexpr uint32_t kColors[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000};
+  // By row: the effect rows up to the link, the colour rows from black on.
+  static constexpr uint32_t kEffects[fm::kLink + 1] = {kFormatBold, kFormatItalic, kFormatUnderline,
+                                                       kFormatStrikeOut, kFormatLink};
+  static constexpr uint32_t kColors[fm::kRowCount - fm::kBlack] = {0x000000, 0xFFFFFF, 0x0000FF,
+                                                                   0x00FF00, 0xFF0000};
   MarkupFormat format;
-  if (run.row <= kMarkupLink) {
+  if (run.row <= fm::kLink) {
     format.mask = format.effects = kEffects[run.row];
-  } else if (run.row == kMarkupFontSize) {
+  } else if (run.row == fm::kFontSize) {
     format.mask = kFormatSize;
     uint32_t size = run.font_size < kMarkupMaxFontSize ? run.font_size : kMarkupMaxFontSize;
     format.height = int32_t(size * 20);
-  } else if (run.row < kMarkupRowCount) {
+  } else if (run.row < fm::kRowCount) {
     format.mask = kFormatColor;
-    format.color = kColors[run.row - kMarkupBlack];
+    format.color = kColors[run.row - fm::kBlack];
   }
   return format;
 }

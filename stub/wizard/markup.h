@@ -8,27 +8,13 @@
 #include <cstdint>
 
 #include "common/memory.h"
+#include "format/markup.h"
 
 namespace ferry::stub {
 
-// The tag rows, in the order they are tried at each '<'. Tags are compared
-// case-insensitively over their full length.
-//   0 <b> </b>   1 <i> </i>   2 <u> </u>   3 <s> </s>   4 <link=TARGET> </link>
-//   5 <fontsize=N> </font>    6 <black>  7 <white>  8 <red>  9 <green>  10 <blue>
-enum MarkupRow : uint32_t {
-  kMarkupBold = 0,
-  kMarkupItalic = 1,
-  kMarkupUnderline = 2,
-  kMarkupStrikeOut = 3,
-  kMarkupLink = 4,
-  kMarkupFontSize = 5,
-  kMarkupBlack = 6,
-  kMarkupWhite = 7,
-  kMarkupRed = 8,
-  kMarkupGreen = 9,
-  kMarkupBlue = 10,
-};
-inline constexpr uint32_t kMarkupRowCount = 11;
+// The tag rows are format/markup.h's (format::markup::Row, kRowCount of them), in the
+// order they are tried at each '<'. Tags are compared case-insensitively over their
+// full length.
 
 // A font size is read from the digits of "<fontsize=...>" and saturates here, so that
 // its height in twips (points x 20) always fits a signed 32-bit field.
@@ -41,7 +27,7 @@ inline constexpr size_t kMarkupMaxInput = size_t(1) << 26;
 // One formatted run [start, end) of the plain text, in the order runs are applied: the
 // order of their closing tags, then the runs still open at the end in row order.
 struct MarkupRun {
-  uint32_t row = 0;
+  uint32_t row = 0;  // a format::markup::Row
   uint32_t start = 0;
   uint32_t end = 0;
   uint32_t font_size = 0;  // points: the size last read when the run ended

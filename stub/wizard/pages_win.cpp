@@ -18,11 +18,11 @@ namespace vt = format::variant_table;
 
 namespace {
 
-constexpr int kAgree = 1002;
-constexpr int kDisagree = 1003;
+using format::control_id::kAgree;
+using format::control_id::kDisagree;
+using format::control_id::kFirstVersion;
+using format::control_id::kLastVersion;
 constexpr int kConfirmationText = kPageText + 1;
-constexpr int kFirstVersion = 1021;
-constexpr int kLastVersion = 1036;
 constexpr size_t kTextBuffer = 1024;
 
 // WM_INITDIALOG of every page: controls, set-up with `mask`, then the page's own steps.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "format/control_ids.h"
 #include "wizard/layout.h"
 #include "wizard/pictures.h"
 
@@ -18,14 +19,15 @@ inline constexpr int kDialogRestart = 131;
 inline constexpr int kDialogPane = 132;      // banner and side panes
 inline constexpr int kIconMain = 800;
 
-// Control ids the wizard itself fills.
-inline constexpr int kBackButton = 1045;
-inline constexpr int kNextButton = IDOK;
-inline constexpr int kExitButton = IDCANCEL;
-inline constexpr int kBannerTitle = 1046;
-// The four page texts 1000 to 1003: texts 2 to 5 of the page's message group.
-inline constexpr int kPageText = 1000;
-inline constexpr int kBannerSubtitle = 1047;
+// Control ids the wizard itself fills (format/control_ids.h). The four page texts
+// kPageText to kPageText + 3 show texts 2 to 5 of the page's message group.
+using format::control_id::kBackButton;
+using format::control_id::kBannerSubtitle;
+using format::control_id::kBannerTitle;
+using format::control_id::kExitButton;
+using format::control_id::kNextButton;
+using format::control_id::kPageText;
+static_assert(kNextButton == IDOK && kExitButton == IDCANCEL);
 
 // Gives the message pump the wizard's keyboard handling and its end of a page on WM_QUIT.
 void HookWizardIntoPump();

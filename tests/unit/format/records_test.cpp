@@ -34,6 +34,21 @@ TEST(RecordHeader, RoundTrip) {
   EXPECT_EQ(out.size, in.size);
 }
 
+TEST(EndRecord, HeaderWithThePayloadSizeThenTheSizeAgain) {
+  uint8_t bytes[kEndRecordSize];
+  WriteEndRecord(0x01020304, bytes);
+  // docs/format.md: header (type 0x7F7F, flags 0, size S0), then u32 S0.
+  const uint8_t expected[] = {0x7F, 0x7F, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01,
+                              0x04, 0x03, 0x02, 0x01};
+  ASSERT_EQ(sizeof expected, size_t(kEndRecordSize));
+  EXPECT_EQ(0, std::memcmp(bytes, expected, sizeof expected));
+  EXPECT_EQ(kEndRecordTail, 4u);
+  EXPECT_EQ(EndRecordPayloadSize(bytes + kEndRecordPayloadSize), 0x01020304u);
+  RecordHeader header = ParseRecordHeader(bytes);
+  EXPECT_EQ(header.type, kEndRecord);
+  EXPECT_EQ(header.size, 0x01020304u);
+}
+
 TEST(ByteReader, ReadsPastTheEndFailStickily) {
   const uint8_t bytes[] = {1, 0, 2, 0, 0, 0, 'h', 'i', 0, 'x'};
   ByteReader r(bytes, sizeof bytes);

@@ -114,6 +114,18 @@ TEST(UninstallLogEnd, OnlyAnEndRecordWithTheCompleteFlagCounts) {
   }
 }
 
+TEST(UninstallLogEnd, AHeaderAloneOpenOrComplete) {
+  uint8_t open[8], complete[8];
+  WriteLogEnd(0, open);
+  WriteLogEnd(kLogComplete, complete);
+  const uint8_t expected_open[] = {0x7F, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const uint8_t expected_complete[] = {0x7F, 0x7F, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(0, std::memcmp(open, expected_open, 8));
+  EXPECT_EQ(0, std::memcmp(complete, expected_complete, 8));
+  EXPECT_FALSE(IsCompleteLogEnd(open));
+  EXPECT_TRUE(IsCompleteLogEnd(complete));
+}
+
 TEST(UninstallLogReader, WalksRecordsAndStopsAtOneThatRunsPastTheEnd) {
   std::vector<uint8_t> log;
   auto header = [&](uint16_t type, uint16_t flags, uint32_t size) {

@@ -17,7 +17,9 @@
 namespace ferry::stub {
 namespace {
 
-const char* const kRowNames[kMarkupRowCount] = {"b",    "i",    "u",     "s",   "link", "size",
+namespace fm = format::markup;
+
+const char* const kRowNames[fm::kRowCount] = {"b",    "i",    "u",     "s",   "link", "size",
                                                 "black", "white", "red", "green", "blue"};
 
 struct Parsed {
@@ -52,7 +54,7 @@ Parsed Parse(const char* text, const MarkupPositions& positions = MarkupPosition
     if (!parsed.runs.empty()) parsed.runs += ' ';
     parsed.runs += std::string(kRowNames[run.row]) + std::to_string(run.start) + "-" +
                    std::to_string(run.end);
-    if (run.row == kMarkupFontSize) parsed.runs += "@" + std::to_string(run.font_size);
+    if (run.row == fm::kFontSize) parsed.runs += "@" + std::to_string(run.font_size);
   }
   if (markup.link_count > 0) {
     parsed.links = ReadLinkList(markup.links.get());
@@ -198,7 +200,7 @@ TEST(ParseMarkup, TextsLongerThanAnyFixedBuffer) {
   EXPECT_EQ(std::string(markup.plain.get()), plain);
   ASSERT_EQ(markup.run_count, 20001u);
   EXPECT_EQ(markup.runs.get()[19999].start, 39998u);
-  EXPECT_EQ(markup.runs.get()[20000].row, kMarkupLink);
+  EXPECT_EQ(markup.runs.get()[20000].row, fm::kLink);
   const char* found = FindTargetInList(markup.links.get(), int32_t(plain.size() - 3));
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(std::string(found), target);
@@ -246,18 +248,18 @@ TEST(FormatOfRun, EveryRow) {
     int32_t height;
   };
   const FormatCase cases[] = {
-      {kMarkupBold, 0, 0x1, 0x1, 0, 0},
-      {kMarkupItalic, 0, 0x2, 0x2, 0, 0},
-      {kMarkupUnderline, 0, 0x4, 0x4, 0, 0},
-      {kMarkupStrikeOut, 0, 0x8, 0x8, 0, 0},
-      {kMarkupLink, 0, 0x20, 0x20, 0, 0},
-      {kMarkupFontSize, 12, 0x80000000, 0, 0, 240},
-      {kMarkupFontSize, kMarkupMaxFontSize, 0x80000000, 0, 0, 2147483640},
-      {kMarkupBlack, 0, 0x40000000, 0, 0x000000, 0},
-      {kMarkupWhite, 0, 0x40000000, 0, 0xFFFFFF, 0},
-      {kMarkupRed, 0, 0x40000000, 0, 0x0000FF, 0},
-      {kMarkupGreen, 0, 0x40000000, 0, 0x00FF00, 0},
-      {kMarkupBlue, 0, 0x40000000, 0, 0xFF0000, 0},
+      {fm::kBold, 0, 0x1, 0x1, 0, 0},
+      {fm::kItalic, 0, 0x2, 0x2, 0, 0},
+      {fm::kUnderline, 0, 0x4, 0x4, 0, 0},
+      {fm::kStrikeOut, 0, 0x8, 0x8, 0, 0},
+      {fm::kLink, 0, 0x20, 0x20, 0, 0},
+      {fm::kFontSize, 12, 0x80000000, 0, 0, 240},
+      {fm::kFontSize, kMarkupMaxFontSize, 0x80000000, 0, 0, 2147483640},
+      {fm::kBlack, 0, 0x40000000, 0, 0x000000, 0},
+      {fm::kWhite, 0, 0x40000000, 0, 0xFFFFFF, 0},
+      {fm::kRed, 0, 0x40000000, 0, 0x0000FF, 0},
+      {fm::kGreen, 0, 0x40000000, 0, 0x00FF00, 0},
+      {fm::kBlue, 0, 0x40000000, 0, 0xFF0000, 0},
   };
   for (const FormatCase& c : cases) {
     MarkupFormat format = FormatOfRun(MarkupRun{c.row, 0, 1, c.font_size});
