@@ -78,6 +78,11 @@ struct DcPolicy {  // memory device contexts from CreateCompatibleDC
   static Type None() { return nullptr; }
   static void Close(Type h) { DeleteDC(h); }
 };
+struct ScreenDcPolicy {  // the whole screen's device context from GetDC(nullptr)
+  using Type = HDC;
+  static Type None() { return nullptr; }
+  static void Close(Type h) { ReleaseDC(nullptr, h); }
+};
 struct GlobalPolicy {
   using Type = HGLOBAL;
   static Type None() { return nullptr; }
@@ -97,6 +102,7 @@ using UniqueFind = Unique<FindPolicy>;
 using UniqueCoMemory = Unique<CoMemoryPolicy>;
 using UniqueGdi = Unique<GdiPolicy>;
 using UniqueDc = Unique<DcPolicy>;
+using UniqueScreenDc = Unique<ScreenDcPolicy>;
 using UniqueGlobal = Unique<GlobalPolicy>;
 
 // An owned COM interface pointer: released exactly once, on every path.

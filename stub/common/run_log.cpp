@@ -10,7 +10,7 @@ void Put(char c) {
   RunLogState& log = g_run_log;
   if (log.dropped) return;
   if (log.used == sizeof log.buffer) {
-    if (!log.file) return;  // the file is not known yet: the buffer holds what it can
+    if (!log.write) return;  // the file is not known yet: the buffer holds what it can
     FlushRunLog();
     if (log.dropped) return;
   }
@@ -54,7 +54,7 @@ void LogNumber(const char* label, long number, const char* text) {
 
 void FlushRunLog() {
   RunLogState& log = g_run_log;
-  if (log.file && log.used && !log.dropped && !log.write(log.file, log.buffer, log.used)) {
+  if (log.write && log.used && !log.dropped && !log.write(log.buffer, log.used)) {
     log.dropped = true;
   }
   log.used = 0;

@@ -2,7 +2,10 @@
 // fills, closed at the end of the run.
 #include <windows.h>
 
+#include <utility>
+
 #include "common/file_win.h"
+#include "common/handles_win.h"
 #include "common/run_log.h"
 #include "common/text.h"
 
@@ -10,8 +13,11 @@ namespace ferry::stub {
 
 namespace {
 
-bool WriteLogBytes(void* file, const char* bytes, uint32_t size) {
-  return WriteToFile(static_cast<HANDLE>(file), bytes, size) == kFileOk;
+// The open log; none before OpenRunLog and after CloseRunLog.
+UniqueFile g_log_file;
+
+bool WriteLogBytes(const char* bytes, uint32_t size) {
+  return WriteToFile(g_log_file.get(), bytes, size) == kFileOk;
 }
 
 // "2026-12-15 13:24:58", local time.
@@ -38,16 +44,16 @@ bool FullPath(const char* path, char out[kPath]) {
 bool OpenRunLog(const char* path, const char* protect) {
   RunLogState& log = g_run_log;
   char full[kPath], kept[kPath];
-  bool usable = !log.dropped && !log.file && FullPath(path, full) &&
+  bool usable = !log.dropped && !g_log_file && FullPath(path, full) &&
                 !(FullPath(protect, kept) && EqualsIgnoringCase(full, kept));
-  HANDLE file = usable ? CreateFileA(full, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr)
-                       : INVALID_HANDLE_VALUE;
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueFile file(usable ? CreateFileA(full, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                         : INVALID_HANDLE_VALUE);
+  if (!file) {
     DropRunLog();
     return false;
   }
-  log.file = file;
+  g_log_file = std::move(file);
   log.write = WriteLogBytes;
   CopyText(log.path, kPath, full);
   FlushRunLog();
@@ -63,8 +69,8 @@ void LogStartTime(const char* label) {
 void CloseRunLog() {
   RunLogState& log = g_run_log;
   FlushRunLog();
-  if (log.file) CloseHandle(static_cast<HANDLE>(log.file));
-  log.file = nullptr;
+  g_log_file.reset();
+  log.write = nullptr;
   DropRunLog();
 }
 

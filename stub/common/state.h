@@ -1,6 +1,9 @@
 // Every process-wide state of the installer, in one place. Each struct has exactly one
 // instance (common/state.cpp). The comment on a field says which module writes it and
-// what it holds when; any module may read it. Portable: handles are held as void*.
+// what it holds when; any module may read it. Portable: windows are held as void*, and
+// so is the payload source, which streams/ closes through an owner; any other handle
+// the process keeps open is owned in the _win.cpp file of the module that opens it
+// (common/handles_win.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -68,10 +71,10 @@ extern StartupState g_startup;
 // --log switch, or a silent install's own file); when it has none, or writing fails,
 // later lines are dropped: a log never stops the installation.
 struct RunLogState {
-  void* file = nullptr;         // HANDLE of the open log; null: none yet
   bool dropped = false;         // no log for this run, or writing it failed
-  // Writes `size` bytes to `file`. Returns: false when it failed. Set by the open.
-  bool (*write)(void* file, const char* bytes, uint32_t size) = nullptr;
+  // Writes `size` bytes to the open log (its file is the platform's). Returns: false
+  // when it failed. Set by the open; null while the run has no log file.
+  bool (*write)(const char* bytes, uint32_t size) = nullptr;
   uint32_t used = 0;
   char buffer[1024] = {};
   char path[kPath] = {};        // the full path of the open log; empty: none
@@ -193,7 +196,6 @@ struct WizardState {
   void* button_bar = nullptr;        // HWND (dialog 112 in the frame)
   void* page_window = nullptr;       // HWND of the current page, set by its page set-up
   void* page_proc_window = nullptr;  // HWND recorded by the common page procedure
-  void* font = nullptr;              // HFONT: the SetupHeader's Font, owned by the frame
   int centre_x = 0;                  // the screen centre, once the background exists
   int centre_y = 0;
   int dpi = 96;                      // the screen's; layouts are given for 96
@@ -207,13 +209,6 @@ struct WizardState {
   void* progress_page = nullptr;
   void* progress_bar = nullptr;
   uint32_t last_percent = 0;
-  // Brushes of the panes and the page (HBRUSH), each deleted when replaced or when its
-  // window is destroyed.
-  void* banner_brush = nullptr;
-  void* side_brush = nullptr;
-  void* bar_brush = nullptr;
-  void* page_brush = nullptr;
-  void* edit_brush = nullptr;
 };
 
 extern WizardState g_wizard;
@@ -284,9 +279,6 @@ struct InstallState {
   // The destination of the entry being written; empty when it does not resolve.
   char destination[kDestinationPath] = {};
   char temporary_name[kPath] = {};    // empty when no temporary file exists
-  // HANDLE of the temporary file while it stays open from writing to its rename; null
-  // once closed.
-  void* temporary_file = nullptr;
   char uninstaller_path[kPath] = {};  // set while the uninstaller entry is handled
 
   bool downloads_pending = false;
@@ -324,12 +316,9 @@ struct OpenFileRename {
 extern OpenFileRename g_open_file_rename;
 
 // Downloaded parts (engine/downloads_win.cpp). The part folder is made on the first
-// fetch and removed with its parts when the program ends; the internet session lives
-// until the install loop stops or finishes.
+// fetch and removed with its parts when the program ends.
 struct DownloadState {
   char part_folder[kPath] = {};  // empty until a part is fetched; no trailing backslash
-  void* wininet = nullptr;       // HMODULE of wininet.dll, loaded on first use
-  void* internet = nullptr;      // HINTERNET of InternetOpenA
 };
 
 extern DownloadState g_downloads;

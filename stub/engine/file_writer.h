@@ -24,7 +24,7 @@ bool WriteEntryFile(const format::file_table::FileEntry& entry, int progress_sta
 // destination as detail).
 bool PutIntoPlace(const format::file_table::FileEntry& entry);
 
-// Closes the temporary file when it is still open from writing (g_install.temporary_file).
+// Closes the temporary file when it is still open from writing.
 void CloseTemporaryFile();
 
 // Returns: true when `path` exists and cannot be opened for reading and writing

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
@@ -27,6 +28,10 @@ namespace ft = format::file_table;
 namespace {
 
 constexpr uint32_t kCompareChunk = 8192;
+
+// The temporary file while it stays open from writing to its rename: PutIntoPlace
+// renames it through this handle. None once closed.
+UniqueFile g_temporary_file;
 
 bool TemporaryNameTaken(const char* path, void*) { return OpensForReading(path); }
 
@@ -166,8 +171,7 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) 
   }
   if (g_install.cancelled) return false;
   if (entry.has_times) SetFileTimes(out.get(), entry);
-  // Stays open: PutIntoPlace renames it through this handle.
-  g_install.temporary_file = out.release();
+  g_temporary_file = std::move(out);  // stays open: PutIntoPlace renames through it
   if (size != entry.file_size || checksum != entry.checksum) return AskOnDataError();
   return true;
 }
@@ -191,20 +195,15 @@ bool ProduceContent(const ft::FileEntry& entry, HANDLE part, int progress_start,
 // written with, when that is still open and the system can: no second open by name.
 // The handle is closed either way. Returns: true when renamed.
 bool RenameTemporaryFile(const char* destination) {
-  HANDLE file = static_cast<HANDLE>(g_install.temporary_file);
-  if (!file) return false;
-  bool renamed = RenameOpenFile(file, destination);
+  if (!g_temporary_file) return false;
+  bool renamed = RenameOpenFile(g_temporary_file.get(), destination);
   CloseTemporaryFile();
   return renamed;
 }
 
 }  // namespace
 
-void CloseTemporaryFile() {
-  if (!g_install.temporary_file) return;
-  CloseHandle(static_cast<HANDLE>(g_install.temporary_file));
-  g_install.temporary_file = nullptr;
-}
+void CloseTemporaryFile() { g_temporary_file.reset(); }
 
 bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress_end) {
   if (!MakeTemporaryName(g_install.destination, g_install.temporary_name, kPath,

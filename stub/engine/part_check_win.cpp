@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/file_win.h"
+#include "common/handles_win.h"
 #include "common/system_library_win.h"
 #include "engine/downloads.h"
 #include "format/part_digests.h"
@@ -63,20 +64,15 @@ DigestResult CompareDigest(HANDLE file, const uint8_t* expected) {
       !api.acquire(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
     return kDigestUnavailable;
   }
-  DigestResult result = kDigestUnavailable;
+  ScopeExit release_provider([&] { api.release(provider, 0); });
   HCRYPTHASH hash = 0;
-  if (api.create_hash(provider, kSha256, 0, 0, &hash)) {
-    uint8_t digest[pd::kDigestSize];
-    DWORD size = sizeof digest;
-    result = kDigestDiffers;  // an unreadable part is not the part
-    if (HashFile(api, hash, file) && api.get_param(hash, HP_HASHVAL, digest, &size, 0) &&
-        size == sizeof digest && std::memcmp(digest, expected, sizeof digest) == 0) {
-      result = kDigestMatches;
-    }
-    api.destroy_hash(hash);
-  }
-  api.release(provider, 0);
-  return result;
+  if (!api.create_hash(provider, kSha256, 0, 0, &hash)) return kDigestUnavailable;
+  ScopeExit destroy_hash([&] { api.destroy_hash(hash); });
+  uint8_t digest[pd::kDigestSize];
+  DWORD size = sizeof digest;
+  bool same = HashFile(api, hash, file) && api.get_param(hash, HP_HASHVAL, digest, &size, 0) &&
+              size == sizeof digest && std::memcmp(digest, expected, sizeof digest) == 0;
+  return same ? kDigestMatches : kDigestDiffers;  // an unreadable part is not the part
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <utility>
+
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/pump_win.h"
@@ -38,25 +40,38 @@ constexpr const char* kInetNames[] = {"InternetOpenA",     "InternetOpenUrlA",
                                       "InternetQueryDataAvailable", "InternetReadFile",
                                       "InternetCloseHandle", "HttpQueryInfoA"};
 
+// WinINet's handles are closed through the entry point looked up with the others.
+struct InternetPolicy {
+  using Type = HINTERNET;
+  static Type None() { return nullptr; }
+  static void Close(Type h) { g_inet.close(h); }
+};
+using UniqueInternet = Unique<InternetPolicy>;
+
+// wininet.dll from the first download to teardown, and the internet session from the
+// first download until the install loop stops or finishes. The session is closed
+// before the library is freed.
+UniqueModule g_wininet;
+UniqueInternet g_session;
+
 bool LoadWinInet() {
-  if (g_downloads.wininet) return true;
-  HMODULE module = LoadSystemLibrary("wininet.dll");
-  if (!module) return false;
-  if (!FindProcedures(module, kInetNames, sizeof kInetNames / sizeof *kInetNames, &g_inet)) {
-    FreeLibrary(module);
+  if (g_wininet) return true;
+  UniqueModule module(LoadSystemLibrary("wininet.dll"));
+  if (!module ||
+      !FindProcedures(module.get(), kInetNames, sizeof kInetNames / sizeof *kInetNames, &g_inet)) {
     return false;
   }
-  g_downloads.wininet = module;
+  g_wininet = std::move(module);
   return true;
 }
 
 // The session for the whole run, opened on first use with the program title as agent.
 HINTERNET Session() {
-  if (!g_downloads.internet && LoadWinInet()) {
-    g_downloads.internet = g_inet.open(MessageText(msg::kCaption), INTERNET_OPEN_TYPE_PRECONFIG,
-                                       nullptr, nullptr, 0);
+  if (!g_session && LoadWinInet()) {
+    g_session.reset(g_inet.open(MessageText(msg::kCaption), INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
+                                nullptr, 0));
   }
-  return static_cast<HINTERNET>(g_downloads.internet);
+  return g_session.get();
 }
 
 bool CopyFileLocation(const char* local, const char* remote) {
@@ -100,16 +115,11 @@ bool Receive(HINTERNET url, HANDLE out, uint32_t expected, int start, int end) {
 bool Download(const char* local, const char* remote, uint32_t expected, int start, int end) {
   HINTERNET session = Session();
   if (!session || Stopped()) return false;
-  HINTERNET url = g_inet.open_url(session, remote, nullptr, 0,
-                                  INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
-  if (!url) return false;
-  bool ok = false;
-  if (AnsweredOk(url)) {
-    UniqueFile out(CreateFileForWrite(local));
-    ok = out && Receive(url, out.get(), expected, start, end);
-  }
-  g_inet.close(url);
-  return ok;
+  UniqueInternet url(g_inet.open_url(session, remote, nullptr, 0,
+                                     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+  if (!url || !AnsweredOk(url.get())) return false;
+  UniqueFile out(CreateFileForWrite(local));
+  return out && Receive(url.get(), out.get(), expected, start, end);
 }
 
 }  // namespace
@@ -123,17 +133,12 @@ bool DownloadFile(const char* local, const char* remote, uint32_t expected_size,
   return ok;
 }
 
-void CloseInternetHandle() {
-  if (!g_downloads.internet) return;
-  g_inet.close(static_cast<HINTERNET>(g_downloads.internet));
-  g_downloads.internet = nullptr;
-}
+void CloseInternetHandle() { g_session.reset(); }
 
 void ReleaseDownloads() {
   RemovePartFolder();
   CloseInternetHandle();
-  if (g_downloads.wininet) FreeLibrary(static_cast<HMODULE>(g_downloads.wininet));
-  g_downloads.wininet = nullptr;
+  g_wininet.reset();
 }
 
 }  // namespace ferry::stub

@@ -79,7 +79,7 @@ void CreateControls(HWND parent, uint32_t count, const uint8_t* first, uint32_t 
                                    Scaled(c.right) - left, Scaled(c.bottom) - top, parent,
                                    reinterpret_cast<HMENU>(UINT_PTR(c.id)), Instance(), nullptr);
     if (!control) continue;
-    if (g_wizard.font) SendMessageA(control, WM_SETFONT, WPARAM(g_wizard.font), FALSE);
+    if (g_wizard_gdi.font) SendMessageA(control, WM_SETFONT, WPARAM(g_wizard_gdi.font.get()), FALSE);
     if (c.kind == pl::kRichEdit) {
       SetUpRichEdit(control, (c.flags & pl::kControlEditLook) != 0, page_colour, edit_colour);
     }
@@ -97,11 +97,6 @@ void SetFontOnChildren(HWND window, HFONT font) {
 
 HBRUSH PaneBrush(uint32_t colour, int system) {
   return CreateSolidBrush(colour != kSystemColour ? colour : GetSysColor(system));
-}
-
-void DeleteBrush(void** brush) {
-  if (*brush) DeleteObject(static_cast<HBRUSH>(*brush));
-  *brush = nullptr;
 }
 
 }  // namespace ferry::stub

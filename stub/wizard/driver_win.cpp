@@ -40,14 +40,14 @@ HWND Pane(void* pane) { return static_cast<HWND>(pane); }
 // The banner for page kind `kind`: its brush, controls, title and subtitle.
 void DressBanner(int kind, const PageLayoutView& layout) {
   HWND banner = Pane(g_wizard.banner_pane);
-  DeleteBrush(&g_wizard.banner_brush);
+  g_wizard_gdi.banner_brush.reset();
   if (!banner) return;
   DestroyChildren(banner);
   if (layout.banner_height == 0) {
     ShowWindow(banner, SW_HIDE);
     return;
   }
-  g_wizard.banner_brush = PaneBrush(layout.banner_colour, COLOR_BTNFACE);
+  g_wizard_gdi.banner_brush.reset(PaneBrush(layout.banner_colour, COLOR_BTNFACE));
   CreateControls(banner, layout.banner_count, layout.banner_controls, layout.banner_colour,
                  kSystemColour);
   const char* title = MessageText(uint32_t(kind), 0);
@@ -67,13 +67,13 @@ void DressBanner(int kind, const PageLayoutView& layout) {
 
 void DressSide(const PageLayoutView& layout) {
   HWND side = Pane(g_wizard.side_pane);
-  DeleteBrush(&g_wizard.side_brush);
+  g_wizard_gdi.side_brush.reset();
   if (!side) return;
   if (layout.side_width == 0) {
     ShowWindow(side, SW_HIDE);
     return;
   }
-  g_wizard.side_brush = PaneBrush(layout.side_colour, COLOR_BTNFACE);
+  g_wizard_gdi.side_brush.reset(PaneBrush(layout.side_colour, COLOR_BTNFACE));
   SetWindowPos(side, nullptr, 0, 0, Scaled(layout.side_width), FrameHeight() - ButtonBarHeight(),
                SWP_NOZORDER);
   ShowWindow(side, SW_SHOW);

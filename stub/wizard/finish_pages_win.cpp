@@ -174,7 +174,7 @@ void SetUpEndPage(HWND page) {
 
 INT_PTR CALLBACK RestartPromptProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_INITDIALOG) {
-    if (g_wizard.font) SetFontOnChildren(dialog, static_cast<HFONT>(g_wizard.font));
+    if (g_wizard_gdi.font) SetFontOnChildren(dialog, static_cast<HFONT>(g_wizard_gdi.font.get()));
     SetWindowTextA(dialog, MessageText(msg::kCaption));
     SetDlgItemTextA(dialog, IDOK, MessageText(vt::kGroupButtons, 6));
     SetDlgItemTextA(dialog, IDCANCEL, MessageText(vt::kGroupButtons, 2));

@@ -40,7 +40,7 @@ void SetUpFrame(HWND frame) {
   std::memcpy(&font, SetupRecordBytes() + sh::kFont, sizeof font);
   font.lfFaceName[LF_FACESIZE - 1] = '\0';
   font.lfHeight = Scaled(font.lfHeight);
-  g_wizard.font = CreateFontIndirectA(&font);
+  g_wizard_gdi.font.reset(CreateFontIndirectA(&font));
   g_wizard.banner_pane = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(kDialogPane), frame,
                                             BannerPaneProc, 0);
   g_wizard.side_pane = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(kDialogPane), frame,
@@ -82,13 +82,14 @@ void BackgroundGeometry(RECT* rect, DWORD* style) {
 }
 
 int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  UniqueScreenDc screen(GetDC(nullptr));
+  int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
   return dpi > 96 ? dpi : 96;
 }
 
 }  // namespace
+
+WizardGdi g_wizard_gdi;
 
 HINSTANCE Instance() { return static_cast<HINSTANCE>(g_startup.instance); }
 HWND Frame() { return static_cast<HWND>(g_message_owners.frame_dialog); }
@@ -188,8 +189,7 @@ INT_PTR CALLBACK FrameProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
       }
       break;
     case WM_NCDESTROY:
-      if (g_wizard.font) DeleteObject(static_cast<HFONT>(g_wizard.font));
-      g_wizard.font = nullptr;
+      g_wizard_gdi.font.reset();
       break;
     default:
       break;

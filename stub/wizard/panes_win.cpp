@@ -24,10 +24,10 @@ bool IsColourMessage(UINT message) {
 
 // Colours a control or the dialog itself: text and background unless the default, and
 // the brush. Returns: the brush as a dialog procedure answers.
-INT_PTR Colour(WPARAM dc, uint32_t text, uint32_t background, void* brush) {
+INT_PTR Colour(WPARAM dc, uint32_t text, uint32_t background, const UniqueGdi& brush) {
   if (text != kSystemColour) SetTextColor(reinterpret_cast<HDC>(dc), text);
   if (background != kSystemColour) SetBkColor(reinterpret_cast<HDC>(dc), background);
-  return reinterpret_cast<INT_PTR>(brush);
+  return reinterpret_cast<INT_PTR>(brush.get());
 }
 
 Rect ClientOf(HWND window) {
@@ -71,7 +71,7 @@ void PaintSide(HWND pane, const PageLayoutView& layout) {
 
 void SetUpButtonBar(HWND bar) {
   uint32_t colour = SetupU32(sh::kButtonBarColor);
-  if (colour != kSystemColour) g_wizard.bar_brush = CreateSolidBrush(colour);
+  if (colour != kSystemColour) g_wizard_gdi.bar_brush.reset(CreateSolidBrush(colour));
   CreateControls(bar, SetupU32(sh::kButtonBarControlCount), ButtonBarControls(), colour,
                  kSystemColour);
   SetDlgItemTextA(bar, kBackButton, MessageText(format::variant_table::kGroupButtons, 0));
@@ -91,8 +91,8 @@ void PaintButtonBar(HWND bar) {
 }
 
 void SetUpPageWindow(HWND page, const PageLayoutView& layout) {
-  g_wizard.page_brush = PaneBrush(layout.page_colour, COLOR_BTNFACE);
-  g_wizard.edit_brush = PaneBrush(layout.edit_colour, COLOR_WINDOW);
+  g_wizard_gdi.page_brush.reset(PaneBrush(layout.page_colour, COLOR_BTNFACE));
+  g_wizard_gdi.edit_brush.reset(PaneBrush(layout.edit_colour, COLOR_WINDOW));
   g_wizard.page_proc_window = page;
   CreateControls(page, layout.page_count, layout.page_controls, layout.page_colour,
                  layout.edit_colour);
@@ -110,7 +110,7 @@ INT_PTR PaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l, bool banner) {
   bool has_layout = CurrentLayout(&layout);
   uint32_t text = banner ? layout.banner_text_colour : kSystemColour;
   uint32_t background = banner ? layout.banner_colour : layout.side_colour;
-  void** brush = banner ? &g_wizard.banner_brush : &g_wizard.side_brush;
+  UniqueGdi& brush = banner ? g_wizard_gdi.banner_brush : g_wizard_gdi.side_brush;
   if (message == WM_INITDIALOG) {
     ShowWindow(dialog, SW_HIDE);
     return TRUE;
@@ -122,10 +122,10 @@ INT_PTR PaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l, bool banner) {
   }
   if (IsColourMessage(message) && has_layout &&
       !(text == kSystemColour && background == kSystemColour)) {
-    return Colour(w, text, background, *brush);
+    return Colour(w, text, background, brush);
   }
   if (message == WM_NCDESTROY) {
-    DeleteBrush(brush);
+    brush.reset();
     (banner ? g_wizard.banner_pane : g_wizard.side_pane) = nullptr;
   }
   return HandleCommonMessage(dialog, message, w, l);
@@ -152,12 +152,12 @@ INT_PTR CALLBACK ButtonBarProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
     case WM_COMMAND:
       return ButtonCommand(dialog, w, l);
     case WM_NCDESTROY:
-      DeleteBrush(&g_wizard.bar_brush);
+      g_wizard_gdi.bar_brush.reset();
       g_wizard.button_bar = nullptr;
       break;
     default:
       if (IsColourMessage(message) && colour != kSystemColour) {
-        return Colour(w, kSystemColour, colour, g_wizard.bar_brush);
+        return Colour(w, kSystemColour, colour, g_wizard_gdi.bar_brush);
       }
       break;
   }
@@ -173,15 +173,15 @@ INT_PTR CommonPageProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
   }
   if (IsColourMessage(message) && has_layout &&
       !(layout.page_colour == kSystemColour && layout.text_colour == kSystemColour)) {
-    return Colour(w, layout.text_colour, layout.page_colour, g_wizard.page_brush);
+    return Colour(w, layout.text_colour, layout.page_colour, g_wizard_gdi.page_brush);
   }
   if (message == WM_CTLCOLOREDIT && has_layout &&
       !(layout.edit_colour == kSystemColour && layout.text_colour == kSystemColour)) {
-    return Colour(w, layout.text_colour, layout.edit_colour, g_wizard.edit_brush);
+    return Colour(w, layout.text_colour, layout.edit_colour, g_wizard_gdi.edit_brush);
   }
   if (message == WM_NCDESTROY) {
-    DeleteBrush(&g_wizard.page_brush);
-    DeleteBrush(&g_wizard.edit_brush);
+    g_wizard_gdi.page_brush.reset();
+    g_wizard_gdi.edit_brush.reset();
     g_wizard.page_proc_window = nullptr;
   }
   return HandleCommonMessage(dialog, message, w, l);

@@ -5,12 +5,27 @@
 
 #include <cstdint>
 
+#include "common/handles_win.h"
 #include "common/state.h"
 #include "format/control_ids.h"
 #include "wizard/layout.h"
 #include "wizard/pictures.h"
 
 namespace ferry::stub {
+
+// The GDI objects the wizard's windows draw with (frame_win.cpp). Each is deleted when
+// it is replaced and when the window that uses it is destroyed: a window answers
+// WM_CTLCOLOR* with its brush only while it exists.
+struct WizardGdi {
+  UniqueGdi font;          // the SetupHeader's Font for every control, the frame's
+  UniqueGdi banner_brush;  // the panes', dressed for each page; none while hidden
+  UniqueGdi side_brush;
+  UniqueGdi bar_brush;     // the button bar's, when the SetupHeader gives it a colour
+  UniqueGdi page_brush;    // the current page's, and its edit controls'
+  UniqueGdi edit_brush;
+};
+
+extern WizardGdi g_wizard_gdi;
 
 // Dialog resources of the wizard.
 inline constexpr int kDialogChild = 112;     // windowed frame, button bar, every page
@@ -77,6 +92,5 @@ void SetFontOnChildren(HWND window, HFONT font);
 
 // The pane brush of `colour`, or of the system colour `system` when it is the default.
 HBRUSH PaneBrush(uint32_t colour, int system);
-void DeleteBrush(void** brush);
 
 }  // namespace ferry::stub

@@ -15,8 +15,10 @@ struct FakeFile {
   int fail_from = -1;  // the write (0-based) from which on every write fails
 };
 
-bool WriteFake(void* file, const char* bytes, uint32_t size) {
-  auto* fake = static_cast<FakeFile*>(file);
+FakeFile* g_attached = nullptr;  // the file the run log writes to
+
+bool WriteFake(const char* bytes, uint32_t size) {
+  FakeFile* fake = g_attached;
   if (fake->fail_from >= 0 && fake->writes >= fake->fail_from) return false;
   ++fake->writes;
   fake->written.append(bytes, size);
@@ -28,7 +30,7 @@ class RunLog : public ::testing::Test {
   void SetUp() override { g_run_log = RunLogState{}; }
   void TearDown() override { g_run_log = RunLogState{}; }
   void Attach(FakeFile* file) {
-    g_run_log.file = file;
+    g_attached = file;
     g_run_log.write = WriteFake;
     FlushRunLog();
   }
