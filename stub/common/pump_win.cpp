@@ -25,7 +25,7 @@ void PumpMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     if (GetMessageA(&message, nullptr, 0, 0) == 0) {
-      g_wizard.page_result = kPageExit;  // WM_QUIT ends the page
+      g_wizard.page_result = PageResult::kExit;  // WM_QUIT ends the page
       continue;
     }
     if (OfferToDialogs(&message)) continue;

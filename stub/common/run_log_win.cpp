@@ -11,7 +11,7 @@ namespace ferry::stub {
 namespace {
 
 bool WriteLogBytes(void* file, const char* bytes, uint32_t size) {
-  return WriteToFile(static_cast<HANDLE>(file), bytes, size) == kFileOk;
+  return WriteToFile(static_cast<HANDLE>(file), bytes, size) == FileStatus::kOk;
 }
 
 // "2026-12-15 13:24:58", local time.

@@ -60,7 +60,7 @@ void RunOtherUninstallers();
 
 // The checks the preparation runs when no Directory page did (install_checks_win.cpp).
 // Makes the current install folder a full path ending with its backslash, offering to
-// create it. Returns: kInstallOk, kInstallInvalidFolder or kInstallDeclined.
+// create it. Returns: kNone, kInvalidFolder or kDeclined.
 [[nodiscard]] InstallError ValidateInstallFolder();
 // Returns: true when the SetupHeader's required file is present (or none is required).
 [[nodiscard]] bool CheckRequiredFile();

@@ -78,11 +78,11 @@ bool RunWizard() {
 }
 
 void InstallScreenSaver() {
-  if (g_package.preview_mode || g_install.error_code != kInstallOk) return;
+  if (g_package.preview_mode || g_install.error_code != InstallError::kNone) return;
   ft::FileEntry entry;
   if (!EntryByIndex(g_install.screen_saver_position - 1, &entry)) return;
   char destination[kDestinationPath];
-  if (ResolveDestination(entry, destination) != kDestinationOk) return;
+  if (ResolveDestination(entry, destination) != DestinationStatus::kOk) return;
   char command[kDestinationPath + 64];
   wsprintfA(command, "rundll32 desk.cpl,InstallScreenSaver %s", destination);
   WinExec(command, SW_SHOWNORMAL);
@@ -108,7 +108,7 @@ bool RestartWindows() {
 
 // True when Windows is being restarted (nothing more runs then).
 bool OfferRestart() {
-  if (!g_install.restart_needed || g_install.error_code != kInstallOk) return false;
+  if (!g_install.restart_needed || g_install.error_code != InstallError::kNone) return false;
   bool preview = g_package.preview_mode;
   if (!preview && !WizardAborted()) {
     const Record& table = g_package.slots[g_current.index].file_table;
@@ -183,7 +183,7 @@ int RunModes() {
   if (OfferRestart()) return 0;
   CloseWizardWindows();
   if (!g_package.preview_mode && !g_install.restart_needed && !WizardAborted() &&
-      g_install.error_code == kInstallOk) {
+      g_install.error_code == InstallError::kNone) {
     RunProgramEntries(kEventAfterWizard, kAllEntries, false);
     if (Switch().launch_choice) RunProgramEntries(kEventLaunch, kRunEntriesOnly, false);
   }
@@ -192,17 +192,17 @@ int RunModes() {
 
 // The install error, as the End page would show it, while the texts are loaded.
 void LogInstallError() {
-  if (g_install.error_code == kInstallOk) return;
+  if (g_install.error_code == InstallError::kNone) return;
   char text[1024];
   FormatErrorMessage(text, sizeof text, g_install.error_code);
-  LogNumber("error", g_install.error_code, text);
+  LogNumber("error", int(g_install.error_code), text);
 }
 
 int Finish(int result) {
   LogInstallError();
   FreePackage();
   Teardown();
-  if (result == 0) result = g_install.error_code;
+  if (result == 0) result = int(g_install.error_code);
   if (result == 0 && WizardAborted()) {
     LogLine("cancelled by the user");
     result = Automation().cancel_exit_code;

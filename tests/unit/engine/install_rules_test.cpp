@@ -30,12 +30,12 @@ TEST(InstallProgress, EndPercentagesOfEachStep) {
 
 TEST(InstallError, DetailIsCutToThePathBuffer) {
   std::string long_path(400, 'x');
-  EXPECT_EQ(SetInstallError(kInstallCorrupt, long_path.c_str()), kInstallCorrupt);
-  EXPECT_EQ(g_install.error_code, 18);
+  EXPECT_EQ(SetInstallError(InstallError::kCorrupt, long_path.c_str()), InstallError::kCorrupt);
+  EXPECT_EQ(g_install.error_code, InstallError::kCorrupt);
   EXPECT_EQ(std::strlen(g_install.error_detail), kPath - 1);
   EXPECT_EQ(SetErrorDetail("C:\\a"), 5u);
   EXPECT_STREQ(g_install.error_detail, "C:\\a");
-  SetInstallError(kInstallOk, nullptr);
+  SetInstallError(InstallError::kNone, nullptr);
   EXPECT_STREQ(g_install.error_detail, "");
 }
 
