@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/exit_codes.h"
 #include "common/text.h"
 #include "format/file_table.h"
 #include "format/variant_table.h"
@@ -236,26 +237,29 @@ extern LinkTable g_link_table;
 
 // ---- The installation (engine/) ---------------------------------------------------
 
-// Install error codes: 0 none; N is reported as MessageId 7.N with "%s" replaced by the
-// error detail; 1000 shows the detail, ": " and the system's text for the system error.
-enum class InstallError {
-  kDeclined = -1,        // the user declined to create the install folder
-  kNone = 0,
-  kInvalidFolder = 5,
-  kFileInUse = 10,
-  kDiskSpace = 11,
-  kOutOfMemory = 12,
-  kGaveUp = 15,          // the user gave up at a disk prompt
-  kCannotOpen = 16,
-  kCannotCreate = 17,
-  kCorrupt = 18,         // a volume is missing or unreadable
-  kWriteFailed = 19,
-  kDiskFull = 20,        // a short write
-  kDataError = 21,       // size or checksum differs and the user said No
-  kInvalidData = 31,     // the stored data does not decode
-  kRequiredFile = 35,
-  kSystemError = 1000,   // a source copy failed; detail + the system's text
+// Install errors. Each value is the exit code the run ends with; the message that
+// reports one comes from ErrorMessage (engine/install.h), with "%s" replaced by the
+// error detail; kSystemError shows the detail, ": " and the system's text instead.
+enum class InstallError : int16_t {
+  kDeclined = kExitNothingInstalled,  // the user declined to create the install folder
+  kNone = kExitDone,
+  kInvalidFolder = kExitInvalidFolder,
+  kFileInUse = kExitFileInUse,
+  kDiskSpace = kExitDiskSpace,
+  kOutOfMemory = kExitOutOfMemory,
+  kGaveUp = kExitGaveUp,              // the user gave up at a disk prompt
+  kCannotOpen = kExitCannotOpen,
+  kCannotCreate = kExitCannotCreate,
+  kCorrupt = kExitCorrupt,            // a volume is missing or unreadable
+  kWriteFailed = kExitWriteFailed,
+  kDiskFull = kExitDiskFull,          // a short write
+  kDataError = kExitDataError,        // size or checksum differs and the user said No
+  kInvalidData = kExitInvalidData,    // the stored data does not decode
+  kRequiredFile = kExitRequiredFile,
+  kSystemError = kExitSystemError,    // a source copy failed; detail + the system's text
 };
+
+inline ExitCode ExitCodeOf(InstallError error) { return ExitCode(error); }
 
 // Install result of an entry, held in its kind field at run time.
 enum class InstallResult : uint16_t {

@@ -180,8 +180,7 @@ INT_PTR CALLBACK RestartPromptProc(HWND dialog, UINT message, WPARAM w, LPARAM l
 
 void FormatErrorMessage(char* out, size_t capacity, InstallError code) {
   if (code != InstallError::kSystemError) {
-    FormatMessageText(out, capacity, MessageText(vt::kGroupGeneral, uint32_t(code)),
-                      g_install.error_detail);
+    FormatMessageText(out, capacity, MessageText(ErrorMessage(code)), g_install.error_detail);
     return;
   }
   const char* parts[] = {g_install.error_detail, ": "};
