@@ -72,24 +72,33 @@ struct MessageId {
   uint32_t index;
 };
 
-// The MessageIds the installer shows by name. Install error N is reported as 7.N.
+// The MessageIds the installer shows by name.
 namespace message {
 inline constexpr MessageId kNone{kGroupGeneral, 0xFFFFFFFF};        // never has a text
 inline constexpr MessageId kCaption{kGroupGeneral, 0};              // every message box
 inline constexpr MessageId kBrowseTitle{kGroupGeneral, 1};          // the folder browser
 inline constexpr MessageId kChecking{kGroupGeneral, 4};
+inline constexpr MessageId kInvalidFolder{kGroupGeneral, 5};
 inline constexpr MessageId kCreateFolder{kGroupGeneral, 6};         // yes/no
 inline constexpr MessageId kOverwriteReadOnly{kGroupGeneral, 7};    // yes/no
 inline constexpr MessageId kFileInUse{kGroupGeneral, 10};           // "%s": the file
 inline constexpr MessageId kNotEnoughSpace{kGroupGeneral, 11};      // yes/no
+inline constexpr MessageId kOutOfMemory{kGroupGeneral, 12};
 inline constexpr MessageId kCancelQuestion{kGroupGeneral, 13};      // yes/no, installing
 inline constexpr MessageId kGiveUpDisk{kGroupGeneral, 13};          // yes/no
 inline constexpr MessageId kQuitQuestion{kGroupGeneral, 14};        // yes/no, on Exit
 inline constexpr MessageId kQuitInformation{kGroupGeneral, 15};     // after a Yes to it
+inline constexpr MessageId kCannotOpen{kGroupGeneral, 16};          // "%s": the file
+inline constexpr MessageId kCannotCreate{kGroupGeneral, 17};        // "%s": the file
+inline constexpr MessageId kFileCorrupt{kGroupGeneral, 18};         // "%s": the file
+inline constexpr MessageId kCannotWrite{kGroupGeneral, 19};         // "%s": the file
+inline constexpr MessageId kDiskFull{kGroupGeneral, 20};
+inline constexpr MessageId kChecksumError{kGroupGeneral, 21};       // "%s": the file
 inline constexpr MessageId kInsertDisk{kGroupGeneral, 28};          // "%d": the disk number
 inline constexpr MessageId kOverwriteNewer{kGroupGeneral, 29};      // "%s": the file
 inline constexpr MessageId kOverwriteLanguage{kGroupGeneral, 30};   // "%s": the file
 inline constexpr MessageId kIncompletePackage{kGroupGeneral, 31};
+inline constexpr MessageId kInvalidData{kGroupGeneral, 31};
 inline constexpr MessageId kRequiredFileMissing{kGroupGeneral, 35};
 inline constexpr MessageId kRunQuestion{kGroupGeneral, 33};         // "%s": the program's name
 inline constexpr MessageId kViewQuestion{kGroupGeneral, 34};        // "%s": the document's name

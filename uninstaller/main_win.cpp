@@ -47,13 +47,13 @@ struct FileBytes {
 };
 
 bool ReadWholeFile(const char* path, FileBytes* out) {
-  stub::UniqueFile file(stub::OpenFileForMode(path, stub::kOpenRead));
+  stub::UniqueFile file(stub::OpenFileForMode(path, stub::FileMode::kRead));
   if (!file) return false;
   uint32_t size = stub::FileSizeOf(file.get());
   if (size == 0 || size > kMaxFileSize) return false;
   out->bytes = static_cast<uint8_t*>(std::malloc(size));
   out->size = size;
-  return out->bytes && stub::ReadFromFile(file.get(), out->bytes, size) == stub::kFileOk;
+  return out->bytes && stub::ReadFromFile(file.get(), out->bytes, size) == stub::FileStatus::kOk;
 }
 
 // The copy works only for a started program that is the same file as itself, so that a

@@ -9,7 +9,7 @@ namespace ferry::stub {
 
 class ByteSource {
  public:
-  // Plain read at the current position. Returns: kFileOk, or kFileReadFailed when the
+  // Plain read at the current position. Returns: kOk, or kReadFailed when the
   // call failed or fewer bytes came.
   virtual FileStatus Read(void* buffer, uint32_t count) = 0;
   // The read used while decoding a stored item: the same result, but it may also keep

@@ -7,10 +7,10 @@ namespace ferry::stub {
 
 HANDLE OpenFileForMode(const char* path, FileMode mode) {
   DWORD access = GENERIC_READ, share = FILE_SHARE_READ;
-  if (mode == kOpenWrite) {
+  if (mode == FileMode::kWrite) {
     access = GENERIC_WRITE;
     share = 0;
-  } else if (mode == kOpenReadWrite) {
+  } else if (mode == FileMode::kReadWrite) {
     access = GENERIC_READ | GENERIC_WRITE;
   }
   HANDLE file = CreateFileA(path, access, share, nullptr, OPEN_EXISTING,
@@ -30,18 +30,18 @@ FileStatus ReadFromFile(HANDLE file, void* buffer, uint32_t count) {
   DWORD done = 0;
   if (!ReadFile(file, buffer, count, &done, nullptr)) {
     GetLastError();
-    return kFileReadFailed;
+    return FileStatus::kReadFailed;
   }
-  return done == count ? kFileOk : kFileReadFailed;
+  return done == count ? FileStatus::kOk : FileStatus::kReadFailed;
 }
 
 FileStatus WriteToFile(HANDLE file, const void* buffer, uint32_t count) {
   DWORD done = 0;
   if (!WriteFile(file, buffer, count, &done, nullptr)) {
     GetLastError();
-    return kFileWriteFailed;
+    return FileStatus::kWriteFailed;
   }
-  return done == count ? kFileOk : kFileWriteShort;
+  return done == count ? FileStatus::kOk : FileStatus::kWriteShort;
 }
 
 uint32_t TellFile(HANDLE file) { return SetFilePointer(file, 0, nullptr, FILE_CURRENT); }
@@ -76,7 +76,7 @@ bool NumberedTempName(char* out, const char* prefix, unsigned number, const char
 }
 
 bool OpensForReading(const char* path) {
-  UniqueFile file(OpenFileForMode(path, kOpenRead));
+  UniqueFile file(OpenFileForMode(path, FileMode::kRead));
   return file.valid();
 }
 

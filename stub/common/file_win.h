@@ -14,9 +14,9 @@ namespace ferry::stub {
 HANDLE OpenFileForMode(const char* path, FileMode mode);
 // GENERIC_WRITE, no sharing, CREATE_ALWAYS. Returns: the handle, or INVALID_HANDLE_VALUE.
 HANDLE CreateFileForWrite(const char* path);
-// Returns: kFileOk when every byte was read, kFileReadFailed otherwise.
+// Returns: kOk when every byte was read, kReadFailed otherwise.
 FileStatus ReadFromFile(HANDLE file, void* buffer, uint32_t count);
-// Returns: kFileOk, kFileWriteFailed (the call failed) or kFileWriteShort.
+// Returns: kOk, kWriteFailed (the call failed) or kWriteShort.
 FileStatus WriteToFile(HANDLE file, const void* buffer, uint32_t count);
 // Returns: true when `path` exists and can be opened for reading.
 bool OpensForReading(const char* path);

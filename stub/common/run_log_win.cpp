@@ -17,7 +17,7 @@ namespace {
 UniqueFile g_log_file;
 
 bool WriteLogBytes(const char* bytes, uint32_t size) {
-  return WriteToFile(g_log_file.get(), bytes, size) == kFileOk;
+  return WriteToFile(g_log_file.get(), bytes, size) == FileStatus::kOk;
 }
 
 // "2026-12-15 13:24:58", local time.

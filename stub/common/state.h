@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/exit_codes.h"
 #include "common/text.h"
 #include "format/file_table.h"
 #include "format/variant_table.h"
@@ -178,12 +179,13 @@ extern MessageOwners g_message_owners;
 
 // ---- The wizard (wizard/) ---------------------------------------------------------
 
-// Page results.
-enum PageResult : int {
-  kPageNone = 0,
-  kPageNext = 1,
-  kPageExit = 2,     // also when the wizard has finished
-  kPageBack = 1045,
+// How a page ended; kNone while it is shown. Not the buttons' control ids: the button
+// bar turns a button's command into its result.
+enum class PageResult {
+  kNone,
+  kNext,
+  kExit,  // also when the wizard has finished
+  kBack,
 };
 
 // The wizard's windows and the page driver's state. The background window and the frame
@@ -201,7 +203,7 @@ struct WizardState {
   int dpi = 96;                      // the screen's; layouts are given for 96
   int position = 0;                  // index into the current Variant's PageSequence
   int current_page_kind = -1;        // -1 once the sequence has ended
-  PageResult page_result = kPageNone;
+  PageResult page_result = PageResult::kNone;
   uint32_t button_mask = 0;          // bit 0 Back, 1 Next, 2 Exit; 0x100 Exit never asks
   bool aborted = false;              // the user left before the installation completed
   // The Installing page and its progress bar (control 1009) while the page exists;
@@ -230,33 +232,36 @@ extern LinkTable g_link_table;
 
 // ---- The installation (engine/) ---------------------------------------------------
 
-// Install error codes: 0 none; N is reported as MessageId 7.N with "%s" replaced by the
-// error detail; 1000 shows the detail, ": " and the system's text for the system error.
-enum InstallError : int {
-  kInstallDeclined = -1,        // the user declined to create the install folder
-  kInstallOk = 0,
-  kInstallInvalidFolder = 5,
-  kInstallFileInUse = 10,
-  kInstallDiskSpace = 11,
-  kInstallOutOfMemory = 12,
-  kInstallGaveUp = 15,          // the user gave up at a disk prompt
-  kInstallCannotOpen = 16,
-  kInstallCannotCreate = 17,
-  kInstallCorrupt = 18,         // a volume is missing or unreadable
-  kInstallWriteFailed = 19,
-  kInstallDiskFull = 20,        // a short write
-  kInstallDataError = 21,       // size or checksum differs and the user said No
-  kInstallInvalidData = 31,     // the stored data does not decode
-  kInstallRequiredFile = 35,
-  kInstallSystemError = 1000,   // a source copy failed; detail + the system's text
+// Install errors. Each value is the exit code the run ends with; the message that
+// reports one comes from ErrorMessage (engine/install.h), with "%s" replaced by the
+// error detail; kSystemError shows the detail, ": " and the system's text instead.
+enum class InstallError : int16_t {
+  kDeclined = kExitNothingInstalled,  // the user declined to create the install folder
+  kNone = kExitDone,
+  kInvalidFolder = kExitInvalidFolder,
+  kFileInUse = kExitFileInUse,
+  kDiskSpace = kExitDiskSpace,
+  kOutOfMemory = kExitOutOfMemory,
+  kGaveUp = kExitGaveUp,              // the user gave up at a disk prompt
+  kCannotOpen = kExitCannotOpen,
+  kCannotCreate = kExitCannotCreate,
+  kCorrupt = kExitCorrupt,            // a volume is missing or unreadable
+  kWriteFailed = kExitWriteFailed,
+  kDiskFull = kExitDiskFull,          // a short write
+  kDataError = kExitDataError,        // size or checksum differs and the user said No
+  kInvalidData = kExitInvalidData,    // the stored data does not decode
+  kRequiredFile = kExitRequiredFile,
+  kSystemError = kExitSystemError,    // a source copy failed; detail + the system's text
 };
 
+inline ExitCode ExitCodeOf(InstallError error) { return ExitCode(error); }
+
 // Install result of an entry, held in its kind field at run time.
-enum InstallResult : uint16_t {
-  kResultNotWritten = 0,
-  kResultUpdated = 23,      // written over an existing file, or found identical
-  kResultInstalled = 25,    // written as a new file
-  kResultAtRestart = 500,   // replacement scheduled for the next restart
+enum class InstallResult : uint16_t {
+  kNotWritten = 0,
+  kUpdated = 23,      // written over an existing file, or found identical
+  kInstalled = 25,    // written as a new file
+  kAtRestart = 500,   // replacement scheduled for the next restart
 };
 
 // A full destination: a 259-character folder, its backslash and a 259-character name.
@@ -272,8 +277,8 @@ struct InstallState {
   bool cancelled = false;      // StopInstall ran: the page result became Exit
   bool finished = false;       // FinishInstallation ran for this preparation
 
-  InstallError error_code = kInstallOk;
-  uint32_t system_error = 0;   // with kInstallSystemError
+  InstallError error_code = InstallError::kNone;
+  uint32_t system_error = 0;   // with kSystemError
   char error_detail[kPath] = {};
 
   // The destination of the entry being written; empty when it does not resolve.

@@ -33,7 +33,7 @@ bool EnsurePartFolder() {
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  SetInstallError(kInstallCannotCreate, folder);
+  SetInstallError(InstallError::kCannotCreate, folder);
   return false;
 }
 
@@ -48,27 +48,27 @@ void* FetchPart(const ft::FileEntry& entry, int progress_start, int progress_end
   if (!EnsurePartFolder()) return INVALID_HANDLE_VALUE;
   char part[kPath];
   if (!PartFileName(part, sizeof part, g_downloads.part_folder, entry.payload_offset)) {
-    return Failed(kInstallCannotCreate, g_downloads.part_folder);
+    return Failed(InstallError::kCannotCreate, g_downloads.part_folder);
   }
   char remote[kRemoteName];
   const char* location = SetupText(format::setup_header::kDownloadLocation);
   if (!location || !RemoteName(remote, sizeof remote, location, entry.payload_offset)) {
-    return Failed(kInstallCannotOpen, location);
+    return Failed(InstallError::kCannotOpen, location);
   }
-  UniqueFile file(OpenFileForMode(part, kOpenRead));
+  UniqueFile file(OpenFileForMode(part, FileMode::kRead));
   if (!file) {  // not fetched yet in this run
     if (!DownloadFile(part, remote, entry.stored_size, progress_start, progress_end)) {
       // Cancel stops the loop without an error, as it does in the middle of decoding.
       if (g_install.cancelled) return INVALID_HANDLE_VALUE;
-      return Failed(kInstallCannotOpen, remote);
+      return Failed(InstallError::kCannotOpen, remote);
     }
-    file.reset(OpenFileForMode(part, kOpenRead));
-    if (!file) return Failed(kInstallCannotOpen, part);
+    file.reset(OpenFileForMode(part, FileMode::kRead));
+    if (!file) return Failed(InstallError::kCannotOpen, part);
   }
   if (!PartIsIntact(file.get(), entry)) {
     file.reset();
     DeleteFileA(part);  // a later fetch in this run must not take it as done
-    return Failed(kInstallCorrupt, remote);
+    return Failed(InstallError::kCorrupt, remote);
   }
   SetProgressPercent(progress_end);
   return file.release();

@@ -23,12 +23,12 @@ void ShortName(const char* path, char* out) {
 
 // Renames the "xyz" key of the deletion line for `short_source` to "NUL" in place.
 void TurnDeletionKeyIntoNul(const char* ini, const char* short_source) {
-  UniqueFile file(OpenFileForMode(ini, kOpenReadWrite));
+  UniqueFile file(OpenFileForMode(ini, FileMode::kReadWrite));
   if (!file) return;
   uint32_t size = FileSizeOf(file.get());
   HeapBlock<char> text;
   if (!text.AllocateZeroed(size_t(size) + 512)) return;
-  if (ReadFromFile(file.get(), text.get(), size) != kFileOk) return;
+  if (ReadFromFile(file.get(), text.get(), size) != FileStatus::kOk) return;
   long at = FindDeletionKey(text.get(), size, short_source);
   if (at < 0) return;
   std::memcpy(text.get() + at, "NUL", 3);

@@ -54,9 +54,9 @@ DWORD ReadChunk(HANDLE file, uint8_t* buffer, DWORD count) {
 
 // True when the installed file already holds exactly the new content.
 bool SameContent(const char* installed, const char* temporary, uint32_t expected_size) {
-  UniqueFile a(OpenFileForMode(installed, kOpenRead));
+  UniqueFile a(OpenFileForMode(installed, FileMode::kRead));
   if (!a || FileSizeOf(a.get()) != expected_size) return false;
-  UniqueFile b(OpenFileForMode(temporary, kOpenRead));
+  UniqueFile b(OpenFileForMode(temporary, FileMode::kRead));
   if (!b) return false;
   HeapBlock<uint8_t> buffers;
   if (!buffers.Allocate(2 * kCompareChunk)) return false;  // then it is replaced at restart
@@ -94,11 +94,11 @@ bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
   if (read_only) MakeReadOnly(g_install.temporary_name, true);
   if (!ReplaceAtRestart(g_install.destination, g_install.temporary_name)) {
     DropTemporaryFile();
-    SetInstallError(kInstallFileInUse, g_install.destination);
+    SetInstallError(InstallError::kFileInUse, g_install.destination);
     return false;
   }
   g_install.restart_needed = true;
-  SetEntryResult(entry, kResultAtRestart);
+  SetEntryResult(entry, InstallResult::kAtRestart);
   return true;
 }
 
@@ -107,7 +107,7 @@ bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
 bool ApplyInUseRule(const ft::FileEntry& entry, bool read_only) {
   if (SameContent(g_install.destination, g_install.temporary_name, entry.file_size)) {
     DropTemporaryFile();
-    SetEntryResult(entry, kResultUpdated);
+    SetEntryResult(entry, InstallResult::kUpdated);
     return true;
   }
   return ScheduleForRestart(entry, read_only);
@@ -124,19 +124,21 @@ void SetFileTimes(HANDLE file, const ft::FileEntry& entry) {
 // disk prompt when the user gave up).
 bool SeekToItem(const ft::FileEntry& entry) {
   PayloadStatus status = SeekPayload(entry.payload_offset);
-  if (status == kPayloadMissingVolume) SetInstallError(kInstallCorrupt, g_reading.volume_path);
-  return status == kPayloadOk;
+  if (status == PayloadStatus::kMissingVolume) {
+    SetInstallError(InstallError::kCorrupt, g_reading.volume_path);
+  }
+  return status == PayloadStatus::kOk;
 }
 
 // A stream that runs into a volume that is not there is reported as the missing volume
 // (error 18 with its path), not as invalid data: the Package is fine, a disk is not.
 bool DecodeFailed(DecodeStatus status) {
-  if (status == kDecodeOk) return false;
+  if (status == DecodeStatus::kOk) return false;
   if (g_install.cancelled) return true;
   if (g_reading.volume_missing) {
-    SetInstallError(kInstallCorrupt, g_reading.volume_path);
+    SetInstallError(InstallError::kCorrupt, g_reading.volume_path);
   } else {
-    SetInstallError(kInstallInvalidData, nullptr);
+    SetInstallError(InstallError::kInvalidData, nullptr);
   }
   return true;
 }
@@ -145,9 +147,10 @@ bool WriteUninstaller(const ft::FileEntry& entry, HANDLE out) {
   const Record& image = g_package.uninstaller_image;
   if (!image.present() || image.size == 0) return true;
   FileStatus written = WriteToFile(out, image.bytes, image.size);
-  if (written != kFileOk) {
-    SetInstallError(written == kFileWriteShort ? kInstallDiskFull : kInstallWriteFailed,
-                    g_install.temporary_name);
+  if (written != FileStatus::kOk) {
+    SetInstallError(
+        written == FileStatus::kWriteShort ? InstallError::kDiskFull : InstallError::kWriteFailed,
+        g_install.temporary_name);
     return false;
   }
   if (!SeekToItem(entry)) return false;
@@ -181,7 +184,7 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) 
 bool ProduceContent(const ft::FileEntry& entry, HANDLE part, int progress_start, int progress_end) {
   UniqueFile out(CreateFileForWriteAndRename(g_install.temporary_name));
   if (!out) {
-    SetInstallError(kInstallCannotCreate, g_install.temporary_name);
+    SetInstallError(InstallError::kCannotCreate, g_install.temporary_name);
     return false;
   }
   if (entry.kind & ft::kKindPatch) {
@@ -209,7 +212,7 @@ bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress
   if (!MakeTemporaryName(g_install.destination, g_install.temporary_name, kPath,
                          TemporaryNameTaken, nullptr)) {
     g_install.temporary_name[0] = 0;
-    SetInstallError(kInstallCannotCreate, g_install.destination);
+    SetInstallError(InstallError::kCannotCreate, g_install.destination);
     return false;
   }
   if (entry.flags & ft::kSourceCopy) {
@@ -235,7 +238,7 @@ bool PutIntoPlace(const ft::FileEntry& entry) {
   DWORD attributes = GetFileAttributesA(destination);
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && RenameTemporaryFile(destination)) {
-    SetEntryResult(entry, kResultInstalled);
+    SetEntryResult(entry, InstallResult::kInstalled);
     return true;
   }
   CloseTemporaryFile();
@@ -247,7 +250,9 @@ bool PutIntoPlace(const ft::FileEntry& entry) {
       replaced = true;
     } else if (read_only || IsInUseError(GetLastError())) {
       bool done = ApplyInUseRule(entry, read_only);
-      if (read_only && EntryResult(entry) != kResultAtRestart) SetFileAttributesA(destination, attributes);
+      if (read_only && EntryResult(entry) != InstallResult::kAtRestart) {
+        SetFileAttributesA(destination, attributes);
+      }
       return done;
     }
   }
@@ -255,11 +260,11 @@ bool PutIntoPlace(const ft::FileEntry& entry) {
     // The old file is gone (its deletion may only be pending while another program
     // holds it): keep the new content and put it in place at the restart.
     if (replaced) return ScheduleForRestart(entry, read_only);
-    SetInstallError(kInstallWriteFailed, destination);
+    SetInstallError(InstallError::kWriteFailed, destination);
     return false;
   }
   if (read_only) MakeReadOnly(destination, true);
-  SetEntryResult(entry, replaced ? kResultUpdated : kResultInstalled);
+  SetEntryResult(entry, replaced ? InstallResult::kUpdated : InstallResult::kInstalled);
   return true;
 }
 
@@ -271,7 +276,7 @@ bool IsFileInUse(const char* path) {
       !SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
     return true;
   }
-  UniqueFile file(OpenFileForMode(path, kOpenReadWrite));
+  UniqueFile file(OpenFileForMode(path, FileMode::kReadWrite));
   bool in_use = !file;
   file.reset();
   if (read_only) SetFileAttributesA(path, attributes);
@@ -286,14 +291,14 @@ bool CopyFromSourceFolder(const char* temporary_name, const char* relative_name)
   size_t name = std::strlen(relative_name);
   if (folder + name + 1 > sizeof source) {
     g_install.system_error = ERROR_FILENAME_EXCED_RANGE;
-    SetInstallError(kInstallSystemError, relative_name);
+    SetInstallError(InstallError::kSystemError, relative_name);
     return false;
   }
   std::memcpy(source, own, folder);
   std::memcpy(source + folder, relative_name, name + 1);
   if (!CopyFileA(source, temporary_name, FALSE)) {
     g_install.system_error = GetLastError();
-    SetInstallError(kInstallSystemError, relative_name);
+    SetInstallError(InstallError::kSystemError, relative_name);
     return false;
   }
   DWORD attributes = GetFileAttributesA(temporary_name);
@@ -310,7 +315,7 @@ bool AskOnDataError() {
                     g_install.destination);
   // Unattended, a damaged file is never kept: the run fails with error 21 instead.
   if (!g_automation.silent && ShowMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES) return true;
-  SetInstallError(kInstallDataError, g_install.destination);
+  SetInstallError(InstallError::kDataError, g_install.destination);
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "package/variants.h"
 
 // windows.h still maps the 16-bit GetFreeSpace onto a macro; this name is ours.
 #ifdef GetFreeSpace
@@ -22,6 +23,12 @@ InstallError SetInstallError(InstallError code, const char* detail);
 
 // Copies `text` into the error detail. Returns: its length + 1.
 size_t SetErrorDetail(const char* text);
+
+// The message that reports `error` (the End page's reason, the run log, the Directory
+// page's boxes), its "%s" standing for the error detail.
+// Returns: msg::kNone for kNone, for kDeclined (the user's own answer needs no reason)
+// and for kSystemError (reported with the system's own text instead).
+MessageId ErrorMessage(InstallError error);
 
 // Progress of a loop over `count` entries, in whole per cent: entry i (0-based) runs
 // from StepPercent(i, count) to StepPercent(i + 1, count). Integer division.
@@ -60,7 +67,7 @@ void RunOtherUninstallers();
 
 // The checks the preparation runs when no Directory page did (install_checks_win.cpp).
 // Makes the current install folder a full path ending with its backslash, offering to
-// create it. Returns: kInstallOk, kInstallInvalidFolder or kInstallDeclined.
+// create it. Returns: kNone, kInvalidFolder or kDeclined.
 [[nodiscard]] InstallError ValidateInstallFolder();
 // Returns: true when the SetupHeader's required file is present (or none is required).
 [[nodiscard]] bool CheckRequiredFile();

@@ -63,7 +63,7 @@ void TallyEntry(ft::FileEntry* entry, bool quick, SpaceTally* tally, int* result
     return;
   }
   char destination[kDestinationPath];
-  if (ResolveDestination(*entry, destination) != kDestinationOk) {
+  if (ResolveDestination(*entry, destination) != DestinationStatus::kOk) {
     tally->NoteLargest(entry->file_size);
     return;
   }
@@ -114,20 +114,20 @@ int64_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
 InstallError ValidateInstallFolder() {
   char* folder = g_current.install_folder;
   StripTrailingBackslash(folder);
-  if (!folder[0]) return kInstallInvalidFolder;
+  if (!folder[0]) return InstallError::kInvalidFolder;
   char full[kPath];
   DWORD n = GetFullPathNameA(folder, kPath, full, nullptr);
   if (n > 0 && n < kPath) std::memcpy(folder, full, n + 1);
   if (!SetCurrentDirectoryA(folder)) {
-    if (!g_package.silent_mode && !Confirm(msg::kCreateFolder)) return kInstallDeclined;
+    if (!g_package.silent_mode && !Confirm(msg::kCreateFolder)) return InstallError::kDeclined;
     AddTrailingBackslash(folder, kPath);
-    if (g_package.preview_mode) return kInstallOk;
+    if (g_package.preview_mode) return InstallError::kNone;
     CreateFolderPath(folder);
     StripTrailingBackslash(folder);
-    if (!SetCurrentDirectoryA(folder)) return kInstallInvalidFolder;
+    if (!SetCurrentDirectoryA(folder)) return InstallError::kInvalidFolder;
   }
   AddTrailingBackslash(folder, kPath);
-  return kInstallOk;
+  return InstallError::kNone;
 }
 
 bool CheckRequiredFile() {

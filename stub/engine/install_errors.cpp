@@ -1,4 +1,5 @@
-// Portable half of the install loop: the error plumbing and the progress arithmetic.
+// Portable half of the install loop: the error plumbing (the code, its detail and the
+// message that reports it) and the progress arithmetic.
 #include <cstring>
 
 #include "engine/install.h"
@@ -20,6 +21,34 @@ InstallError SetInstallError(InstallError code, const char* detail) {
   g_install.error_code = code;
   SetErrorDetail(detail);
   return code;
+}
+
+MessageId ErrorMessage(InstallError error) {
+  // Every error's message is a general one (group 7): a row keeps only its index, so
+  // that the table costs the installer 4 bytes an error.
+  struct Row {
+    InstallError error;
+    uint8_t general_index;
+  };
+  static constexpr Row kRows[] = {
+      {InstallError::kInvalidFolder, msg::kInvalidFolder.index},
+      {InstallError::kFileInUse, msg::kFileInUse.index},
+      {InstallError::kDiskSpace, msg::kNotEnoughSpace.index},
+      {InstallError::kOutOfMemory, msg::kOutOfMemory.index},
+      {InstallError::kGaveUp, msg::kQuitInformation.index},
+      {InstallError::kCannotOpen, msg::kCannotOpen.index},
+      {InstallError::kCannotCreate, msg::kCannotCreate.index},
+      {InstallError::kCorrupt, msg::kFileCorrupt.index},
+      {InstallError::kWriteFailed, msg::kCannotWrite.index},
+      {InstallError::kDiskFull, msg::kDiskFull.index},
+      {InstallError::kDataError, msg::kChecksumError.index},
+      {InstallError::kInvalidData, msg::kInvalidData.index},
+      {InstallError::kRequiredFile, msg::kRequiredFileMissing.index},
+  };
+  for (const Row& row : kRows) {
+    if (row.error == error) return {format::variant_table::kGroupGeneral, row.general_index};
+  }
+  return msg::kNone;
 }
 
 int StepPercent(uint32_t done, uint32_t count) {

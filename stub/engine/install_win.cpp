@@ -38,15 +38,15 @@ bool Fail(InstallError code, const char* detail) {
 
 // The checks a Directory page would have run, unless it did in this pass.
 bool RunFolderChecks() {
-  if (!CheckRequiredFile()) return Fail(kInstallRequiredFile, nullptr);
+  if (!CheckRequiredFile()) return Fail(InstallError::kRequiredFile, nullptr);
   g_install.required_file_tested = true;
   if (g_install.folder_validated) return true;
   InstallError folder = ValidateInstallFolder();
-  if (folder != kInstallOk) return Fail(folder, nullptr);
+  if (folder != InstallError::kNone) return Fail(folder, nullptr);
   int space = CheckDiskSpace();
-  if (space & kSpaceShort) return Fail(kInstallDiskSpace, nullptr);
+  if (space & kSpaceShort) return Fail(InstallError::kDiskSpace, nullptr);
   if (space & kSpaceFileInUse) {
-    g_install.error_code = kInstallFileInUse;  // the detail names the file
+    g_install.error_code = InstallError::kFileInUse;  // the detail names the file
     return false;
   }
   g_install.folder_validated = true;
@@ -65,7 +65,7 @@ void DecideEntry(ft::FileEntry* entry) {
   char destination[kDestinationPath];
   DestinationStatus resolved = ResolveDestination(*entry, destination);
   SetEntryFlags(entry, entry->flags | ft::kExternal);
-  if (resolved != kDestinationOk) return LogLine("skipped, no destination", entry->items[0]);
+  if (resolved != DestinationStatus::kOk) return LogLine("skipped, no destination", entry->items[0]);
   if ((entry->flags & ft::kOnlyIfMissing) && OpensForReading(destination)) {
     return LogLine("skipped, exists", destination);
   }
@@ -87,12 +87,12 @@ void DecideEntry(ft::FileEntry* entry) {
 bool KeepExistingUninstaller() {
   CopyText(g_install.uninstaller_path, kPath, g_install.destination);
   if (!VariantFlag(format::variant_table::kAppendUninstallLog)) return false;
-  UniqueFile file(OpenFileForMode(g_install.destination, kOpenRead));
+  UniqueFile file(OpenFileForMode(g_install.destination, FileMode::kRead));
   bool complete = false;
   uint8_t last[format::kRecordHeaderSize];
   if (file && FileSizeOf(file.get()) >= sizeof last) {
     SeekFromEnd(file.get(), -int32_t(sizeof last));
-    complete = ReadFromFile(file.get(), last, sizeof last) == kFileOk &&
+    complete = ReadFromFile(file.get(), last, sizeof last) == FileStatus::kOk &&
                format::uninstall_log::IsCompleteLogEnd(last);
   }
   if (!complete) g_install.uninstaller_path[0] = 0;
@@ -104,7 +104,7 @@ bool KeepExistingUninstaller() {
 // Returns: false when the loop must stop.
 bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   const char* destination = g_install.destination;
-  g_install.error_code = kInstallOk;
+  g_install.error_code = InstallError::kNone;
   if (MessageText(msg::kProgressFileName)[0]) SetProgressFileName(destination);
   if ((entry.flags & ft::kSelfRegister) && RegistrationKindOf(destination) == RegistrationKind::kDll &&
       OpensForReading(destination)) {
@@ -113,7 +113,7 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   CreateFolderPath(destination);
   if (!WriteEntryFile(entry, g_install.step_start_percent, g_install.step_end_percent)) return false;
   g_install.temporary_name[0] = 0;
-  if (kind & ft::kKindUninstaller) SetEntryResult(entry, kResultNotWritten);
+  if (kind & ft::kKindUninstaller) SetEntryResult(entry, InstallResult::kNotWritten);
   if (entry.destination != ft::kDestInstallFolder && (entry.flags & ft::kSharedDll) &&
       !IncrementSharedDllCount(destination)) {
     // Not counted: the uninstall log must not lower a count that was never raised.
@@ -148,29 +148,31 @@ void LogEntryResult(const ft::FileEntry& entry, uint16_t kind) {
     what = "uninstaller written";
   } else {
     InstallResult result = EntryResult(entry);
-    what = result == kResultInstalled ? "installed"
-           : result == kResultUpdated ? "updated"
-           : result == kResultAtRestart ? "replaced at the restart" : "not written";
+    what = result == InstallResult::kInstalled ? "installed"
+           : result == InstallResult::kUpdated ? "updated"
+           : result == InstallResult::kAtRestart ? "replaced at the restart" : "not written";
   }
   LogLine(what, g_install.destination);
 }
 
-enum EntryOutcome { kEntryTookStep, kEntrySkipped, kEntryStopsLoop };
+enum class EntryOutcome { kTookStep, kSkipped, kStopsLoop };
 
 // Handles the entry at the cursor.
 EntryOutcome HandleEntry() {
   ft::FileEntry entry;
   if (!EntryAt(g_install.entry_offset, &entry)) {
-    SetInstallError(kInstallInvalidData, nullptr);
-    return kEntryStopsLoop;
+    SetInstallError(InstallError::kInvalidData, nullptr);
+    return EntryOutcome::kStopsLoop;
   }
   g_install.entry_offset += entry.size;
   uint16_t kind = entry.kind;
-  SetEntryResult(entry, kResultNotWritten);
-  if (ResolveDestination(entry, g_install.destination) != kDestinationOk) return kEntrySkipped;
-  if ((kind & ft::kKindUninstaller) && KeepExistingUninstaller()) return kEntrySkipped;
+  SetEntryResult(entry, InstallResult::kNotWritten);
+  if (ResolveDestination(entry, g_install.destination) != DestinationStatus::kOk) {
+    return EntryOutcome::kSkipped;
+  }
+  if ((kind & ft::kKindUninstaller) && KeepExistingUninstaller()) return EntryOutcome::kSkipped;
   if ((entry.flags & ft::kOnlyIfMissing) && OpensForReading(g_install.destination)) {
-    return kEntrySkipped;
+    return EntryOutcome::kSkipped;
   }
   g_install.step_end_percent = StepPercent(uint32_t(g_install.entry_index) + 1, g_install.entry_count);
   if (entry.flags & ft::kExternal) {
@@ -178,15 +180,15 @@ EntryOutcome HandleEntry() {
   } else if (entry.flags & ft::kFolderEntry) {
     CreateFolderPath(g_install.destination);
   } else if (!WriteEntry(entry, kind)) {
-    return kEntryStopsLoop;
+    return EntryOutcome::kStopsLoop;
   }
   LogEntryResult(entry, kind);
   CreateDesktopShortcut(entry);
   SetProgressPercent(g_install.step_end_percent);
-  return kEntryTookStep;
+  return EntryOutcome::kTookStep;
 }
 
-enum DownloadOutcome { kDownloadTookStep, kDownloadsDone, kDownloadFailed };
+enum class DownloadOutcome { kTookStep, kDone, kFailed };
 
 // The download phase: fetches the parts of the next entry that reads any, each with the
 // progress of its share of all the queued bytes.
@@ -194,10 +196,10 @@ DownloadOutcome DownloadStep() {
   ft::FileEntry entry, parts[2];
   int count;
   do {
-    if (g_install.download_index >= g_install.entry_count) return kDownloadsDone;
+    if (g_install.download_index >= g_install.entry_count) return DownloadOutcome::kDone;
     if (!EntryAt(g_install.download_offset, &entry)) {
-      SetInstallError(kInstallInvalidData, nullptr);
-      return kDownloadFailed;
+      SetInstallError(InstallError::kInvalidData, nullptr);
+      return DownloadOutcome::kFailed;
     }
     ++g_install.download_index;
     g_install.download_offset += entry.size;
@@ -208,15 +210,15 @@ DownloadOutcome DownloadStep() {
     g_install.fetched_bytes += parts[i].stored_size;
     int end = TransferPercent(0, 100, g_install.fetched_bytes, g_install.queued_bytes);
     UniqueFile part(static_cast<HANDLE>(FetchPart(parts[i], start, end)));
-    if (!part) return kDownloadFailed;
+    if (!part) return DownloadOutcome::kFailed;
   }
-  return kDownloadTookStep;
+  return DownloadOutcome::kTookStep;
 }
 
 // Leaves the download phase: the Installing page shows its installing texts again.
 void EndDownloads() {
   g_install.downloads_pending = false;
-  SetInstallError(kInstallOk, nullptr);
+  SetInstallError(InstallError::kNone, nullptr);
   if (g_install.downloads_done) g_install.downloads_done();
   SetProgressPercent(0);
 }
@@ -238,7 +240,7 @@ bool AskForDisk(int number) {
   FormatMessageNumber(text, sizeof text, MessageText(msg::kInsertDisk), number);
   if (ShowMessage(text, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK) return true;
   if (!Confirm(msg::kGiveUpDisk)) return true;
-  SetInstallError(kInstallGaveUp, nullptr);
+  SetInstallError(InstallError::kGaveUp, nullptr);
   StopInstall();
   return false;
 }
@@ -252,12 +254,14 @@ bool PrepareInstall() {
   g_install.finished = false;
   g_install.uninstaller_path[0] = 0;
   g_install.screen_saver_position = 0;
-  SetInstallError(kInstallOk, nullptr);
+  SetInstallError(InstallError::kNone, nullptr);
   g_reading.volume_number = 0;
   const Record* table = CurrentFileTable();
   g_install.entry_count = 0;
   if (table) {
-    if (!ft::TableInside(table->bytes, table->size)) return Fail(kInstallInvalidData, nullptr);
+    if (!ft::TableInside(table->bytes, table->size)) {
+      return Fail(InstallError::kInvalidData, nullptr);
+    }
     g_install.entry_count = format::LoadU32(table->bytes);
   }
   if (!RunFolderChecks()) return false;
@@ -266,7 +270,7 @@ bool PrepareInstall() {
   g_install.queued_bytes = g_install.fetched_bytes = 0;
   g_install.download_index = 0;
   g_install.download_offset = kFirstEntryOffset;
-  if (!ForEachEntry(DecideEntry)) return Fail(kInstallInvalidData, nullptr);
+  if (!ForEachEntry(DecideEntry)) return Fail(InstallError::kInvalidData, nullptr);
   // In relaunch mode the installer runs from a temporary copy: the user can change disks.
   // Unattended, nobody can: a missing volume fails at once (a disk prompt answered with
   // its default button would look again for ever).
@@ -274,7 +278,7 @@ bool PrepareInstall() {
   g_reading.ask_for_disk = disks_change ? AskForDisk : nullptr;
   const char* source = g_startup.switches.source_path;
   if (!OpenPayloadSource(source, g_package.payload_start, g_package.payload_size)) {
-    return Fail(kInstallCannotOpen, source);
+    return Fail(InstallError::kCannotOpen, source);
   }
   g_install.in_progress = true;
   return true;
@@ -284,8 +288,8 @@ bool InstallStep() {
   g_install.temporary_name[0] = 0;
   if (g_install.downloads_pending) {
     DownloadOutcome outcome = DownloadStep();
-    if (outcome == kDownloadTookStep) return true;
-    if (outcome == kDownloadFailed) return EndOfLoop();
+    if (outcome == DownloadOutcome::kTookStep) return true;
+    if (outcome == DownloadOutcome::kFailed) return EndOfLoop();
     EndDownloads();  // and on with the first entry in the same call
   }
   g_install.step_start_percent =
@@ -293,8 +297,8 @@ bool InstallStep() {
   for (++g_install.entry_index; uint32_t(g_install.entry_index) < g_install.entry_count;
        ++g_install.entry_index) {
     EntryOutcome outcome = HandleEntry();
-    if (outcome == kEntryTookStep) return true;
-    if (outcome == kEntryStopsLoop) return EndOfLoop();
+    if (outcome == EntryOutcome::kTookStep) return true;
+    if (outcome == EntryOutcome::kStopsLoop) return EndOfLoop();
   }
   return EndOfLoop();
 }

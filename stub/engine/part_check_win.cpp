@@ -55,24 +55,24 @@ bool HashFile(const CryptoApi& api, HCRYPTHASH hash, HANDLE file) {
   }
 }
 
-enum DigestResult { kDigestMatches, kDigestDiffers, kDigestUnavailable };
+enum class DigestResult { kMatches, kDiffers, kUnavailable };
 
 DigestResult CompareDigest(HANDLE file, const uint8_t* expected) {
   CryptoApi api;
   HCRYPTPROV provider = 0;
   if (!FindCryptoApi(&api) ||
       !api.acquire(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
-    return kDigestUnavailable;
+    return DigestResult::kUnavailable;
   }
   ScopeExit release_provider([&] { api.release(provider, 0); });
   HCRYPTHASH hash = 0;
-  if (!api.create_hash(provider, kSha256, 0, 0, &hash)) return kDigestUnavailable;
+  if (!api.create_hash(provider, kSha256, 0, 0, &hash)) return DigestResult::kUnavailable;
   ScopeExit destroy_hash([&] { api.destroy_hash(hash); });
   uint8_t digest[pd::kDigestSize];
   DWORD size = sizeof digest;
   bool same = HashFile(api, hash, file) && api.get_param(hash, HP_HASHVAL, digest, &size, 0) &&
               size == sizeof digest && std::memcmp(digest, expected, sizeof digest) == 0;
-  return same ? kDigestMatches : kDigestDiffers;  // an unreadable part is not the part
+  return same ? DigestResult::kMatches : DigestResult::kDiffers;  // an unreadable part is not the part
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ bool PartIsIntact(void* part, const ft::FileEntry& entry) {
     const uint8_t* expected = pd::FindPartDigest(digests.bytes, digests.size, entry.payload_offset);
     if (!expected) return false;  // the Package lists digests, but not this part's
     SeekFromStart(file, 0);
-    if (CompareDigest(file, expected) == kDigestDiffers) return false;
+    if (CompareDigest(file, expected) == DigestResult::kDiffers) return false;
   }
   SeekFromStart(file, 0);
   return true;

@@ -41,13 +41,13 @@ bool NameTaken(const char* path, void*) { return OpensForReading(path); }
 HANDLE* StoredSource(const ft::FileEntry& entry, HANDLE* part) {
   if (*part != INVALID_HANDLE_VALUE) return part;
   PayloadStatus status = SeekPayload(entry.payload_offset);
-  if (status == kPayloadMissingVolume) SetInstallError(kInstallCorrupt, g_reading.volume_path);
-  return status == kPayloadOk ? PayloadSource() : nullptr;
+  if (status == PayloadStatus::kMissingVolume) SetInstallError(InstallError::kCorrupt, g_reading.volume_path);
+  return status == PayloadStatus::kOk ? PayloadSource() : nullptr;
 }
 
 // Sets the install error for invalid data unless the installation was cancelled.
 bool InvalidData() {
-  if (!g_install.cancelled) SetInstallError(kInstallInvalidData, nullptr);
+  if (!g_install.cancelled) SetInstallError(InstallError::kInvalidData, nullptr);
   return false;
 }
 
@@ -64,9 +64,9 @@ bool DecodeBase(const ft::FileEntry& base, UniqueFile& out, int progress) {
   if (!source) return false;
   uint32_t size = 0, checksum = 0;
   DecodeStatus status = DecodeToFile(out.get(), source, base.stored_size, &size, &checksum);
-  if (status != kDecodeOk) {
+  if (status != DecodeStatus::kOk) {
     if (g_reading.volume_missing && !g_install.cancelled) {
-      SetInstallError(kInstallCorrupt, g_reading.volume_path);
+      SetInstallError(InstallError::kCorrupt, g_reading.volume_path);
       return false;
     }
     return InvalidData();
@@ -83,7 +83,7 @@ class FileBase final : public patch::PatchBase {
   uint32_t Size() override { return FileSizeOf(file_); }
   bool ReadAt(uint32_t position, uint8_t* buffer, uint32_t count) override {
     if (SeekFromStart(file_, position) != position) return false;
-    return ReadFromFile(file_, buffer, count) == kFileOk;
+    return ReadFromFile(file_, buffer, count) == FileStatus::kOk;
   }
 
  private:
@@ -96,8 +96,8 @@ class FileOutput final : public patch::PatchOutput {
       : file_(file), file_size_(file_size), start_(start), end_(end), shown_(start) {}
   patch::ApplyStatus Write(const uint8_t* bytes, uint32_t count) override {
     FileStatus status = WriteToFile(file_, bytes, count);
-    if (status == kFileOk) return patch::kApplyOk;
-    return status == kFileWriteShort ? patch::kApplyWriteShort : patch::kApplyWriteFailed;
+    if (status == FileStatus::kOk) return patch::kApplyOk;
+    return status == FileStatus::kWriteShort ? patch::kApplyWriteShort : patch::kApplyWriteFailed;
   }
   bool Progress(uint32_t written) override {
     if (start_ == end_) return true;
@@ -126,13 +126,13 @@ struct PatchBlocks {
 
 // Returns: true, with the install error set unless cancelled, when the block failed.
 bool BlockFailed(PatchBlockStatus status) {
-  // By PatchBlockStatus: invalid, out of memory, read failed.
-  static const InstallError kErrors[] = {kInstallOk, kInstallInvalidData, kInstallOutOfMemory,
-                                         kInstallCorrupt};
-  static_assert(kPatchBlockReadFailed == 3, "kErrors follows PatchBlockStatus");
-  if (status == kPatchBlockOk) return false;
-  if (!g_install.cancelled) {
-    SetInstallError(kErrors[status], status == kPatchBlockReadFailed ? g_reading.volume_path : nullptr);
+  if (status == PatchBlockStatus::kOk) return false;
+  if (g_install.cancelled) return true;
+  if (status == PatchBlockStatus::kReadFailed) {
+    SetInstallError(InstallError::kCorrupt, g_reading.volume_path);
+  } else {
+    bool memory = status == PatchBlockStatus::kOutOfMemory;
+    SetInstallError(memory ? InstallError::kOutOfMemory : InstallError::kInvalidData, nullptr);
   }
   return true;
 }
@@ -151,14 +151,14 @@ bool ReadBlocks(const ft::FileEntry& entry, HANDLE* source, PatchBlocks* blocks)
 // Sets the install error for a failed run of the commands.
 void ReportApplyFailure(patch::ApplyStatus status, const char* output_name) {
   // By ApplyStatus: invalid, no data block, base read, write failed, short, cancelled.
-  static const InstallError kErrors[] = {kInstallOk, kInstallInvalidData, kInstallWriteFailed,
-                                         kInstallCorrupt, kInstallWriteFailed, kInstallDiskFull,
-                                         kInstallOk};
+  using enum InstallError;
+  static const InstallError kErrors[] = {kNone,        kInvalidData, kWriteFailed, kCorrupt,
+                                         kWriteFailed, kDiskFull,    kNone};
   static_assert(patch::kApplyCancelled == 6, "kErrors follows ApplyStatus");
   const char* detail = nullptr;
   if (status == patch::kApplyBaseReadFailed) detail = g_install.destination;
   if (status == patch::kApplyNoDataBlock || status == patch::kApplyWriteFailed) detail = output_name;
-  if (kErrors[status] != kInstallOk) SetInstallError(kErrors[status], detail);
+  if (kErrors[status] != InstallError::kNone) SetInstallError(kErrors[status], detail);
 }
 
 void SetTimesFromEntry(HANDLE file, const ft::FileEntry& entry) {
@@ -173,13 +173,13 @@ bool WritePatchedFile(const ft::FileEntry& entry, HANDLE* source, HANDLE base_fi
                       const char* output_name, int start, int end, patch::PatchResult* result) {
   HeapBlock<uint8_t> output, read;
   if (!output.Allocate(patch::kOutputBufferSize)) {
-    SetInstallError(kInstallOutOfMemory, nullptr);
+    SetInstallError(InstallError::kOutOfMemory, nullptr);
     return false;
   }
   PatchBlocks blocks;
   if (!ReadBlocks(entry, source, &blocks)) return false;
   if (!read.Allocate(patch::kReadBufferSize)) {
-    SetInstallError(kInstallOutOfMemory, nullptr);
+    SetInstallError(InstallError::kOutOfMemory, nullptr);
     return false;
   }
   patch::PatchInput in{blocks.commands.bytes, blocks.commands.length, blocks.data.bytes,
@@ -202,19 +202,19 @@ bool ApplyPatch(const ft::FileEntry& entry, const char* temporary_name, void* pa
   HANDLE part_handle = static_cast<HANDLE>(part);
   HANDLE* source = StoredSource(entry, &part_handle);
   if (!source) return false;
-  UniqueFile base(OpenFileForMode(temporary_name, kOpenRead));
+  UniqueFile base(OpenFileForMode(temporary_name, FileMode::kRead));
   if (!base) {
-    SetInstallError(kInstallCannotOpen, temporary_name);
+    SetInstallError(InstallError::kCannotOpen, temporary_name);
     return false;
   }
   char output_name[kPath];
   if (!MakeFreeName(temporary_name, ".$AA", output_name, sizeof output_name, NameTaken, nullptr)) {
-    SetInstallError(kInstallCannotCreate, temporary_name);
+    SetInstallError(InstallError::kCannotCreate, temporary_name);
     return false;
   }
   UniqueFile out(CreateFileForWrite(output_name));
   if (!out) {
-    SetInstallError(kInstallCannotCreate, output_name);
+    SetInstallError(InstallError::kCannotCreate, output_name);
     return false;
   }
   patch::PatchResult result;
@@ -226,7 +226,7 @@ bool ApplyPatch(const ft::FileEntry& entry, const char* temporary_name, void* pa
   if (tested || (written && AskOnDataError())) {
     DeleteFileA(temporary_name);
     if (MoveFileA(output_name, temporary_name)) return true;
-    SetInstallError(kInstallWriteFailed, temporary_name);
+    SetInstallError(InstallError::kWriteFailed, temporary_name);
   }
   DeleteFileA(output_name);
   return false;

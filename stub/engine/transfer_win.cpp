@@ -87,7 +87,7 @@ bool AnsweredOk(HINTERNET url) {
   return status == kHttpOk;
 }
 
-bool Stopped() { return g_install.cancelled || g_wizard.page_result == kPageExit; }
+bool Stopped() { return g_install.cancelled || g_wizard.page_result == PageResult::kExit; }
 
 // Reads the answer into `out` until the server has no more.
 bool Receive(HINTERNET url, HANDLE out, uint32_t expected, int start, int end) {
@@ -99,7 +99,7 @@ bool Receive(HINTERNET url, HANDLE out, uint32_t expected, int start, int end) {
     if (!g_inet.query_available(url, &available, 0, 0) || available == 0) break;
     DWORD read = 0;
     if (!g_inet.read(url, buffer, available < kChunk ? available : kChunk, &read) ||
-        WriteToFile(out, buffer, read) != kFileOk) {
+        WriteToFile(out, buffer, read) != FileStatus::kOk) {
       return false;
     }
     done += read;

@@ -48,8 +48,9 @@ uint32_t CurrentEntryCount() {
 
 void SetEntryResult(const ft::FileEntry& entry, InstallResult result) {
   uint8_t* bytes = MutableEntryBytes(entry);
-  bytes[ft::kKind] = uint8_t(result);
-  bytes[ft::kKind + 1] = uint8_t(result >> 8);
+  auto value = uint16_t(result);
+  bytes[ft::kKind] = uint8_t(value);
+  bytes[ft::kKind + 1] = uint8_t(value >> 8);
 }
 
 InstallResult EntryResult(const ft::FileEntry& entry) {

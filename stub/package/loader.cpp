@@ -40,10 +40,10 @@ void FreeRecord(Record* record) {
 RecordStatus ReadInto(ByteSource& source, const fmt::RecordHeader& header, Record* target) {
   Record fresh;
   RecordStatus status = ReadRecord(source, header, &fresh);
-  if (status != kRecordOk) return status;
+  if (status != RecordStatus::kOk) return status;
   FreeRecord(target);
   *target = fresh;
-  return kRecordOk;
+  return RecordStatus::kOk;
 }
 
 // The state of one walk over the records.
@@ -62,7 +62,7 @@ VariantSlot* CurrentSlot() {
 
 RecordStatus ReadPerVariant(Walk& walk, const fmt::RecordHeader& header) {
   VariantSlot* slot = CurrentSlot();
-  if (!slot) return kRecordInvalid;  // no VariantTable before it
+  if (!slot) return RecordStatus::kInvalid;  // no VariantTable before it
   switch (header.type) {
     case fmt::kFileTable: return ReadInto(walk.source, header, &slot->file_table);
     case fmt::kIniList: return ReadInto(walk.source, header, &slot->ini_list);
@@ -73,19 +73,21 @@ RecordStatus ReadPerVariant(Walk& walk, const fmt::RecordHeader& header) {
 }
 
 RecordStatus ReadVariantTable(Walk& walk, const fmt::RecordHeader& header) {
-  if (g_package.variant_count >= int(fmt::variant_table::kMaxVariants)) return kRecordInvalid;
+  if (g_package.variant_count >= int(fmt::variant_table::kMaxVariants)) {
+    return RecordStatus::kInvalid;
+  }
   Record table;
   RecordStatus status = ReadRecord(walk.source, header, &table);
-  if (status != kRecordOk) return status;
+  if (status != RecordStatus::kOk) return status;
   VariantSlot* slot = &g_package.slots[g_package.variant_count];
   status = OpenVariantSlot(slot, table);  // the slot owns the bytes from here on
-  if (status == kRecordOk) ++g_package.variant_count;
+  if (status == RecordStatus::kOk) ++g_package.variant_count;
   return status;
 }
 
 RecordStatus ReadSetupHeader(Walk& walk, const fmt::RecordHeader& header) {
   RecordStatus status = ReadInto(walk.source, header, &g_package.setup_header);
-  if (status != kRecordOk) return status;
+  if (status != RecordStatus::kOk) return status;
   return PrepareSetupHeader(&g_package.setup_header, walk.options.show_wizard,
                             &g_package.silent_mode);
 }
@@ -93,14 +95,14 @@ RecordStatus ReadSetupHeader(Walk& walk, const fmt::RecordHeader& header) {
 RecordStatus ReadResolutionList(Walk& walk, const fmt::RecordHeader& header) {
   Record list;
   RecordStatus status = ReadRecord(walk.source, header, &list);
-  if (status != kRecordOk) return status;
+  if (status != RecordStatus::kOk) return status;
   int chosen = -1;
   bool inside = ChooseBackgroundPicture(list, walk.options.screen_width,
                                         walk.options.screen_height, &chosen);
   FreeRecord(&list);
-  if (!inside) return kRecordInvalid;
+  if (!inside) return RecordStatus::kInvalid;
   walk.picture = chosen;
-  return kRecordOk;
+  return RecordStatus::kOk;
 }
 
 RecordStatus ReadBackgroundBitmap(Walk& walk, const fmt::RecordHeader& header) {
@@ -109,25 +111,25 @@ RecordStatus ReadBackgroundBitmap(Walk& walk, const fmt::RecordHeader& header) {
     return ReadInto(walk.source, header, &g_package.background_bitmap);
   }
   if (walk.picture > 0) --walk.picture;
-  return kRecordOk;
+  return RecordStatus::kOk;
 }
 
 // Read as plain bytes whatever its flags say: u16 page kind, u16 Variant index.
 RecordStatus ReadPagePreview(Walk& walk, const fmt::RecordHeader& header) {
-  if (header.size < 4) return kRecordInvalid;
+  if (header.size < 4) return RecordStatus::kInvalid;
   uint8_t body[4];
-  if (walk.source.Read(body, 4) != kFileOk) return kRecordReadFailed;
+  if (walk.source.Read(body, 4) != FileStatus::kOk) return RecordStatus::kReadFailed;
   g_package.preview_mode = true;
   g_package.start_page = fmt::LoadU16(body);
   walk.preview_variant = fmt::LoadU16(body + 2);
   walk.complete = true;  // a preview Package needs no payload
-  return kRecordOk;
+  return RecordStatus::kOk;
 }
 
 RecordStatus ReadEndRecord(Walk& walk) {
   uint32_t after_header = walk.source.Tell();  // E + 8
   uint8_t tail[fmt::kEndRecordTail];
-  if (walk.source.Read(tail, sizeof tail) != kFileOk) return kRecordReadFailed;
+  if (walk.source.Read(tail, sizeof tail) != FileStatus::kOk) return RecordStatus::kReadFailed;
   g_package.end_header_position = after_header;
   g_package.payload_start = after_header + fmt::kEndRecordTail;
   g_package.payload_size = fmt::EndRecordPayloadSize(tail);
@@ -137,7 +139,7 @@ RecordStatus ReadEndRecord(Walk& walk) {
                       ? file_size == payload_start
                       : file_size >= payload_start + g_package.payload_size;
   walk.complete = walk.complete || complete;
-  return kRecordOk;
+  return RecordStatus::kOk;
 }
 
 RecordStatus HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
@@ -146,17 +148,19 @@ RecordStatus HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
   switch (header.type) {
     case fmt::kSetupHeader: return ReadSetupHeader(walk, header);
     case fmt::kSideBitmaps:
-      return pictures ? ReadInto(walk.source, header, &g_package.side_bitmaps) : kRecordOk;
-    case fmt::kBackgroundBitmap: return pictures ? ReadBackgroundBitmap(walk, header) : kRecordOk;
+      return pictures ? ReadInto(walk.source, header, &g_package.side_bitmaps) : RecordStatus::kOk;
+    case fmt::kBackgroundBitmap:
+      return pictures ? ReadBackgroundBitmap(walk, header) : RecordStatus::kOk;
     case fmt::kTitleText: return ReadInto(walk.source, header, &g_package.title_text);
     case fmt::kPagePreview: return ReadPagePreview(walk, header);
     case fmt::kBackgroundStyle: return ReadInto(walk.source, header, &g_package.background_style);
     case fmt::kUninstallerImage: return ReadInto(walk.source, header, &g_package.uninstaller_image);
     case fmt::kPartDigests: return ReadInto(walk.source, header, &g_package.part_digests);
     case fmt::kVariantTable: return ReadVariantTable(walk, header);
-    case fmt::kResolutionList: return pictures ? ReadResolutionList(walk, header) : kRecordOk;
+    case fmt::kResolutionList:
+      return pictures ? ReadResolutionList(walk, header) : RecordStatus::kOk;
     case fmt::kEndRecord: return ReadEndRecord(walk);
-    default: return kRecordOk;  // unknown types are skipped unread
+    default: return RecordStatus::kOk;  // unknown types are skipped unread
   }
 }
 
@@ -166,15 +170,15 @@ RecordStatus WalkRecords(Walk& walk) {
   uint32_t file_size = walk.source.Size();
   for (;;) {
     uint8_t raw[fmt::kRecordHeaderSize];
-    if (walk.source.Read(raw, sizeof raw) != kFileOk) return kRecordReadFailed;
+    if (walk.source.Read(raw, sizeof raw) != FileStatus::kOk) return RecordStatus::kReadFailed;
     fmt::RecordHeader header = fmt::ParseRecordHeader(raw);
     if (header.size == 0 && header.type != fmt::kEndRecord) continue;
     uint64_t next = uint64_t(walk.source.Tell()) + header.size;
-    if (header.type != fmt::kEndRecord && next > file_size) return kRecordReadFailed;
+    if (header.type != fmt::kEndRecord && next > file_size) return RecordStatus::kReadFailed;
     RecordStatus status = HandleRecord(walk, header);
-    if (status != kRecordOk) return status;
-    if (header.type == fmt::kEndRecord) return kRecordOk;
-    if (!walk.source.Seek(uint32_t(next))) return kRecordReadFailed;
+    if (status != RecordStatus::kOk) return status;
+    if (header.type == fmt::kEndRecord) return RecordStatus::kOk;
+    if (!walk.source.Seek(uint32_t(next))) return RecordStatus::kReadFailed;
   }
 }
 
@@ -225,7 +229,7 @@ bool FindPayloadStart(ByteSource& source, uint32_t* payload_start) {
   uint64_t file_size = source.Size();
   for (;;) {
     uint8_t raw[fmt::kRecordHeaderSize];
-    if (source.Read(raw, sizeof raw) != kFileOk) return false;
+    if (source.Read(raw, sizeof raw) != FileStatus::kOk) return false;
     fmt::RecordHeader header = fmt::ParseRecordHeader(raw);
     uint64_t after = uint64_t(source.Tell());
     if (header.type == fmt::kEndRecord) {
@@ -245,24 +249,24 @@ RecordStatus ReadRecord(ByteSource& source, const fmt::RecordHeader& header, Rec
   bool compressed = (header.flags & fmt::kRecordCompressed) != 0;
   if (compressed) {
     // The body holds the decoded size and at least the method byte.
-    if (header.size < 4) return kRecordDoesNotDecode;
+    if (header.size < 4) return RecordStatus::kDoesNotDecode;
     uint8_t size_field[4];
-    if (source.Read(size_field, 4) != kFileOk) return kRecordReadFailed;
+    if (source.Read(size_field, 4) != FileStatus::kOk) return RecordStatus::kReadFailed;
     decoded_size = fmt::LoadU32(size_field);
   }
   HeapBlock<uint8_t> block;
-  if (!block.AllocateZeroed(decoded_size)) return kRecordOutOfMemory;
+  if (!block.AllocateZeroed(decoded_size)) return RecordStatus::kOutOfMemory;
   if (!compressed) {
-    if (source.Read(block.get(), header.size) != kFileOk) return kRecordReadFailed;
+    if (source.Read(block.get(), header.size) != FileStatus::kOk) return RecordStatus::kReadFailed;
   } else {
     SourceInput input(source);
-    if (DecodeItemToMemory(input, block.get(), decoded_size, header.size - 4) != kDecodeOk) {
-      return kRecordDoesNotDecode;
+    if (DecodeItemToMemory(input, block.get(), decoded_size, header.size - 4) != DecodeStatus::kOk) {
+      return RecordStatus::kDoesNotDecode;
     }
   }
   out->bytes = block.release();
   out->size = decoded_size;
-  return kRecordOk;
+  return RecordStatus::kOk;
 }
 
 bool ChooseBackgroundPicture(const Record& list, int width, int height, int* chosen) {
@@ -297,19 +301,19 @@ bool ChooseBackgroundPicture(const Record& list, int width, int height, int* cho
 
 LoadOutcome LoadFromSource(ByteSource& source, const LoadOptions& options) {
   uint32_t first_record = 0;
-  if (!Locate(source, &first_record)) return kLoadFailed;
+  if (!Locate(source, &first_record)) return LoadOutcome::kFailed;
   g_package.first_record = first_record;
-  if (!source.Seek(first_record)) return kLoadFailed;
+  if (!source.Seek(first_record)) return LoadOutcome::kFailed;
   Walk walk{source, options};
-  if (WalkRecords(walk) != kRecordOk) return kLoadFailed;
+  if (WalkRecords(walk) != RecordStatus::kOk) return LoadOutcome::kFailed;
   // Message lookups and the install need a Variant: a Package without one, or a preview
   // naming one it does not hold, is invalid.
   if (g_package.variant_count == 0 || walk.preview_variant >= g_package.variant_count) {
-    return kLoadFailed;
+    return LoadOutcome::kFailed;
   }
   g_package.loaded = true;
   SelectVariant(walk.preview_variant);
-  return walk.complete ? kLoadComplete : kLoadIncomplete;
+  return walk.complete ? LoadOutcome::kComplete : LoadOutcome::kIncomplete;
 }
 
 void FreePackage() {

@@ -11,7 +11,7 @@ namespace ferry::stub {
 
 bool LoadPackage() {
   CopyText(g_package.package_path, kPath, g_startup.switches.source_path);
-  UniqueFile file(OpenFileForMode(g_package.package_path, kOpenRead));
+  UniqueFile file(OpenFileForMode(g_package.package_path, FileMode::kRead));
   if (!file) return false;
   LoadOptions options;
   options.post_restart = g_startup.switches.post_restart_variant >= 1;
@@ -21,8 +21,8 @@ bool LoadPackage() {
   FileSource source(file.get());
   LoadOutcome outcome = LoadFromSource(source, options);
   file.reset();
-  if (outcome == kLoadComplete) return true;
-  if (outcome == kLoadIncomplete) {
+  if (outcome == LoadOutcome::kComplete) return true;
+  if (outcome == LoadOutcome::kIncomplete) {
     const char* text = MessageText(msg::kIncompletePackage);
     if (text[0] != '\0' && !g_package.silent_mode) ShowMessage(text, MB_ICONINFORMATION);
   }

@@ -11,15 +11,15 @@
 namespace ferry::stub {
 
 // Record reader status codes.
-enum RecordStatus : int {
-  kRecordOk = 0,
-  kRecordReadFailed = 1,
-  kRecordOutOfMemory = 5,
-  kRecordFolderAllocFailed = 12,
-  kRecordDoesNotDecode = 31,
+enum class RecordStatus {
+  kOk,
+  kReadFailed,
+  kOutOfMemory,
+  kFolderAllocFailed,
+  kDoesNotDecode,
   // The Package breaks a rule the loader checks (a record outside its bounds, a 17th
   // Variant, a per-Variant record before any VariantTable, ...): invalid data.
-  kRecordInvalid = 32,
+  kInvalid,
 };
 
 // Finds and reads the Package named by the source path (start-up state): opens it,
@@ -37,10 +37,10 @@ struct LoadOptions {
   int screen_height = 0;
 };
 
-enum LoadOutcome : int {
-  kLoadComplete = 0,    // loaded; a Variant is selected
-  kLoadFailed = 1,      // not found, unreadable or invalid: no message
-  kLoadIncomplete = 2,  // loaded, but the payload is shorter than announced (MessageId 7.31)
+enum class LoadOutcome {
+  kComplete,    // loaded; a Variant is selected
+  kFailed,      // not found, unreadable or invalid: no message
+  kIncomplete,  // loaded, but the payload is shorter than announced (MessageId 7.31)
 };
 
 // Searches the first 200,000 bytes of `source` for the marker: reads up to 198,988
@@ -59,7 +59,7 @@ bool FindPayloadStart(ByteSource& source, uint32_t* payload_start);
 // Reads the body of a record whose header was just read (the source stands right after
 // it) into a new block: plain, or (flag bit 0) decoded from its u32 decoded size and
 // stored item. *out receives the block and its size.
-// Returns: kRecordOk; kRecordReadFailed, kRecordOutOfMemory or kRecordDoesNotDecode with
+// Returns: kOk; kReadFailed, kOutOfMemory or kDoesNotDecode with
 // *out holding nothing.
 RecordStatus ReadRecord(ByteSource& source, const format::RecordHeader& header, Record* out);
 
@@ -71,7 +71,7 @@ bool ChooseBackgroundPicture(const Record& list, int width, int height, int* cho
 // Locates the Package in `source`, reads every record into g_package and selects the
 // PagePreview's Variant or Variant 0. The records read stay in g_package in every case
 // until FreePackage. The Variants' install folders are computed afterwards (paths/).
-// Returns: kLoadComplete, kLoadFailed or kLoadIncomplete.
+// Returns: kComplete, kFailed or kIncomplete.
 LoadOutcome LoadFromSource(ByteSource& source, const LoadOptions& options);
 
 // Frees every record, search buffer and slot folder. Safe to call more than once.

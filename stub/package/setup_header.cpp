@@ -62,7 +62,7 @@ bool HeaderInside(const Record& header) {
 
 RecordStatus PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode) {
   g_setup = SetupHeaderState{};
-  if (!HeaderInside(*header)) return kRecordInvalid;
+  if (!HeaderInside(*header)) return RecordStatus::kInvalid;
   g_setup.bytes = header->bytes;
   g_setup.size = header->size;
   for (uint32_t kind = 0; kind < sh::kPageKindCount; ++kind) {
@@ -79,7 +79,7 @@ RecordStatus PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_m
       *silent_mode = true;
     }
   }
-  return kRecordOk;
+  return RecordStatus::kOk;
 }
 
 bool SetupHeaderReady() {

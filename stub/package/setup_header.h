@@ -14,7 +14,7 @@ namespace ferry::stub {
 // both ControlRecord lists, whose offsets count from the layout) inside the record.
 // Then resolves the 13 page layouts and applies the Silent rule: with `show_wizard`
 // the bit is cleared in the loaded record, otherwise *silent_mode is set.
-// Returns: kRecordOk, or kRecordInvalid (nothing is resolved or changed then).
+// Returns: kOk, or kInvalid (nothing is resolved or changed then).
 RecordStatus PrepareSetupHeader(Record* header, bool show_wizard, bool* silent_mode);
 
 // Returns: true once PrepareSetupHeader accepted the SetupHeader that is loaded now.

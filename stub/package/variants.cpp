@@ -63,9 +63,9 @@ void TakeFileTable(const Record& file_table) {
 
 RecordStatus OpenVariantSlot(VariantSlot* slot, Record variant_table) {
   slot->variant_table = variant_table;
-  if (!VariantTableValid(variant_table)) return kRecordInvalid;
-  if (!AllocateZeroed(kPath, &slot->install_folder)) return kRecordFolderAllocFailed;
-  return kRecordOk;
+  if (!VariantTableValid(variant_table)) return RecordStatus::kInvalid;
+  if (!AllocateZeroed(kPath, &slot->install_folder)) return RecordStatus::kFolderAllocFailed;
+  return RecordStatus::kOk;
 }
 
 void SelectVariant(int index) {

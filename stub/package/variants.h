@@ -30,7 +30,7 @@ inline constexpr int kIdNo = 7;
 // record; a page sequence ended by 255 within its 15 bytes whose kinds have a page and
 // a layout in the SetupHeader, which must be prepared first) and allocates the slot's
 // 260-byte install folder, empty until paths/ computes the default.
-// Returns: kRecordOk, kRecordInvalid or kRecordFolderAllocFailed.
+// Returns: kOk, kInvalid or kFolderAllocFailed.
 RecordStatus OpenVariantSlot(VariantSlot* slot, Record variant_table);
 
 // Makes Variant `index` (0 to g_package.variant_count-1) current; the folder of the

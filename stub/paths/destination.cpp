@@ -67,9 +67,9 @@ DestinationStatus ResolveDestination(const ft::FileEntry& entry, char out[kDesti
   out[0] = '\0';
   if (!AppendIfFits(out, kDestinationPath, folder) || !AppendIfFits(out, kDestinationPath, name)) {
     out[0] = '\0';
-    return kDestinationTooLong;
+    return DestinationStatus::kTooLong;
   }
-  return kDestinationOk;
+  return DestinationStatus::kOk;
 }
 
 }  // namespace ferry::stub

@@ -5,10 +5,10 @@
 
 namespace ferry::stub {
 
-enum DestinationStatus : int {
-  kDestinationOk = 0,
+enum class DestinationStatus {
+  kOk,
   // The full path would not fit kDestinationPath bytes; the entry must not be written.
-  kDestinationTooLong = 1,
+  kTooLong,
 };
 
 // Writes the full path of `entry` into `out` (kDestinationPath bytes): an external file
@@ -18,7 +18,7 @@ enum DestinationStatus : int {
 // 8 item 9 with variables expanded, any other code the install folder) followed by
 // item 0 whole (code 0) or its base name. A well-known folder that cannot be found
 // falls back to the install folder.
-// Returns: kDestinationOk, or kDestinationTooLong with `out` empty.
+// Returns: kOk, or kTooLong with `out` empty.
 [[nodiscard]] DestinationStatus ResolveDestination(const format::file_table::FileEntry& entry,
                                                    char out[kDestinationPath]);
 

@@ -54,19 +54,19 @@ bool AppendFoundComponent(SystemAccess& system, char* work, const char* componen
 
 FolderStatus CreateFolderPath(const char* path) {
   char copy[kPath];
-  if (std::strlen(path) >= sizeof copy) return kFolderFailed;
+  if (std::strlen(path) >= sizeof copy) return FolderStatus::kFailed;
   CopyText(copy, sizeof copy, path);
   char* last = const_cast<char*>(LastBackslash(copy));
   if (last != nullptr) last[1] = '\0';
   SystemAccess& system = ActiveSystemAccess();
   // Files of one folder come one after another: the chain was made for the first of them
   // and left current, so the later ones cost no file-system round trips.
-  if (last != nullptr && system.IsCurrentFolder(copy)) return kFolderOk;
+  if (last != nullptr && system.IsCurrentFolder(copy)) return FolderStatus::kOk;
   size_t start = FirstSeparatorSearch(copy);
   const char* separator = std::strchr(copy + start, '\\');
   if (separator == nullptr) {
     StripTrailingBackslash(copy);
-    return MakeLevel(system, copy) ? kFolderOk : kFolderFailed;
+    return MakeLevel(system, copy) ? FolderStatus::kOk : FolderStatus::kFailed;
   }
   // Each level ends with its backslash, so a path rooted at "\" starts with the root.
   char level[kPath];
@@ -74,9 +74,9 @@ FolderStatus CreateFolderPath(const char* path) {
     size_t length = size_t(separator - copy) + 1;
     std::memcpy(level, copy, length);
     level[length] = '\0';
-    if (!MakeLevel(system, level)) return kFolderFailed;
+    if (!MakeLevel(system, level)) return FolderStatus::kFailed;
   }
-  return kFolderOk;
+  return FolderStatus::kOk;
 }
 
 void CorrectPathCase(char* path) {

@@ -4,15 +4,15 @@
 
 namespace ferry::stub {
 
-enum FolderStatus : int {
-  kFolderOk = 0,
-  kFolderFailed = 1,  // a level cannot be made
+enum class FolderStatus {
+  kOk,
+  kFailed,  // a level cannot be made
 };
 
 // Makes every folder named before the last '\' of `path` (a bare name without '\' is
 // one folder), level by level from the drive or the start. The process's current
 // directory is left at the last level handled.
-// Returns: kFolderOk when all exist or were made; kFolderFailed at the first level that
+// Returns: kOk when all exist or were made; kFailed at the first level that
 // cannot be made (a "\\server\share" path fails at its server name).
 FolderStatus CreateFolderPath(const char* path);
 

@@ -38,15 +38,15 @@ const AutomationSwitches& Automation() { return g_automation; }
 
 // Post-restart mode: the Variant's programs of events 1 to 3, and 4 with the launch
 // choice, as a post-restart run.
-int RunAfterRestart() {
+ExitCode RunAfterRestart() {
   int index = Switch().post_restart_variant - 1;
-  if (index >= g_package.variant_count) return -1;  // the Package has no such Variant
+  if (index >= g_package.variant_count) return kExitNothingInstalled;  // no such Variant
   SelectVariant(index);
   RunProgramEntries(kEventAfterInstall, kAllEntries, true);
   RunProgramEntries(kEventEndPage, kAllEntries, true);
   RunProgramEntries(kEventAfterWizard, kAllEntries, true);
   if (Switch().launch_choice) RunProgramEntries(kEventLaunch, kRunEntriesOnly, true);
-  return 0;
+  return kExitDone;
 }
 
 // A program started from a removable disk or CD-ROM runs from a temporary copy.
@@ -78,11 +78,11 @@ bool RunWizard() {
 }
 
 void InstallScreenSaver() {
-  if (g_package.preview_mode || g_install.error_code != kInstallOk) return;
+  if (g_package.preview_mode || g_install.error_code != InstallError::kNone) return;
   ft::FileEntry entry;
   if (!EntryByIndex(g_install.screen_saver_position - 1, &entry)) return;
   char destination[kDestinationPath];
-  if (ResolveDestination(entry, destination) != kDestinationOk) return;
+  if (ResolveDestination(entry, destination) != DestinationStatus::kOk) return;
   // Windows' own rundll32 by its full path: a bare name is looked up in the installer's
   // folder first, where a program planted beside a downloaded setup.exe would run.
   char system[kPath];
@@ -113,7 +113,7 @@ bool RestartWindows() {
 
 // True when Windows is being restarted (nothing more runs then).
 bool OfferRestart() {
-  if (!g_install.restart_needed || g_install.error_code != kInstallOk) return false;
+  if (!g_install.restart_needed || g_install.error_code != InstallError::kNone) return false;
   bool preview = g_package.preview_mode;
   if (!preview && !WizardAborted()) {
     const Record& table = g_package.slots[g_current.index].file_table;
@@ -148,7 +148,9 @@ void CloseWizardWindows() {
   g_message_owners.frame_dialog = nullptr;
 }
 
-int RunModes() {
+// Returns: kExitNothingInstalled when the run cannot go on; otherwise kExitDone, and
+// Finish reads what the installation came to.
+ExitCode RunModes() {
   if (Switch().delete_self) {
     char own[kPath] = {};
     GetModuleFileNameA(nullptr, own, kPath);
@@ -157,63 +159,65 @@ int RunModes() {
   }
   bool post_restart = Switch().post_restart_variant >= 1;
   if (post_restart || Switch().skip_if_installed) {
-    if (!LoadPackageAndFolders()) return -1;
+    if (!LoadPackageAndFolders()) return kExitNothingInstalled;
     if (post_restart) return RunAfterRestart();
   }
-  if (!RegisterMainClass()) return -1;
+  if (!RegisterMainClass()) return kExitNothingInstalled;
   if (Switch().skip_if_installed && InstalledKeyExists()) {
     LogLine("already installed");
-    return 0;
+    return kExitDone;
   }
   // A run driven by automation switches waits for its own end in place: a relaunched
   // copy would return at once, without them.
   if (!Switch().delete_self && !Automation().given && StartedFromRemovableMedia() &&
       RelaunchFromTemp(g_startup.show_command)) {
-    return 0;
+    return kExitDone;
   }
-  if (!g_package.loaded && !LoadPackageAndFolders()) return -1;
+  if (!g_package.loaded && !LoadPackageAndFolders()) return kExitNothingInstalled;
   if (Automation().help) {
     ShowSwitchHelp();
-    return 0;
+    return kExitDone;
   }
-  if (!ApplyAutomationSwitches()) return -1;
+  if (!ApplyAutomationSwitches()) return kExitNothingInstalled;
   if (g_package.silent_mode) {
     RunSilentInstall();
   } else if (!RunWizard()) {
-    return -1;
+    return kExitNothingInstalled;
   }
   InstallScreenSaver();
   if (g_message_owners.background_window)
     ShowWindow(static_cast<HWND>(g_message_owners.background_window), SW_HIDE);
-  if (OfferRestart()) return 0;
+  if (OfferRestart()) return kExitDone;
   CloseWizardWindows();
   if (!g_package.preview_mode && !g_install.restart_needed && !WizardAborted() &&
-      g_install.error_code == kInstallOk) {
+      g_install.error_code == InstallError::kNone) {
     RunProgramEntries(kEventAfterWizard, kAllEntries, false);
     if (Switch().launch_choice) RunProgramEntries(kEventLaunch, kRunEntriesOnly, false);
   }
-  return 0;
+  return kExitDone;
 }
 
 // The install error, as the End page would show it, while the texts are loaded.
 void LogInstallError() {
-  if (g_install.error_code == kInstallOk) return;
+  if (g_install.error_code == InstallError::kNone) return;
   char text[1024];
   FormatErrorMessage(text, sizeof text, g_install.error_code);
-  LogNumber("error", g_install.error_code, text);
+  LogNumber("error", ExitCodeOf(g_install.error_code), text);
 }
 
+// `result` is the run mode's exit code; when that is kExitDone, the installation's own
+// outcome decides.
 int Finish(int result) {
   LogInstallError();
   FreePackage();
   Teardown();
-  if (result == 0) result = g_install.error_code;
-  if (result == 0 && WizardAborted()) {
+  if (result == kExitDone) result = ExitCodeOf(g_install.error_code);
+  if (result == kExitDone && WizardAborted()) {
     LogLine("cancelled by the user");
     result = Automation().cancel_exit_code;
   }
   if (g_install.restart_needed) {
-    result = Automation().restart_code_given ? Automation().restart_exit_code : -2;
+    result = Automation().restart_code_given ? Automation().restart_exit_code : kExitRestartNeeded;
   }
   LogNumber("exit code", result);
   CloseRunLog();
@@ -238,11 +242,11 @@ bool ReadSwitches(const char* command_line) {
 }  // namespace
 
 int RunInstaller(HINSTANCE instance, const char* command_line, int show_command) {
-  if (!StartupInitialise(instance)) return 0;
+  if (!StartupInitialise(instance)) return kExitDone;  // another installer is running
   g_startup.show_command = show_command;
   g_startup.screen_width = GetSystemMetrics(SM_CXSCREEN);
   g_startup.screen_height = GetSystemMetrics(SM_CYSCREEN);
-  if (!ReadSwitches(command_line)) return Finish(-1);
+  if (!ReadSwitches(command_line)) return Finish(kExitNothingInstalled);
   return Finish(RunModes());
 }
 

@@ -39,7 +39,8 @@ bool CopyHead(HANDLE source, HANDLE copy, uint32_t count) {
   if (SeekFromStart(source, 0) != 0) return false;
   while (count > 0) {
     uint32_t n = count < kCopyChunk ? count : kCopyChunk;
-    if (ReadFromFile(source, buffer, n) != kFileOk || WriteToFile(copy, buffer, n) != kFileOk) {
+    if (ReadFromFile(source, buffer, n) != FileStatus::kOk ||
+        WriteToFile(copy, buffer, n) != FileStatus::kOk) {
       return false;
     }
     count -= n;
@@ -51,7 +52,7 @@ bool CopyHead(HANDLE source, HANDLE copy, uint32_t count) {
 // payload start in the source first. `copy_path` receives the copy's name.
 // Returns: false, with no copy left, on any failure.
 bool MakeTempCopy(char* copy_path, uint32_t head) {
-  UniqueFile source(OpenFileForMode(g_startup.switches.source_path, kOpenRead));
+  UniqueFile source(OpenFileForMode(g_startup.switches.source_path, FileMode::kRead));
   if (!source) return false;
   if (head == 0) {
     FileSource package(source.get());

@@ -21,15 +21,15 @@ namespace ferry::stub {
 namespace {
 
 // What one call of a decoder engine achieved.
-enum Step { kStepProgress, kStepEnd, kStepStalled, kStepError };
+enum class Step { kProgress, kEnd, kStalled, kError };
 
 // inflate, fed chunk by chunk without flushing.
 class ZlibEngine {
  public:
   DecodeStatus Init() {
     int rc = inflateInit(&stream_);
-    if (rc == Z_MEM_ERROR) return kDecodeOutOfMemory;
-    return rc == Z_OK ? kDecodeOk : kDecodeDataError;
+    if (rc == Z_MEM_ERROR) return DecodeStatus::kOutOfMemory;
+    return rc == Z_OK ? DecodeStatus::kOk : DecodeStatus::kDataError;
   }
   void Feed(uint8_t* input, uint32_t count) {
     stream_.next_in = input;
@@ -42,11 +42,11 @@ class ZlibEngine {
     uint32_t input_before = stream_.avail_in;
     int rc = inflate(&stream_, Z_NO_FLUSH);
     *produced = space - stream_.avail_out;
-    if (rc == Z_STREAM_END) return kStepEnd;
-    if (rc == Z_BUF_ERROR) return kStepStalled;  // no progress was possible
-    if (rc != Z_OK) return kStepError;
-    if (*produced == 0 && stream_.avail_in == input_before) return kStepStalled;
-    return kStepProgress;
+    if (rc == Z_STREAM_END) return Step::kEnd;
+    if (rc == Z_BUF_ERROR) return Step::kStalled;  // no progress was possible
+    if (rc != Z_OK) return Step::kError;
+    if (*produced == 0 && stream_.avail_in == input_before) return Step::kStalled;
+    return Step::kProgress;
   }
   bool End() { return inflateEnd(&stream_) == Z_OK; }
 
@@ -59,8 +59,8 @@ class Bzip2Engine {
  public:
   DecodeStatus Init() {
     int rc = BZ2_bzDecompressInit(&stream_, 0, 0);
-    if (rc == BZ_MEM_ERROR) return kDecodeOutOfMemory;
-    return rc == BZ_OK ? kDecodeOk : kDecodeDataError;
+    if (rc == BZ_MEM_ERROR) return DecodeStatus::kOutOfMemory;
+    return rc == BZ_OK ? DecodeStatus::kOk : DecodeStatus::kDataError;
   }
   void Feed(uint8_t* input, uint32_t count) {
     stream_.next_in = reinterpret_cast<char*>(input);
@@ -73,10 +73,10 @@ class Bzip2Engine {
     uint32_t input_before = stream_.avail_in;
     int rc = BZ2_bzDecompress(&stream_);
     *produced = space - stream_.avail_out;
-    if (rc == BZ_STREAM_END) return kStepEnd;
-    if (rc != BZ_OK) return kStepError;
-    if (*produced == 0 && stream_.avail_in == input_before) return kStepStalled;
-    return kStepProgress;
+    if (rc == BZ_STREAM_END) return Step::kEnd;
+    if (rc != BZ_OK) return Step::kError;
+    if (*produced == 0 && stream_.avail_in == input_before) return Step::kStalled;
+    return Step::kProgress;
   }
   bool End() { return BZ2_bzDecompressEnd(&stream_) == BZ_OK; }
 
@@ -96,7 +96,8 @@ class FileSink {
   DecodeStatus Commit(uint32_t produced) {
     if (size_) *size_ += produced;
     if (checksum_) *checksum_ = format::PayloadChecksum(buffer_, produced, *checksum_);
-    return out_.Write(buffer_, produced) == kFileOk ? kDecodeOk : kDecodeWriteError;
+    return out_.Write(buffer_, produced) == FileStatus::kOk ? DecodeStatus::kOk
+                                                            : DecodeStatus::kWriteError;
   }
 
  private:
@@ -117,7 +118,7 @@ class MemorySink {
   DecodeStatus Commit(uint32_t produced) {
     next_ += produced;
     left_ -= produced;
-    return kDecodeOk;
+    return DecodeStatus::kOk;
   }
 
  private:
@@ -134,7 +135,7 @@ DecodeStatus Pump(Engine& engine, StoredInput& in, uint32_t coded, uint8_t* inpu
   uint32_t remaining = coded;
   while (remaining > 0) {
     uint32_t chunk = remaining < kDecodeInputChunk ? remaining : kDecodeInputChunk;
-    if (in.ReadStored(input, chunk) != kFileOk) return kDecodeReadError;
+    if (in.ReadStored(input, chunk) != FileStatus::kOk) return DecodeStatus::kReadError;
     remaining -= chunk;
     engine.Feed(input, chunk);
     for (;;) {
@@ -144,27 +145,27 @@ DecodeStatus Pump(Engine& engine, StoredInput& in, uint32_t coded, uint8_t* inpu
       Step step = engine.Run(out, space, &produced);
       if (produced) {
         DecodeStatus status = sink.Commit(produced);
-        if (status != kDecodeOk) return status;
+        if (status != DecodeStatus::kOk) return status;
       }
-      if (step == kStepError) return kDecodeDataError;
-      if (step == kStepEnd) return kDecodeOk;
-      if (step == kStepStalled) {
+      if (step == Step::kError) return DecodeStatus::kDataError;
+      if (step == Step::kEnd) return DecodeStatus::kOk;
+      if (step == Step::kStalled) {
         if (engine.InputLeft() == 0) break;  // wants the next chunk
-        return kDecodeDataError;             // wants more room than there is
+        return DecodeStatus::kDataError;     // wants more room than there is
       }
       if (engine.InputLeft() == 0 && produced < space) break;
     }
   }
-  return kDecodeDataError;  // the stream did not end inside its stored size
+  return DecodeStatus::kDataError;  // the stream did not end inside its stored size
 }
 
 template <class Engine, class Sink>
 DecodeStatus RunEngine(StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
   Engine engine;
   DecodeStatus status = engine.Init();
-  if (status != kDecodeOk) return status;
+  if (status != DecodeStatus::kOk) return status;
   status = Pump(engine, in, coded, input, sink);
-  if (!engine.End() && status == kDecodeOk) status = kDecodeDataError;
+  if (!engine.End() && status == DecodeStatus::kOk) status = DecodeStatus::kDataError;
   return status;
 }
 
@@ -178,16 +179,16 @@ DecodeStatus DecodeWith(uint8_t method, StoredInput& in, uint32_t coded, uint8_t
 // Returns: true when decoding should go on; false with the final status in *done.
 bool StartItem(StoredInput& in, uint32_t stored_size, uint8_t* method, DecodeStatus* done) {
   // A stored size of 0 cannot hold the method byte; the item is invalid.
-  if (stored_size == 0 || in.ReadStored(method, 1) != kFileOk) {
-    *done = kDecodeDataError;
+  if (stored_size == 0 || in.ReadStored(method, 1) != FileStatus::kOk) {
+    *done = DecodeStatus::kDataError;
     return false;
   }
   if (stored_size == 1) {  // no coded data: nothing to write
-    *done = kDecodeOk;
+    *done = DecodeStatus::kOk;
     return false;
   }
   if (*method != format::kMethodZlib && *method != format::kMethodBzip2) {
-    *done = kDecodeDataError;
+    *done = DecodeStatus::kDataError;
     return false;
   }
   return true;
@@ -200,11 +201,11 @@ DecodeStatus DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& ou
   if (decoded_size) *decoded_size = 0;
   if (checksum) *checksum = 0;
   uint8_t method = 0;
-  DecodeStatus status = kDecodeOk;
+  DecodeStatus status = DecodeStatus::kOk;
   if (!StartItem(in, stored_size, &method, &status)) return status;
   HeapBlock<uint8_t> input, output;
   if (!input.Allocate(kDecodeInputChunk) || !output.Allocate(kDecodeOutputChunk)) {
-    return kDecodeOutOfMemory;
+    return DecodeStatus::kOutOfMemory;
   }
   FileSink sink(out, output.get(), decoded_size, checksum);
   return DecodeWith(method, in, stored_size - 1, input.get(), sink);
@@ -213,10 +214,10 @@ DecodeStatus DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& ou
 DecodeStatus DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
                                 uint32_t stored_size) {
   uint8_t method = 0;
-  DecodeStatus status = kDecodeOk;
+  DecodeStatus status = DecodeStatus::kOk;
   if (!StartItem(in, stored_size, &method, &status)) return status;
   HeapBlock<uint8_t> input;
-  if (!input.Allocate(kDecodeInputChunk)) return kDecodeOutOfMemory;
+  if (!input.Allocate(kDecodeInputChunk)) return DecodeStatus::kOutOfMemory;
   MemorySink sink(block, decoded_size);
   return DecodeWith(method, in, stored_size - 1, input.get(), sink);
 }

@@ -10,12 +10,12 @@
 namespace ferry::stub {
 
 // Decoders (DecodeItem, DecodeToFile, ...).
-enum DecodeStatus : int {
-  kDecodeOk = 0,
-  kDecodeDataError = 1,    // invalid method byte, decoder error, failed read of the method
-  kDecodeOutOfMemory = 2,
-  kDecodeReadError = 3,    // a failed read of the source
-  kDecodeWriteError = 4,   // a failed write of the destination file
+enum class DecodeStatus {
+  kOk,
+  kDataError,    // invalid method byte, decoder error, failed read of the method
+  kOutOfMemory,
+  kReadError,    // a failed read of the source
+  kWriteError,   // a failed write of the destination file
 };
 
 inline constexpr uint32_t kDecodeInputChunk = 8192;
@@ -23,7 +23,7 @@ inline constexpr uint32_t kDecodeOutputChunk = 12288;
 
 class StoredInput {
  public:
-  // Returns: kFileOk when all `count` bytes were read, kFileReadFailed otherwise.
+  // Returns: kOk when all `count` bytes were read, kReadFailed otherwise.
   virtual FileStatus ReadStored(uint8_t* buffer, uint32_t count) = 0;
 
  protected:
@@ -32,7 +32,7 @@ class StoredInput {
 
 class DecodedOutput {
  public:
-  // Returns: kFileOk, kFileWriteFailed or kFileWriteShort.
+  // Returns: kOk, kWriteFailed or kWriteShort.
   virtual FileStatus Write(const uint8_t* bytes, uint32_t count) = 0;
 
  protected:
@@ -42,14 +42,14 @@ class DecodedOutput {
 // Decodes the item of `stored_size` bytes (method byte included) into `out`, in blocks
 // of at most 12,288 bytes. *decoded_size and *checksum (when given) start at 0 and end
 // as the number of bytes written and their PayloadChecksum.
-// Returns: kDecodeOk, or the DecodeStatus of the first failure.
+// Returns: kOk, or the DecodeStatus of the first failure.
 DecodeStatus DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& out,
                uint32_t* decoded_size, uint32_t* checksum);
 
 // Decodes the item straight into `block`, writing at most `decoded_size` bytes. A stream
 // that would produce more is a data error; one that ends early leaves the rest of the
 // block as it was.
-// Returns: kDecodeOk, or the DecodeStatus of the first failure.
+// Returns: kOk, or the DecodeStatus of the first failure.
 DecodeStatus DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
                        uint32_t stored_size);
 

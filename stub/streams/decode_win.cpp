@@ -12,20 +12,22 @@ namespace ferry::stub {
 static FileStatus ReadPayload(HANDLE* source, uint8_t* buffer, uint32_t count) {
   while (count > 0) {
     if (count <= g_reading.bytes_left_in_volume) {
-      if (ReadFromFile(*source, buffer, count) != kFileOk) return kFileReadFailed;
+      if (ReadFromFile(*source, buffer, count) != FileStatus::kOk) return FileStatus::kReadFailed;
       g_reading.bytes_left_in_volume -= count;
-      return kFileOk;
+      return FileStatus::kOk;
     }
     uint32_t part = g_reading.bytes_left_in_volume;
-    if (part && ReadFromFile(*source, buffer, part) != kFileOk) return kFileReadFailed;
+    if (part && ReadFromFile(*source, buffer, part) != FileStatus::kOk) {
+      return FileStatus::kReadFailed;
+    }
     g_reading.bytes_left_in_volume = 0;
     buffer += part;
     count -= part;
     void* next = *source;
-    if (OpenNextVolume(&next) != kPayloadOk) return kFileReadFailed;
+    if (OpenNextVolume(&next) != PayloadStatus::kOk) return FileStatus::kReadFailed;
     *source = static_cast<HANDLE>(next);
   }
-  return kFileOk;
+  return FileStatus::kOk;
 }
 
 FileStatus ReadStored(HANDLE* source, void* buffer, uint32_t count) {

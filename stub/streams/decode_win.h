@@ -12,7 +12,7 @@
 
 namespace ferry::stub {
 
-// Returns: kFileOk when all `count` bytes were read, kFileReadFailed otherwise.
+// Returns: kOk when all `count` bytes were read, kReadFailed otherwise.
 FileStatus ReadStored(HANDLE* source, void* buffer, uint32_t count);
 
 // A stored item's bytes, read with ReadStored from `*source`.
@@ -27,12 +27,12 @@ class HandleInput final : public StoredInput {
 
 // Decodes the stored item at the source's position into `destination`. *size and
 // *checksum (when given) receive the bytes written and their PayloadChecksum.
-// Returns: kDecodeOk, or the DecodeStatus of the first failure.
+// Returns: kOk, or the DecodeStatus of the first failure.
 DecodeStatus DecodeToFile(HANDLE destination, HANDLE* source, uint32_t stored_size, uint32_t* size,
                  uint32_t* checksum);
 
 // Decodes into `block`, which holds at least `decoded_size` bytes.
-// Returns: kDecodeOk, or the DecodeStatus of the first failure.
+// Returns: kOk, or the DecodeStatus of the first failure.
 DecodeStatus DecodeToMemory(uint8_t* block, HANDLE* source, uint32_t decoded_size,
                    uint32_t stored_size);
 

@@ -7,11 +7,11 @@
 
 namespace ferry::stub {
 
-enum PatchBlockStatus : int {
-  kPatchBlockOk = 0,
-  kPatchBlockInvalid = 1,      // a length or size that does not fit, or a bad stored item
-  kPatchBlockOutOfMemory = 2,
-  kPatchBlockReadFailed = 3,
+enum class PatchBlockStatus {
+  kOk,
+  kInvalid,      // a length or size that does not fit, or a bad stored item
+  kOutOfMemory,
+  kReadFailed,
 };
 
 // One block read into memory: a heap block of `length` bytes, null when the block is
@@ -25,7 +25,7 @@ struct PatchBlock {
 // the patch not yet read; the block must lie inside it and takes its bytes from it.
 // A block whose decoded length exceeds `max_length` is invalid, before anything is
 // allocated for it.
-// Returns: kPatchBlockOk, or the status of the first failure (*block then holds nothing).
+// Returns: kOk, or the status of the first failure (*block then holds nothing).
 PatchBlockStatus ReadPatchBlock(StoredInput& in, uint32_t* budget, uint32_t max_length,
                                 PatchBlock* block);
 

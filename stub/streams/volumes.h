@@ -8,10 +8,10 @@
 
 namespace ferry::stub {
 
-enum PayloadStatus : int {
-  kPayloadOk = 0,
-  kPayloadMissingVolume = 1,  // a volume cannot be opened (its path is in volume_path)
-  kPayloadGaveUp = 2,         // the user gave up at the disk prompt
+enum class PayloadStatus {
+  kOk,
+  kMissingVolume,  // a volume cannot be opened (its path is in volume_path)
+  kGaveUp,         // the user gave up at the disk prompt
 };
 
 // Opens `path` as the payload source at the first payload byte (`payload_start`), as
@@ -23,11 +23,11 @@ bool OpenPayloadSource(const char* path, uint32_t payload_start, uint32_t payloa
 // stores its handle in *source and in the payload source, and sets the bytes left. When
 // the volume is missing and g_reading.ask_for_disk is set, the user is asked for the
 // disk until it is there or they give up.
-// Returns: kPayloadOk, kPayloadMissingVolume or kPayloadGaveUp.
+// Returns: kOk, kMissingVolume or kGaveUp.
 PayloadStatus OpenNextVolume(void** source);
 
 // Positions the payload source at payload offset `offset`, opening later volumes as
-// needed. Returns: kPayloadOk, kPayloadMissingVolume or kPayloadGaveUp.
+// needed. Returns: kOk, kMissingVolume or kGaveUp.
 PayloadStatus SeekPayload(uint32_t offset);
 
 // Closes and forgets the payload source; reading from it fails from then on.

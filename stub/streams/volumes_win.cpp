@@ -21,10 +21,10 @@ UniqueFile OpenVolume() {
     WIN32_FIND_DATAA found;
     UniqueFind find(FindFirstFileA(g_reading.volume_path, &found));  // re-reads the drive
     find.reset();
-    UniqueFile file(OpenFileForMode(g_reading.volume_path, kOpenRead));
+    UniqueFile file(OpenFileForMode(g_reading.volume_path, FileMode::kRead));
     if (!file) return file;
     uint8_t size[format::kVolumeHeaderSize];
-    if (ReadFromFile(file.get(), size, sizeof size) == kFileOk) {
+    if (ReadFromFile(file.get(), size, sizeof size) == FileStatus::kOk) {
       g_reading.current_volume_size = format::LoadU32(size);
       return file;
     }
@@ -37,7 +37,7 @@ UniqueFile OpenVolume() {
 bool OpenPayloadSource(const char* path, uint32_t payload_start, uint32_t payload_size) {
   ClosePayloadSource();
   CopyText(g_reading.volume_path, kPath, path);
-  UniqueFile file(OpenFileForMode(path, kOpenRead));
+  UniqueFile file(OpenFileForMode(path, FileMode::kRead));
   if (!file) return false;
   SeekFromStart(file.get(), payload_start);
   g_reading.payload_source = file.release();
@@ -59,7 +59,7 @@ PayloadStatus OpenNextVolume(void** source) {
   g_reading.current_volume_size = 0;
   g_reading.bytes_left_in_volume = 0;
   if (!MakeVolumeName(g_reading.volume_path, kPath, g_reading.volume_number)) {
-    return kPayloadMissingVolume;
+    return PayloadStatus::kMissingVolume;
   }
   for (;;) {
     UniqueFile file = OpenVolume();
@@ -67,13 +67,13 @@ PayloadStatus OpenNextVolume(void** source) {
       g_reading.payload_source = file.release();
       g_reading.bytes_left_in_volume = g_reading.current_volume_size;
       *source = g_reading.payload_source;
-      return kPayloadOk;
+      return PayloadStatus::kOk;
     }
     if (!g_reading.ask_for_disk) {
       g_reading.volume_missing = true;
-      return kPayloadMissingVolume;
+      return PayloadStatus::kMissingVolume;
     }
-    if (!g_reading.ask_for_disk(g_reading.volume_number + 1)) return kPayloadGaveUp;
+    if (!g_reading.ask_for_disk(g_reading.volume_number + 1)) return PayloadStatus::kGaveUp;
   }
 }
 
@@ -83,16 +83,16 @@ PayloadStatus SeekPayload(uint32_t offset) {
     g_reading.bytes_left_in_volume = 0;
     void* source = nullptr;
     PayloadStatus status = OpenNextVolume(&source);
-    if (status != kPayloadOk) return status;
+    if (status != PayloadStatus::kOk) return status;
   }
   HANDLE file = static_cast<HANDLE>(g_reading.payload_source);
-  if (!file) return kPayloadMissingVolume;
+  if (!file) return PayloadStatus::kMissingVolume;
   uint32_t target = VolumeFilePosition(g_reading.volume_number, g_reading.payload_start, offset,
                                        g_reading.earlier_volume_bytes);
   uint32_t here = TellFile(file);
   SeekFromStart(file, target);
   g_reading.bytes_left_in_volume += here - target;  // modulo 2^32, as a signed move
-  return kPayloadOk;
+  return PayloadStatus::kOk;
 }
 
 void ClosePayloadSource() {

@@ -61,7 +61,7 @@ void FinishInstallation() {
   // whose end then finishes it too: the action list runs once.
   if (g_install.finished) return;
   g_install.finished = true;
-  if (g_install.error_code != kInstallOk) return;
+  if (g_install.error_code != InstallError::kNone) return;
   // A cancelled installation records the files it already installed, so that the
   // uninstaller can remove them, but makes no shortcuts and no further system changes.
   bool complete = !g_install.cancelled;

@@ -21,7 +21,7 @@ uint16_t Big16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t Big32(const uint8_t* p) { return uint32_t(Big16(p)) << 16 | Big16(p + 2); }
 
 bool ReadAt(ByteSource& file, uint32_t position, void* buffer, uint32_t count) {
-  return file.Seek(position) && file.Read(buffer, count) == kFileOk;
+  return file.Seek(position) && file.Read(buffer, count) == FileStatus::kOk;
 }
 
 // Returns: the "name" table's file offset, or false when it is not among the first
@@ -33,7 +33,7 @@ bool FindNameTable(ByteSource& file, uint32_t* offset) {
   if (tables > kMaxDirectoryRecords) tables = kMaxDirectoryRecords;
   for (uint32_t i = 0; i < tables; ++i) {
     uint8_t record[kDirectoryRecordSize];
-    if (file.Read(record, sizeof record) != kFileOk) return false;
+    if (file.Read(record, sizeof record) != FileStatus::kOk) return false;
     if (std::memcmp(record, "name", 4) == 0) {
       *offset = Big32(record + 8);
       return true;

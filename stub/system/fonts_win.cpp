@@ -21,7 +21,7 @@ const char* FontsKeyPath() {
 // Returns: false when the file holds no full name.
 bool FontValueName(const char* path, char name[kFontNameBuffer]) {
   name[0] = '\0';
-  UniqueFile file(OpenFileForMode(path, kOpenRead));
+  UniqueFile file(OpenFileForMode(path, FileMode::kRead));
   if (!file) return false;
   FileSource source(file.get());
   return ReadFontFullName(source, name) != 0 && AppendIfFits(name, kFontNameBuffer, kTrueTypeSuffix);

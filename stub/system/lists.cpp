@@ -26,7 +26,7 @@ bool ResolveTargetFile(const char* name, char out[kDestinationPath]) {
   ForEachEntry([&](ft::FileEntry* entry) {
     if (found || !entry->items[0] || !EqualsIgnoringCase(entry->items[0], name)) return;
     found = true;
-    fits = ResolveDestination(*entry, out) == kDestinationOk;
+    fits = ResolveDestination(*entry, out) == DestinationStatus::kOk;
   });
   if (found) return fits;
   if (ExpandVariables(out, name, kPath) >= kPath) {

@@ -113,9 +113,9 @@ void WritePatch(const char* file, uint32_t offset, const char* text, size_t leng
   if (!GetTempFileNameA(folder, "fp", 0, temporary)) return;
   bool done = false;
   if (CopyFileA(file, temporary, FALSE)) {
-    UniqueFile out(OpenFileForMode(temporary, kOpenReadWrite));
+    UniqueFile out(OpenFileForMode(temporary, FileMode::kReadWrite));
     done = out && SeekFromStart(out.get(), offset) == offset &&
-           WriteToFile(out.get(), text, uint32_t(length)) == kFileOk;
+           WriteToFile(out.get(), text, uint32_t(length)) == FileStatus::kOk;
   }
   if (done) done = MoveFileExA(temporary, file, MOVEFILE_REPLACE_EXISTING);
   if (!done) DeleteFileA(temporary);
@@ -130,7 +130,7 @@ void ApplyPatchEntry(const fl::PatchEntry& entry, HeapBlock<char>* text,
   if (!Expand(text, entry.text, &length) || length == 0) return;
   uint32_t offset = entry.offset;
   {
-    UniqueFile target(OpenFileForMode(file, kOpenReadWrite));
+    UniqueFile target(OpenFileForMode(file, FileMode::kReadWrite));
     if (!target) return;
     DWORD high = 0;
     DWORD size = GetFileSize(target.get(), &high);

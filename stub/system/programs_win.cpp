@@ -83,7 +83,7 @@ void HandleEntry(const ft::FileEntry& entry) {
     return;
   }
   char path[kDestinationPath];
-  if (ResolveDestination(entry, path) != kDestinationOk) return;
+  if (ResolveDestination(entry, path) != DestinationStatus::kOk) return;
   LogLine(view ? "opened" : "started", path);
   if (view) {
     ViewEntry(path);

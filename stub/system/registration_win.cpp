@@ -40,7 +40,7 @@ void RegisterAtRestart(const char* path) {
 
 void RegisterEntry(const ft::FileEntry& entry) {
   char path[kDestinationPath];
-  if (ResolveDestination(entry, path) != kDestinationOk) return;
+  if (ResolveDestination(entry, path) != DestinationStatus::kOk) return;
   switch (RegistrationKindOf(path)) {
     case RegistrationKind::kRegFile:
       StartTool("regedit -s", path);
@@ -52,10 +52,10 @@ void RegisterEntry(const ft::FileEntry& entry) {
       break;
   }
   InstallResult result = EntryResult(entry);
-  if (result == kResultUpdated || result == kResultInstalled) {
+  if (result == InstallResult::kUpdated || result == InstallResult::kInstalled) {
     CallSelfRegistration(path, true);
     LogLine("registered", path);
-  } else if (result == kResultAtRestart) {
+  } else if (result == InstallResult::kAtRestart) {
     RegisterAtRestart(path);
     LogLine("registered at the restart", path);
   }

@@ -132,7 +132,7 @@ void GroupShortcut(GroupPass& pass, const ft::FileEntry& entry, const char* targ
   uint8_t record[log::MaxShortcutRecordSize(kDestinationPath)];
   size_t n = log::WriteShortcutRecord(record, sizeof record, GroupDepth(name, length), folder,
                                       BaseName(link_path));
-  if (n && WriteToFile(pass.log, record, uint32_t(n)) == kFileOk) ++pass.count;
+  if (n && WriteToFile(pass.log, record, uint32_t(n)) == FileStatus::kOk) ++pass.count;
 }
 
 void EntryGroupShortcuts(GroupPass& pass, const ft::FileEntry& entry,
@@ -147,7 +147,7 @@ void EntryGroupShortcuts(GroupPass& pass, const ft::FileEntry& entry,
   char icon[kDestinationPath];
   char target[kDestinationPath];
   if (!IconPath(icon, sizeof icon, install_folder, entry.items[4])) return;
-  if (ResolveDestination(entry, target) != kDestinationOk) return;
+  if (ResolveDestination(entry, target) != DestinationStatus::kOk) return;
   GroupList groups(entry.items[1]);
   const char* name;
   size_t length;
@@ -165,7 +165,7 @@ void CreateDesktopShortcut(const ft::FileEntry& entry) {
   char desktop[MAX_PATH];
   InstallFolderWithBackslash(install_folder);
   if (!IconPath(icon, sizeof icon, install_folder, entry.items[7])) return;
-  if (ResolveDestination(entry, target) != kDestinationOk) return;
+  if (ResolveDestination(entry, target) != DestinationStatus::kOk) return;
   bool all_users = g_startup.nt && (entry.flags & ft::kDesktopShortcutAllUsers);
   if (!ShellFolder(all_users ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY, desktop)) return;
   char link_path[kDestinationPath];

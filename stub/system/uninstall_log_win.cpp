@@ -65,7 +65,7 @@ uint32_t FileListHeaderPosition(HANDLE file, uint32_t end) {
   if (end >= format::kRecordHeaderSize) {
     uint8_t last[format::kRecordHeaderSize];
     SeekFromStart(file, end - format::kRecordHeaderSize);
-    if (ReadFromFile(file, last, sizeof last) == kFileOk &&
+    if (ReadFromFile(file, last, sizeof last) == FileStatus::kOk &&
         format::ParseRecordHeader(last).type == format::kEndRecord) {
       return end - format::kRecordHeaderSize;
     }
@@ -87,11 +87,12 @@ bool DesktopFolder(uint32_t entry_flags, char* out) {
 
 void LogEntry(LogWriter& writer, const ft::FileEntry& entry) {
   char destination[kDestinationPath];
-  if (ResolveDestination(entry, destination) != kDestinationOk) return;
+  if (ResolveDestination(entry, destination) != DestinationStatus::kOk) return;
   InstallResult result = EntryResult(entry);
   if (entry.flags & ft::kFolderEntry) {
     writer.FileRecord(destination, 0);
-  } else if ((result == kResultUpdated || result == kResultInstalled || result == kResultAtRestart) &&
+  } else if ((result == InstallResult::kUpdated || result == InstallResult::kInstalled ||
+              result == InstallResult::kAtRestart) &&
              !(entry.flags & ft::kNotLogged)) {
     writer.FileRecord(destination, log::FileRecordFlags(entry.flags, entry.destination));
   }
@@ -143,7 +144,7 @@ void WriteUninstallEntry() {
 }
 
 void AppendUninstallLog(bool with_shortcuts) {
-  UniqueFile file(OpenFileForMode(g_install.uninstaller_path, kOpenReadWrite));
+  UniqueFile file(OpenFileForMode(g_install.uninstaller_path, FileMode::kReadWrite));
   if (!file) {
     if (with_shortcuts) CreateGroupShortcuts(nullptr);
     WriteUninstallEntry();

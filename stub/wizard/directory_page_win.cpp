@@ -104,8 +104,8 @@ void ShowPageTexts(HWND page) {
 bool CheckFolder(HWND page) {
   ReadFolderField(page);
   InstallError folder = ValidateInstallFolder();
-  if (folder != kInstallOk) {
-    if (folder != kInstallDeclined) {
+  if (folder != InstallError::kNone) {
+    if (folder != InstallError::kDeclined) {
       ShowMessage(MessageText(vt::kGroupGeneral, uint32_t(folder)), MB_ICONINFORMATION);
     }
     return false;

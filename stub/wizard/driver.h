@@ -16,7 +16,7 @@ inline constexpr uint32_t kExitWithoutAsking = 0x100;
 inline constexpr uint32_t kAllButtons = kBackEnabled | kNextEnabled | kExitEnabled;
 
 // Shows the page of the current page kind with `procedure` until it has a result.
-// Returns: the page result; kPageExit when the page cannot be created.
+// Returns: the page result; kExit when the page cannot be created.
 PageResult ShowPage(DLGPROC procedure);
 
 // The banner and side panes dressed for page kind `kind` (brushes, banner controls,

@@ -82,15 +82,15 @@ void DressSide(const PageLayoutView& layout) {
 
 // The loop of one page. Returns: when the page has a result.
 void RunPage() {
-  while (g_wizard.page_result == kPageNone) {
+  while (g_wizard.page_result == PageResult::kNone) {
     PumpMessages();
-    if (g_wizard.page_result != kPageNone) return;
+    if (g_wizard.page_result != PageResult::kNone) return;
     if (g_install.in_progress) {
       if (!InstallStep()) {
         FinishInstallation();
         // Cancel answered Yes while the step was decoding has already ended the page
         // with Exit: the wizard ends there, without the End page.
-        if (!PreviewMode() && g_wizard.page_result == kPageNone) GoToPage(vt::kPageEnd);
+        if (!PreviewMode() && g_wizard.page_result == PageResult::kNone) GoToPage(vt::kPageEnd);
       }
     } else {
       WaitMessage();  // nothing to do until the next message
@@ -101,7 +101,7 @@ void RunPage() {
 bool EndPageInstallsFirst(uint8_t next_kind) {
   return next_kind == vt::kPageEnd && g_wizard.current_page_kind != vt::kPageInstalling &&
          (VariantU32(vt::kVariantFlags2) & vt::kInstallBeforeEnd) &&
-         g_install.error_code == kInstallOk;
+         g_install.error_code == InstallError::kNone;
 }
 
 }  // namespace
@@ -118,9 +118,9 @@ void DressPanes(int kind) {
 
 PageResult ShowPage(DLGPROC procedure) {
   DressPanes(g_wizard.current_page_kind);
-  g_wizard.page_result = kPageNone;
+  g_wizard.page_result = PageResult::kNone;
   HWND page = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(kDialogChild), Frame(), procedure, 0);
-  if (!page) return kPageExit;
+  if (!page) return PageResult::kExit;
   RunPage();
   DestroyWindow(page);
   g_wizard.page_window = nullptr;
@@ -134,13 +134,13 @@ void RunPageSequence() {
     g_wizard.current_page_kind = kind;
     PageResult result = ShowPage(PageProcedureOf(kind));
     if (PreviewMode()) return;
-    if (result == kPageNext) {
+    if (result == PageResult::kNext) {
       uint8_t next = SequenceByte(++g_wizard.position);
       if (next == vt::kPageSequenceEnd) break;
       if (EndPageInstallsFirst(next)) RunSilentInstall();
-    } else if (result == kPageExit) {
+    } else if (result == PageResult::kExit) {
       break;
-    } else if (result == kPageBack && g_wizard.position > 0) {
+    } else if (result == PageResult::kBack && g_wizard.position > 0) {
       --g_wizard.position;
     }
   }
@@ -153,7 +153,7 @@ void GoToPage(int kind) {
     if (at == vt::kPageSequenceEnd) return;
     if (at == kind) {
       g_wizard.position = i - 1;
-      g_wizard.page_result = kPageNext;
+      g_wizard.page_result = PageResult::kNext;
       return;
     }
   }
@@ -223,13 +223,13 @@ INT_PTR ButtonCommand(HWND bar, WPARAM w, LPARAM l) {
   HWND page = static_cast<HWND>(g_wizard.page_proc_window);
   if (page && SendMessageA(page, WM_COMMAND, w, l) != 0) return TRUE;
   switch (LOWORD(w)) {
-    case kNextButton: g_wizard.page_result = kPageNext; break;
-    case kBackButton: g_wizard.page_result = kPageBack; break;
+    case kNextButton: g_wizard.page_result = PageResult::kNext; break;
+    case kBackButton: g_wizard.page_result = PageResult::kBack; break;
     case kExitButton:
       if (g_wizard.button_mask & kExitWithoutAsking) {
-        g_wizard.page_result = kPageExit;
+        g_wizard.page_result = PageResult::kExit;
       } else if (Confirm(msg::kQuitQuestion, msg::kQuitInformation)) {
-        g_wizard.page_result = kPageExit;
+        g_wizard.page_result = PageResult::kExit;
         g_wizard.aborted = true;
       }
       break;

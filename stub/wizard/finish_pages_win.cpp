@@ -64,7 +64,7 @@ void SetUpInstallingPage(HWND page) {
   if (g_package.preview_mode) return;
   g_install.downloads_done = ShowInstallTexts;
   if (!PrepareInstall()) {
-    g_wizard.page_result = kPageNext;  // the End page shows why
+    g_wizard.page_result = PageResult::kNext;  // the End page shows why
   } else if (g_install.downloads_pending) {
     ShowInstallingTexts(4, 5);
   }
@@ -73,7 +73,7 @@ void SetUpInstallingPage(HWND page) {
 // Cancel while installing: MessageId 7.13, and on Yes the installation stops mid-file.
 INT_PTR CancelInstallation(HWND page) {
   if (Confirm(msg::kCancelQuestion, msg::kQuitInformation)) {
-    g_wizard.page_result = kPageExit;
+    g_wizard.page_result = PageResult::kExit;
     StopInstall();
     FinishInstallation();  // records what was installed, for the uninstaller
     g_wizard.aborted = true;
@@ -144,7 +144,7 @@ void ShowFailure(HWND page) {
   }
   ShowWindow(GetDlgItem(page, kText1), SW_HIDE);
   ShowWindow(last, SW_HIDE);
-  if (g_install.error_code == kInstallGaveUp) {
+  if (g_install.error_code == InstallError::kGaveUp) {
     RenderMarkup(text, MessageText(msg::kQuitInformation));
   } else {
     char reason[kReasonBuffer] = {}, whole[kReasonBuffer];
@@ -164,7 +164,7 @@ void SetUpEndPage(HWND page) {
     CheckDlgButton(page, kLaunchBox, g_startup.switches.launch_choice ? BST_CHECKED : BST_UNCHECKED);
     ShowWindow(launch, SW_HIDE);
   }
-  if (g_install.error_code == kInstallOk) {
+  if (g_install.error_code == InstallError::kNone) {
     ShowSuccess(page);
   } else {
     ShowFailure(page);
@@ -190,10 +190,9 @@ INT_PTR CALLBACK RestartPromptProc(HWND dialog, UINT message, WPARAM w, LPARAM l
 
 }  // namespace
 
-void FormatErrorMessage(char* out, size_t capacity, int code) {
-  if (code != kInstallSystemError) {
-    FormatMessageText(out, capacity, MessageText(vt::kGroupGeneral, uint32_t(code)),
-                      g_install.error_detail);
+void FormatErrorMessage(char* out, size_t capacity, InstallError code) {
+  if (code != InstallError::kSystemError) {
+    FormatMessageText(out, capacity, MessageText(ErrorMessage(code)), g_install.error_detail);
     return;
   }
   const char* parts[] = {g_install.error_detail, ": "};
@@ -229,7 +228,7 @@ INT_PTR CALLBACK InstallingPageProc(HWND page, UINT message, WPARAM w, LPARAM l)
 INT_PTR CALLBACK EndPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_INITDIALOG) {
     if (MessageText(vt::kPageEnd, 9)[0] != '\0') g_install.restart_needed = true;
-    if (g_install.error_code != kInstallOk) g_install.restart_needed = false;
+    if (g_install.error_code != InstallError::kNone) g_install.restart_needed = false;
     CommonPageProc(page, message, w, l);
     SetUpPage(page, kExitEnabled | kExitWithoutAsking);
     SetUpEndPage(page);
@@ -239,7 +238,7 @@ INT_PTR CALLBACK EndPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
     switch (LOWORD(w)) {
       case kNextButton:
       case kExitButton:
-        g_wizard.page_result = kPageExit;
+        g_wizard.page_result = PageResult::kExit;
         return ClaimCommand(page);
       case kViewButton:
         RunProgramEntries(kEventLaunch, kViewEntriesOnly, false);

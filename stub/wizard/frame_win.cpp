@@ -55,7 +55,7 @@ void CloseCommand() {
   if (g_wizard.button_bar) {
     PostMessageA(static_cast<HWND>(g_wizard.button_bar), WM_COMMAND, IDCANCEL, 0);
   } else {
-    g_wizard.page_result = kPageExit;
+    g_wizard.page_result = PageResult::kExit;
   }
 }
 
@@ -185,7 +185,7 @@ INT_PTR CALLBACK FrameProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
           SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
           return TRUE;
         }
-        g_wizard.page_result = kPageExit;
+        g_wizard.page_result = PageResult::kExit;
       }
       break;
     case WM_NCDESTROY:

@@ -68,7 +68,7 @@ bool OfferToDialogs(MSG* message) {
 
 bool TakeWizardMessage(MSG* message) { return PressForEnter(message) || OfferToDialogs(message); }
 
-void EndPageOnQuit() { g_wizard.page_result = kPageExit; }
+void EndPageOnQuit() { g_wizard.page_result = PageResult::kExit; }
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+#include "common/state.h"
+
 namespace ferry::stub {
 
 // Registers the main window class "OrlenClass". Returns: false when that fails.
@@ -16,10 +18,10 @@ bool WizardAborted();
 // The restart prompt (dialog 131), modal, owned by `owner` (an HWND or none).
 // Returns: IDOK when the user chose to restart.
 int ShowRestartPrompt(void* owner);
-// The reason of a failure as the End page shows it: MessageId 7.code with the error
-// detail, or for code 1000 the detail, ": " and the system's own text for the system
-// error.
-void FormatErrorMessage(char* out, size_t capacity, int code);
+// The reason of a failure as the End page shows it: the error's message (ErrorMessage)
+// with the error detail, or for kSystemError the detail, ": " and the system's own text
+// for the system error.
+void FormatErrorMessage(char* out, size_t capacity, InstallError code);
 // Frees what the markup renderer keeps between calls: the link table (wizard/markup.h).
 // Called at teardown; harmless when nothing is kept.
 void FreeMarkupFonts();

@@ -16,7 +16,7 @@ class BytesInput final : public StoredInput {
     size_t n = std::min<size_t>(count, size_ - position_);
     if (n) std::memcpy(buffer, data_ + position_, n);
     position_ += n;
-    return n == count ? kFileOk : kFileReadFailed;
+    return n == count ? FileStatus::kOk : FileStatus::kReadFailed;
   }
 
  private:

@@ -19,7 +19,7 @@ class BoundedOutput final : public DecodedOutput {
  public:
   FileStatus Write(const uint8_t*, uint32_t count) override {
     written_ += count;
-    return written_ > (8u << 20) ? kFileWriteShort : kFileOk;
+    return written_ > (8u << 20) ? FileStatus::kWriteShort : FileStatus::kOk;
   }
 
  private:

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadOptions options;
   options.screen_width = 1024;
   options.screen_height = 768;
-  if (LoadFromSource(source, options) != kLoadFailed) {
+  if (LoadFromSource(source, options) != LoadOutcome::kFailed) {
     for (int v = 0; v < g_package.variant_count; ++v) ReadVariant(v);
     ReadPictures();
   }

@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BytesInput in(data + 2, size - 2);
   uint32_t budget = uint32_t(size - 2);
   PatchBlock commands, literals;
-  if (ReadPatchBlock(in, &budget, patch::MaxCommandBytes(file_size), &commands) == kPatchBlockOk &&
-      ReadPatchBlock(in, &budget, file_size, &literals) == kPatchBlockOk) {
+  if (ReadPatchBlock(in, &budget, patch::MaxCommandBytes(file_size), &commands) ==
+          PatchBlockStatus::kOk &&
+      ReadPatchBlock(in, &budget, file_size, &literals) == PatchBlockStatus::kOk) {
     std::vector<uint8_t> output(patch::kOutputBufferSize), read(patch::kReadBufferSize);
     patch::PatchInput input{commands.bytes, commands.length, literals.bytes, literals.length,
                             output.data(), read.data()};

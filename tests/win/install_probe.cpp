@@ -86,7 +86,7 @@ int Cancel(const char* setup, int after_steps) {
     if (++steps == after_steps) PostMessageA(window, WM_APP, 0, 0);
   }
   std::printf("steps=%d\nerror=%d\ncancelled=%d\nin_progress=%d\nsource_open=%d\n", steps,
-              stub::g_install.error_code, stub::g_install.cancelled ? 1 : 0,
+              int(stub::g_install.error_code), stub::g_install.cancelled ? 1 : 0,
               stub::g_install.in_progress ? 1 : 0, stub::g_reading.payload_source ? 1 : 0);
   char folder[stub::kPath];
   stub::CopyText(folder, sizeof folder, stub::g_current.install_folder);
@@ -107,7 +107,7 @@ int Install(const char* setup) {
       break;
     }
   }
-  std::printf("error=%d\nsystem_error=%lu\ndetail=%s\n", stub::g_install.error_code,
+  std::printf("error=%d\nsystem_error=%lu\ndetail=%s\n", int(stub::g_install.error_code),
               static_cast<unsigned long>(stub::g_install.system_error),
               stub::g_install.error_detail);
   stub::FreePackage();

@@ -81,7 +81,8 @@ void LoadLayout() {
   Put32(g_header, sh::kMinSize + pl::kBannerControls, pl::kHeaderSize);
   stub::g_package.setup_header = stub::Record{g_header.data(), uint32_t(g_header.size())};
   bool silent = false;
-  if (stub::PrepareSetupHeader(&stub::g_package.setup_header, false, &silent) != 0) {
+  if (stub::PrepareSetupHeader(&stub::g_package.setup_header, false, &silent) !=
+      stub::RecordStatus::kOk) {
     std::printf("error=layout not accepted\n");
   }
   stub::g_wizard.current_page_kind = kPageKind;

@@ -78,7 +78,7 @@ int Expand(int argc, char** argv) {
 }
 
 int MakeFolders(const char* path) {
-  std::printf("result=%d\n", stub::CreateFolderPath(path));
+  std::printf("result=%d\n", int(stub::CreateFolderPath(path)));
   return 0;
 }
 
@@ -96,7 +96,7 @@ int Destinations(const char* install_folder) {
     entry.items[0] = "sub\\probe.dat";
     entry.items[9] = "#Windows#\\Custom";
     char destination[stub::kDestinationPath];
-    int status = stub::ResolveDestination(entry, destination);
+    int status = int(stub::ResolveDestination(entry, destination));
     std::printf("code%u=%s\nstatus%u=%d\n", code, destination, code, status);
   }
   char windows[MAX_PATH] = {}, system[MAX_PATH] = {}, temp[MAX_PATH] = {};
@@ -143,7 +143,8 @@ int Variants() {
   std::vector<uint8_t> header(ferry::format::setup_header::kMinSize, 0);
   stub::g_package.setup_header = stub::Record{header.data(), uint32_t(header.size())};
   bool silent = false;
-  if (stub::PrepareSetupHeader(&stub::g_package.setup_header, false, &silent) != stub::kRecordOk) {
+  if (stub::PrepareSetupHeader(&stub::g_package.setup_header, false, &silent) !=
+      stub::RecordStatus::kOk) {
     std::printf("error=setup header\n");
     return 1;
   }
@@ -152,10 +153,10 @@ int Variants() {
   second.default_folder = "C:\\Second";
   std::vector<uint8_t> tables[] = {VariantTable(first), VariantTable(second)};
   for (int i = 0; i < 2; ++i) {
-    int status = stub::OpenVariantSlot(&stub::g_package.slots[i],
+    stub::RecordStatus status = stub::OpenVariantSlot(&stub::g_package.slots[i],
                                        stub::Record{tables[i].data(), uint32_t(tables[i].size())});
-    if (status != stub::kRecordOk) {
-      std::printf("error=slot %d status %d\n", i, status);
+    if (status != stub::RecordStatus::kOk) {
+      std::printf("error=slot %d status %d\n", i, int(status));
       return 1;
     }
     stub::ComputeDefaultFolder(&stub::g_package.slots[i]);

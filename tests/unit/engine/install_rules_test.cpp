@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "builder/texts.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
 #include "common/text.h"
@@ -31,13 +32,48 @@ TEST(InstallProgress, EndPercentagesOfEachStep) {
 
 TEST(InstallError, DetailIsCutToThePathBuffer) {
   std::string long_path(400, 'x');
-  EXPECT_EQ(SetInstallError(kInstallCorrupt, long_path.c_str()), kInstallCorrupt);
-  EXPECT_EQ(g_install.error_code, 18);
+  EXPECT_EQ(SetInstallError(InstallError::kCorrupt, long_path.c_str()), InstallError::kCorrupt);
+  EXPECT_EQ(g_install.error_code, InstallError::kCorrupt);
   EXPECT_EQ(std::strlen(g_install.error_detail), kPath - 1);
   EXPECT_EQ(SetErrorDetail("C:\\a"), 5u);
   EXPECT_STREQ(g_install.error_detail, "C:\\a");
-  SetInstallError(kInstallOk, nullptr);
+  SetInstallError(InstallError::kNone, nullptr);
   EXPECT_STREQ(g_install.error_detail, "");
+}
+
+// Each error is reported by the message that names it, read here as the builder's
+// default text; the user's own answer and the system's error have no message.
+TEST(InstallError, EachErrorIsReportedByTheMessageThatNamesIt) {
+  const std::vector<std::string> general = ferry::builder::DefaultMessages(7, "P");
+  const struct {
+    InstallError error;
+    const char* text;
+  } cases[] = {
+      {InstallError::kInvalidFolder, "Invalid directory."},
+      {InstallError::kFileInUse, "Cannot install the following file because it's in use:\n\n%s."},
+      {InstallError::kDiskSpace, "There is not enough disk space in the target directory. "
+                                 "Do you want to try anyway?"},
+      {InstallError::kOutOfMemory, "Out of memory!"},
+      {InstallError::kGaveUp, "The Install wizard did not complete the installation successfully."},
+      {InstallError::kCannotOpen, "Cannot open the following file:\n%s"},
+      {InstallError::kCannotCreate, "Cannot create the following file:\n%s"},
+      {InstallError::kCorrupt, "File corrupt or unreadable:\n%s"},
+      {InstallError::kWriteFailed, "Cannot write to the following file:\n%s"},
+      {InstallError::kDiskFull, "Disk full!"},
+      {InstallError::kDataError, "CRC error - cannot install the following file:\n%s"},
+      {InstallError::kInvalidData, "This file contains invalid data."},
+      {InstallError::kRequiredFile, "Cannot install this program, a required file is missing."},
+  };
+  for (const auto& c : cases) {
+    MessageId message = ErrorMessage(c.error);
+    ASSERT_EQ(message.group, 7u) << c.text;
+    ASSERT_LT(message.index, general.size()) << c.text;
+    EXPECT_EQ(general[message.index], c.text);
+  }
+  for (InstallError unworded :
+       {InstallError::kNone, InstallError::kDeclined, InstallError::kSystemError}) {
+    EXPECT_EQ(ErrorMessage(unworded).index, msg::kNone.index) << int(unworded);
+  }
 }
 
 TEST(InstallSystems, EntryMaskAgainstOsClass) {

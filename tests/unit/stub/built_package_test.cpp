@@ -50,10 +50,10 @@ class SpanInput final : public StoredInput {
  public:
   SpanInput(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
   FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
-    if (count > size_ - at_) return kFileReadFailed;
+    if (count > size_ - at_) return FileStatus::kReadFailed;
     std::memcpy(buffer, bytes_ + at_, count);
     at_ += count;
-    return kFileOk;
+    return FileStatus::kOk;
   }
 
  private:
@@ -66,7 +66,7 @@ class CollectOutput final : public DecodedOutput {
  public:
   FileStatus Write(const uint8_t* bytes, uint32_t count) override {
     data.insert(data.end(), bytes, bytes + count);
-    return kFileOk;
+    return FileStatus::kOk;
   }
   Bytes data;
 };
@@ -102,7 +102,7 @@ class BuiltPackage : public ::testing::Test {
     FreePackage();
     g_package = LoadedPackage{};
     MemorySource source(installer);
-    EXPECT_EQ(LoadFromSource(source, LoadOptions{}), kLoadComplete);
+    EXPECT_EQ(LoadFromSource(source, LoadOptions{}), LoadOutcome::kComplete);
     ComputeDefaultFolders();  // as the start-up does after the load
     std::vector<ft::FileEntry> entries;
     bool inside = ForEachEntry([&](ft::FileEntry* e) { entries.push_back(*e); });
@@ -119,7 +119,7 @@ class BuiltPackage : public ::testing::Test {
     SpanInput input(installer.data() + at, e.stored_size);
     CollectOutput output;
     uint32_t decoded = 0, checksum = 0;
-    EXPECT_EQ(DecodeItem(input, e.stored_size, output, &decoded, &checksum), kDecodeOk);
+    EXPECT_EQ(DecodeItem(input, e.stored_size, output, &decoded, &checksum), DecodeStatus::kOk);
     EXPECT_EQ(decoded, e.file_size);
     EXPECT_EQ(checksum, e.checksum);
     return output.data;
@@ -290,9 +290,9 @@ systems = ["win2000"]
 
   // What the installer makes of them: where the files go, and the update decision.
   char destination[kDestinationPath];
-  EXPECT_EQ(ResolveDestination(e[0], destination), kDestinationOk);
+  EXPECT_EQ(ResolveDestination(e[0], destination), DestinationStatus::kOk);
   EXPECT_STREQ(destination, "C:\\WINDOWS\\Quill Tools\\tool.dll");
-  EXPECT_EQ(ResolveDestination(e[1], destination), kDestinationOk);
+  EXPECT_EQ(ResolveDestination(e[1], destination), DestinationStatus::kOk);
   EXPECT_STREQ(destination, "C:\\Program Files\\Quillmere\\bin\\quill.exe");
 
   struct NoQuestions final : VersionQuestions {
@@ -366,8 +366,9 @@ Bytes ApplyWithInstallerCode(const uint8_t* patch, const ft::FileEntry& e, const
   SpanInput input(patch, e.stored_size);
   uint32_t budget = e.stored_size;
   PatchBlock commands, data;
-  EXPECT_EQ(ReadPatchBlock(input, &budget, format::patch::MaxCommandBytes(e.file_size), &commands), kPatchBlockOk);
-  EXPECT_EQ(ReadPatchBlock(input, &budget, e.file_size, &data), kPatchBlockOk);
+  EXPECT_EQ(ReadPatchBlock(input, &budget, format::patch::MaxCommandBytes(e.file_size), &commands),
+            PatchBlockStatus::kOk);
+  EXPECT_EQ(ReadPatchBlock(input, &budget, e.file_size, &data), PatchBlockStatus::kOk);
   EXPECT_EQ(budget, 0u) << "the blocks fill the stored size exactly";
   Bytes output(format::patch::kOutputBufferSize), read(format::patch::kReadBufferSize);
   format::patch::PatchInput in{commands.bytes, commands.length, data.bytes, data.length,
@@ -449,8 +450,9 @@ source = "v2"
   SpanInput cut(installer.data() + g_package.payload_start + app.payload_offset, app.stored_size);
   uint32_t budget = app.stored_size - 1;
   PatchBlock commands, data;
-  EXPECT_EQ(ReadPatchBlock(cut, &budget, format::patch::MaxCommandBytes(app.file_size), &commands), kPatchBlockOk);
-  EXPECT_EQ(ReadPatchBlock(cut, &budget, app.file_size, &data), kPatchBlockInvalid);
+  EXPECT_EQ(ReadPatchBlock(cut, &budget, format::patch::MaxCommandBytes(app.file_size), &commands),
+            PatchBlockStatus::kOk);
+  EXPECT_EQ(ReadPatchBlock(cut, &budget, app.file_size, &data), PatchBlockStatus::kInvalid);
   EXPECT_EQ(data.bytes, nullptr);
   Free(&commands.bytes);
   // A base reference outside the Package, to the patch itself or to another Variant's
@@ -542,7 +544,7 @@ patch-base = { variant = "1.0", name = "app.dll" }
   EXPECT_LT(app.stored_size, 2000u) << "stored as a patch, not whole";
   SpanInput input(base_part->data(), base_part->size());
   CollectOutput decoded;
-  ASSERT_EQ(DecodeItem(input, base.stored_size, decoded, nullptr, nullptr), kDecodeOk);
+  ASSERT_EQ(DecodeItem(input, base.stored_size, decoded, nullptr, nullptr), DecodeStatus::kOk);
   EXPECT_EQ(decoded.data, v1);
   format::patch::PatchResult result;
   EXPECT_EQ(ApplyWithInstallerCode(app_part->data(), app, v1, &result), v2);

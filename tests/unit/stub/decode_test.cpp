@@ -52,10 +52,12 @@ class VectorInput final : public StoredInput {
   explicit VectorInput(Bytes bytes) : bytes_(std::move(bytes)) {}
   FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
     largest_request = std::max(largest_request, count);
-    if (position_ + count > bytes_.size() || position_ + count > fail_at) return kFileReadFailed;
+    if (position_ + count > bytes_.size() || position_ + count > fail_at) {
+      return FileStatus::kReadFailed;
+    }
     std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;
-    return kFileOk;
+    return FileStatus::kOk;
   }
   size_t position() const { return position_; }
   size_t fail_at = SIZE_MAX;
@@ -70,12 +72,12 @@ class VectorOutput final : public DecodedOutput {
  public:
   FileStatus Write(const uint8_t* bytes, uint32_t count) override {
     largest_write = std::max(largest_write, count);
-    if (status != kFileOk) return status;
+    if (status != FileStatus::kOk) return status;
     data.insert(data.end(), bytes, bytes + count);
-    return kFileOk;
+    return FileStatus::kOk;
   }
   Bytes data;
-  FileStatus status = kFileOk;
+  FileStatus status = FileStatus::kOk;
   uint32_t largest_write = 0;
 };
 
@@ -100,7 +102,7 @@ TEST_P(DecodeRoundTrip, FileAndMemoryGiveTheOriginalBytes) {
   VectorInput in(item);
   VectorOutput out;
   uint32_t size = 99, checksum = 99;
-  ASSERT_EQ(DecodeItem(in, uint32_t(item.size()), out, &size, &checksum), kDecodeOk);
+  ASSERT_EQ(DecodeItem(in, uint32_t(item.size()), out, &size, &checksum), DecodeStatus::kOk);
   EXPECT_EQ(out.data, data);
   EXPECT_EQ(size, data.size());
   EXPECT_EQ(checksum, format::PayloadChecksum(data.data(), data.size(), 0));
@@ -111,7 +113,7 @@ TEST_P(DecodeRoundTrip, FileAndMemoryGiveTheOriginalBytes) {
   VectorInput again(item);
   Bytes block(data.size() + 1, 0xEE);
   ASSERT_EQ(DecodeItemToMemory(again, block.data(), uint32_t(data.size()), uint32_t(item.size())),
-            kDecodeOk);
+            DecodeStatus::kOk);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), block.begin()));
   EXPECT_EQ(block.back(), 0xEE);  // nothing written past the decoded size
 }
@@ -132,7 +134,7 @@ TEST(Decode, MethodByteOnlyDecodesToNothing) {
     VectorInput in(Bytes{method});
     VectorOutput out;
     uint32_t size = 5, checksum = 5;
-    EXPECT_EQ(DecodeItem(in, 1, out, &size, &checksum), kDecodeOk) << int(method);
+    EXPECT_EQ(DecodeItem(in, 1, out, &size, &checksum), DecodeStatus::kOk) << int(method);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(checksum, 0u);
     EXPECT_TRUE(out.data.empty());
@@ -166,11 +168,12 @@ TEST(Decode, InvalidItemsAreDataErrors) {
   for (const Case& c : cases) {
     VectorInput in(c.item);
     VectorOutput out;
-    EXPECT_EQ(DecodeItem(in, c.stored_size, out, nullptr, nullptr), kDecodeDataError) << c.name;
+    EXPECT_EQ(DecodeItem(in, c.stored_size, out, nullptr, nullptr), DecodeStatus::kDataError)
+        << c.name;
     VectorInput again(c.item);
     Bytes block(60000);
     EXPECT_EQ(DecodeItemToMemory(again, block.data(), uint32_t(block.size()), c.stored_size),
-              kDecodeDataError)
+              DecodeStatus::kDataError)
         << c.name;
   }
 }
@@ -184,7 +187,8 @@ TEST(Decode, StreamThatEndsBeforeItsStoredSizeStopsThere) {
     VectorInput in(item);
     VectorOutput out;
     uint32_t size = 0;
-    EXPECT_EQ(DecodeItem(in, uint32_t(item.size()), out, &size, nullptr), kDecodeOk) << int(method);
+    EXPECT_EQ(DecodeItem(in, uint32_t(item.size()), out, &size, nullptr), DecodeStatus::kOk)
+        << int(method);
     EXPECT_EQ(out.data, data);
     EXPECT_LT(in.position(), exact + kDecodeInputChunk);  // no further chunks were read
   }
@@ -198,14 +202,14 @@ TEST(Decode, MemoryBlockBoundsTheOutput) {
     Bytes small(data.size() - 1 + 16, 0xEE);
     VectorInput in(item);
     EXPECT_EQ(DecodeItemToMemory(in, small.data(), uint32_t(data.size() - 1), uint32_t(item.size())),
-              kDecodeDataError)
+              DecodeStatus::kDataError)
         << int(method);
     EXPECT_TRUE(std::all_of(small.end() - 16, small.end(), [](uint8_t b) { return b == 0xEE; }));
     // Fewer than announced: fine; the rest of the block stays as it was.
     Bytes large(data.size() + 100, 0xEE);
     VectorInput again(item);
     EXPECT_EQ(DecodeItemToMemory(again, large.data(), uint32_t(large.size()), uint32_t(item.size())),
-              kDecodeOk);
+              DecodeStatus::kOk);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), large.begin()));
     EXPECT_EQ(large.back(), 0xEE);
   }
@@ -217,24 +221,26 @@ TEST(Decode, ReadAndWriteFailures) {
     VectorInput method_fails(item);
     method_fails.fail_at = 0;
     VectorOutput out;
-    EXPECT_EQ(DecodeItem(method_fails, uint32_t(item.size()), out, nullptr, nullptr), kDecodeDataError);
+    EXPECT_EQ(DecodeItem(method_fails, uint32_t(item.size()), out, nullptr, nullptr),
+              DecodeStatus::kDataError);
 
     VectorInput chunk_fails(item);
     chunk_fails.fail_at = 20000;
     VectorOutput partial;
     EXPECT_EQ(DecodeItem(chunk_fails, uint32_t(item.size()), partial, nullptr, nullptr),
-              kDecodeReadError);
+              DecodeStatus::kReadError);
     VectorInput memory_fails(item);
     memory_fails.fail_at = 20000;
     Bytes block(60000);
     EXPECT_EQ(DecodeItemToMemory(memory_fails, block.data(), 60000, uint32_t(item.size())),
-              kDecodeReadError);
+              DecodeStatus::kReadError);
 
-    for (FileStatus status : {kFileWriteFailed, kFileWriteShort}) {
+    for (FileStatus status : {FileStatus::kWriteFailed, FileStatus::kWriteShort}) {
       VectorInput in(item);
       VectorOutput refusing;
       refusing.status = status;
-      EXPECT_EQ(DecodeItem(in, uint32_t(item.size()), refusing, nullptr, nullptr), kDecodeWriteError);
+      EXPECT_EQ(DecodeItem(in, uint32_t(item.size()), refusing, nullptr, nullptr),
+                DecodeStatus::kWriteError);
     }
   }
 }

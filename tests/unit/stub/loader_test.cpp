@@ -122,7 +122,7 @@ TEST_F(Loader, LoadsEveryRecordAndLocatesThePayload) {
   p.Plain(fmt::kIniList, Bytes(7, 'I'));
   size_t end = p.End(1000, 1000);
 
-  ASSERT_EQ(Load(p.bytes), kLoadComplete);
+  ASSERT_EQ(Load(p.bytes), LoadOutcome::kComplete);
   EXPECT_TRUE(g_package.loaded);
   EXPECT_EQ(g_package.variant_count, 2);
   EXPECT_STREQ(reinterpret_cast<char*>(g_package.title_text.bytes), "Q");
@@ -152,10 +152,10 @@ TEST_F(Loader, MarkerMustLieInsideTheSearchWindow) {
     p.Settings();
     p.Variant();
     p.End(0, 0);
-    EXPECT_EQ(Load(p.bytes) == kLoadComplete, c.found) << c.marker_at;
+    EXPECT_EQ(Load(p.bytes) == LoadOutcome::kComplete, c.found) << c.marker_at;
   }
-  EXPECT_EQ(Load(Bytes(900, 0)), kLoadFailed);  // shorter than the reserved header
-  EXPECT_EQ(Load(Bytes(300000, 0)), kLoadFailed);
+  EXPECT_EQ(Load(Bytes(900, 0)), LoadOutcome::kFailed);  // shorter than the reserved header
+  EXPECT_EQ(Load(Bytes(300000, 0)), LoadOutcome::kFailed);
 }
 
 TEST_F(Loader, PayloadCompleteness) {
@@ -165,10 +165,10 @@ TEST_F(Loader, PayloadCompleteness) {
     LoadOutcome want;
   };
   const Case cases[] = {
-      {100, 100, false, kLoadComplete},   {100, 150, false, kLoadComplete},
-      {100, 99, false, kLoadIncomplete},  {100, 0, false, kLoadIncomplete},
-      {100, 0, true, kLoadComplete},      {100, 1, true, kLoadIncomplete},
-      {0, 0, false, kLoadComplete},
+      {100, 100, false, LoadOutcome::kComplete},   {100, 150, false, LoadOutcome::kComplete},
+      {100, 99, false, LoadOutcome::kIncomplete},  {100, 0, false, LoadOutcome::kIncomplete},
+      {100, 0, true, LoadOutcome::kComplete},      {100, 1, true, LoadOutcome::kIncomplete},
+      {0, 0, false, LoadOutcome::kComplete},
   };
   for (const Case& c : cases) {
     PackageFile p;
@@ -188,7 +188,7 @@ TEST_F(Loader, PreviewNeedsNoPayloadAndSelectsItsVariant) {
   p.Variant("First");
   p.Variant("Second");
   p.End(5000, 0);
-  ASSERT_EQ(Load(p.bytes), kLoadComplete);
+  ASSERT_EQ(Load(p.bytes), LoadOutcome::kComplete);
   EXPECT_TRUE(g_package.preview_mode);
   EXPECT_EQ(g_package.start_page, 3);
   EXPECT_EQ(g_current.index, 1);
@@ -201,7 +201,7 @@ TEST_F(Loader, ZeroSizeRecordsAreSkipped) {
   p.Plain(fmt::kVariantTable, Bytes{}, 0);  // not a Variant: nothing was read
   p.Variant();
   p.End(0, 0);
-  ASSERT_EQ(Load(p.bytes), kLoadComplete);
+  ASSERT_EQ(Load(p.bytes), LoadOutcome::kComplete);
   EXPECT_FALSE(g_package.title_text.present());
   EXPECT_EQ(g_package.variant_count, 1);
 }
@@ -290,7 +290,7 @@ TEST_F(Loader, MalformedPackagesFail) {
   for (const Case& c : cases) {
     PackageFile p;
     c.build(p);
-    EXPECT_EQ(Load(p.bytes), kLoadFailed) << c.name;
+    EXPECT_EQ(Load(p.bytes), LoadOutcome::kFailed) << c.name;
   }
 }
 
@@ -307,7 +307,7 @@ TEST_F(Loader, RecordSizeThatWrapsTheFilePositionIsRefused) {
     g_package = LoadedPackage{};
     MemorySource source(p.bytes);
     source.reads_left = 1000;
-    EXPECT_EQ(LoadFromSource(source, LoadOptions{}), kLoadFailed) << std::hex << size;
+    EXPECT_EQ(LoadFromSource(source, LoadOptions{}), LoadOutcome::kFailed) << std::hex << size;
     EXPECT_FALSE(source.exhausted) << std::hex << size << ": the walk went round in circles";
   }
 }
@@ -324,9 +324,9 @@ TEST_F(Loader, EveryTruncationFailsCleanly) {
   for (size_t cut = 4096; cut < p.bytes.size(); ++cut) {
     Bytes prefix(p.bytes.begin(), p.bytes.begin() + cut);
     LoadOutcome outcome = Load(prefix);
-    EXPECT_NE(outcome, kLoadComplete) << cut;
+    EXPECT_NE(outcome, LoadOutcome::kComplete) << cut;
   }
-  EXPECT_EQ(Load(p.bytes), kLoadComplete);
+  EXPECT_EQ(Load(p.bytes), LoadOutcome::kComplete);
 }
 
 // The temporary copy of a relaunch is the file up to the payload start, found by
@@ -343,7 +343,7 @@ TEST_F(Loader, PayloadStartOfTheTemporaryCopy) {
   digests.resize(digests.size() + 32, 0xD1);
   p.Plain(fmt::kPartDigests, digests);
   p.End(500, 500);
-  ASSERT_EQ(Load(p.bytes), kLoadComplete);
+  ASSERT_EQ(Load(p.bytes), LoadOutcome::kComplete);
   EXPECT_EQ(g_package.part_digests.size, digests.size());
   uint32_t start = 0;
   MemorySource whole(p.bytes);
@@ -452,17 +452,17 @@ TEST_F(Loader, BackgroundBitmapFollowsTheResolutionList) {
   LoadOptions options;
   options.screen_width = 1280;
   options.screen_height = 1024;
-  ASSERT_EQ(Load(build(true), options), kLoadComplete);
+  ASSERT_EQ(Load(build(true), options), LoadOutcome::kComplete);
   ASSERT_TRUE(g_package.background_bitmap.present());
   EXPECT_EQ(g_package.background_bitmap.bytes[0], 'b');
   EXPECT_TRUE(g_package.side_bitmaps.present());
 
-  ASSERT_EQ(Load(build(false), options), kLoadComplete);
+  ASSERT_EQ(Load(build(false), options), LoadOutcome::kComplete);
   EXPECT_FALSE(g_package.background_bitmap.present());
 
   options.post_restart = true;
   Bytes restart = build(true);
-  ASSERT_EQ(Load(restart, options), kLoadComplete);
+  ASSERT_EQ(Load(restart, options), LoadOutcome::kComplete);
   EXPECT_FALSE(g_package.background_bitmap.present());
   EXPECT_FALSE(g_package.side_bitmaps.present());
 }
@@ -475,7 +475,7 @@ TEST_F(Loader, SilentFlagAndShowWizard) {
     p.End(0, 0);
     LoadOptions options;
     options.show_wizard = show_wizard;
-    ASSERT_EQ(Load(p.bytes, options), kLoadComplete);
+    ASSERT_EQ(Load(p.bytes, options), LoadOutcome::kComplete);
     EXPECT_EQ(g_package.silent_mode, !show_wizard);
     EXPECT_EQ(fmt::LoadU32(g_package.setup_header.bytes) & 0x4000, show_wizard ? 0u : 0x4000u);
   }

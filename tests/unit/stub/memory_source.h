@@ -17,14 +17,14 @@ class MemorySource final : public ByteSource {
   FileStatus Read(void* buffer, uint32_t count) override {
     if (reads_left == 0) {
       exhausted = true;
-      return kFileReadFailed;
+      return FileStatus::kReadFailed;
     }
     --reads_left;
     size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
     size_t n = std::min<size_t>(count, available);
     if (n) std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += uint32_t(n);
-    return n == count ? kFileOk : kFileReadFailed;
+    return n == count ? FileStatus::kOk : FileStatus::kReadFailed;
   }
   uint32_t Tell() override { return position_; }
   bool Seek(uint32_t position) override {

@@ -21,15 +21,15 @@ using testing::VariantTexts;
 
 class VariantsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(testing::LoadSetupHeader(header_), kRecordOk); }
+  void SetUp() override { ASSERT_EQ(testing::LoadSetupHeader(header_), RecordStatus::kOk); }
   void TearDown() override { testing::ResetLoadedState(); }
 
   // Opens the next slot with `table`, as the loader does, and computes its default
   // install folder as the start-up does after the load.
-  int Open(OwnedRecord& table) {
+  RecordStatus Open(OwnedRecord& table) {
     VariantSlot* slot = &g_package.slots[g_package.variant_count];
-    int status = OpenVariantSlot(slot, table.record());
-    if (status == kRecordOk) {
+    RecordStatus status = OpenVariantSlot(slot, table.record());
+    if (status == RecordStatus::kOk) {
       ++g_package.variant_count;
       ComputeDefaultFolder(slot);
     }
@@ -68,7 +68,7 @@ TEST_F(VariantsTest, RejectsMalformedTables) {
     OwnedRecord table = testing::VariantTableRecord();
     c.spoil(table);
     VariantSlot slot;
-    EXPECT_EQ(OpenVariantSlot(&slot, table.record()), kRecordInvalid) << c.what;
+    EXPECT_EQ(OpenVariantSlot(&slot, table.record()), RecordStatus::kInvalid) << c.what;
     EXPECT_EQ(slot.variant_table.bytes, table.bytes.data()) << c.what;  // the slot owns it
     EXPECT_EQ(slot.install_folder, nullptr) << c.what;
   }
@@ -78,7 +78,7 @@ TEST_F(VariantsTest, AcceptsEveryPageKindWithALayoutAndA14PageSequence) {
   VariantTexts texts;
   texts.pages = {10, 0, 3, 4, 5, 6, 0, 3, 4, 5, 6, 0, 3, 4, 255};
   OwnedRecord table = testing::VariantTableRecord(texts);
-  EXPECT_EQ(Open(table), kRecordOk);
+  EXPECT_EQ(Open(table), RecordStatus::kOk);
   EXPECT_STREQ(g_package.slots[0].install_folder, "C:\\Quill");
 }
 
@@ -86,7 +86,7 @@ TEST(VariantsWithoutHeader, AVariantTableBeforeTheSetupHeaderIsInvalid) {
   testing::FakeSettingsPlatform platform;
   OwnedRecord table = testing::VariantTableRecord();
   VariantSlot slot;
-  EXPECT_EQ(OpenVariantSlot(&slot, table.record()), kRecordInvalid);
+  EXPECT_EQ(OpenVariantSlot(&slot, table.record()), RecordStatus::kInvalid);
   testing::ResetLoadedState();
 }
 
@@ -97,7 +97,7 @@ TEST_F(VariantsTest, MessageLookups) {
   for (int i = 0; i < 36; ++i) general.push_back("text 7." + std::to_string(i));
   texts.groups.push_back({7, general});
   OwnedRecord table = testing::VariantTableRecord(texts);
-  ASSERT_EQ(Open(table), kRecordOk);
+  ASSERT_EQ(Open(table), RecordStatus::kOk);
   EXPECT_STREQ(MessageText(0, 0), "");  // nothing selected yet
   SelectVariant(0);
 
@@ -133,7 +133,7 @@ TEST_F(VariantsTest, MessageIndexAtTheGroupLimit) {
   full.back() = "12.65534";
   texts.groups = {{7, general}, {12, full}, {0, {"Welcome"}}, {8, {"&Back"}}};
   OwnedRecord table = testing::VariantTableRecord(texts);
-  ASSERT_EQ(Open(table), kRecordOk);
+  ASSERT_EQ(Open(table), RecordStatus::kOk);
   SelectVariant(0);
   struct Case {
     uint32_t group, index;
@@ -155,8 +155,8 @@ TEST_F(VariantsTest, EachVariantKeepsItsOwnInstallFolder) {
   second.default_folder = "C:\\Second";
   second.variant_name = "Second";
   OwnedRecord a = testing::VariantTableRecord(first), b = testing::VariantTableRecord(second);
-  ASSERT_EQ(Open(a), kRecordOk);
-  ASSERT_EQ(Open(b), kRecordOk);
+  ASSERT_EQ(Open(a), RecordStatus::kOk);
+  ASSERT_EQ(Open(b), RecordStatus::kOk);
   SelectVariant(0);
   EXPECT_STREQ(g_current.install_folder, "C:\\WINDOWS\\First");
   SelectVariant(1);
@@ -176,7 +176,7 @@ TEST_F(VariantsTest, EachVariantKeepsItsOwnInstallFolder) {
 
 TEST_F(VariantsTest, SelectTakesTheFileTable) {
   OwnedRecord table = testing::VariantTableRecord();
-  ASSERT_EQ(Open(table), kRecordOk);
+  ASSERT_EQ(Open(table), RecordStatus::kOk);
   uint8_t file_table[12] = {2, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9};
   g_package.slots[0].file_table = Record{file_table, sizeof file_table};
   SelectVariant(0);
@@ -193,7 +193,7 @@ TEST_F(VariantsTest, ConfirmAndShowMessage) {
   VariantTexts texts;
   texts.groups = {{7, {"Caption", "Sure?", "", "Told you."}}};
   OwnedRecord table = testing::VariantTableRecord(texts);
-  ASSERT_EQ(Open(table), kRecordOk);
+  ASSERT_EQ(Open(table), RecordStatus::kOk);
   SelectVariant(0);
   auto& boxes = testing::MessageBoxes();
 
@@ -236,7 +236,7 @@ TEST_F(VariantsTest, SilentSwitchAnswersWithTheDefaultButton) {
   VariantTexts texts;
   texts.groups = {{7, {"Caption", "Sure?"}}};
   OwnedRecord table = testing::VariantTableRecord(texts);
-  ASSERT_EQ(Open(table), kRecordOk);
+  ASSERT_EQ(Open(table), RecordStatus::kOk);
   SelectVariant(0);
   g_automation.silent = true;
   const unsigned kMbOk = 0;

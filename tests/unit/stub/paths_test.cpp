@@ -23,12 +23,12 @@ using Strings = std::vector<std::string>;
 TEST(CreateFolderPath, MakesEachLevelBeforeTheLastBackslash) {
   testing::FakeSettingsPlatform platform;
   platform.system.folders = {"C:\\"};
-  EXPECT_EQ(CreateFolderPath("C:\\A\\B\\file.txt"), 0);
+  EXPECT_EQ(CreateFolderPath("C:\\A\\B\\file.txt"), FolderStatus::kOk);
   EXPECT_EQ(platform.system.created, (Strings{"C:\\A", "C:\\A\\B"}));
   EXPECT_EQ(platform.system.current_folder, "C:\\A\\B");
   // Existing levels are only entered.
   platform.system.created.clear();
-  EXPECT_EQ(CreateFolderPath("C:\\A\\B\\C\\"), 0);
+  EXPECT_EQ(CreateFolderPath("C:\\A\\B\\C\\"), FolderStatus::kOk);
   EXPECT_EQ(platform.system.created, (Strings{"C:\\A\\B\\C"}));
 }
 
@@ -36,32 +36,34 @@ TEST(CreateFolderPath, TheCurrentFolderNeedsNoWork) {
   testing::FakeSettingsPlatform platform;
   platform.system.folders = {"C:\\"};
   platform.system.current_folder = "C:\\App\\sub";  // current, though not listed
-  EXPECT_EQ(CreateFolderPath("c:\\app\\SUB\\x.dll"), 0);
+  EXPECT_EQ(CreateFolderPath("c:\\app\\SUB\\x.dll"), FolderStatus::kOk);
   EXPECT_TRUE(platform.system.created.empty());
   // Another folder is still built level by level.
-  EXPECT_EQ(CreateFolderPath("C:\\Other\\y.dll"), 0);
+  EXPECT_EQ(CreateFolderPath("C:\\Other\\y.dll"), FolderStatus::kOk);
   EXPECT_EQ(platform.system.created, (Strings{"C:\\Other"}));
 }
 
 TEST(CreateFolderPath, BareNamesRootsAndFailures) {
   testing::FakeSettingsPlatform platform;
   platform.system.folders = {"C:\\"};
-  EXPECT_EQ(CreateFolderPath("newdir"), 0);  // a bare name is one folder
+  EXPECT_EQ(CreateFolderPath("newdir"), FolderStatus::kOk);  // a bare name is one folder
   EXPECT_EQ(platform.system.created, (Strings{"newdir"}));
-  EXPECT_EQ(CreateFolderPath("C:\\file.txt"), 0);  // only the drive root: nothing to make
+  EXPECT_EQ(CreateFolderPath("C:\\file.txt"),
+            FolderStatus::kOk);  // only the drive root: nothing to make
   EXPECT_EQ(platform.system.current_folder, "C:\\");
-  EXPECT_EQ(CreateFolderPath("rel\\sub\\f"), 0);
+  EXPECT_EQ(CreateFolderPath("rel\\sub\\f"), FolderStatus::kOk);
   EXPECT_EQ(platform.system.created, (Strings{"newdir", "rel", "rel\\sub"}));
   platform.system.folders.insert("\\");  // the root of the current drive
-  EXPECT_EQ(CreateFolderPath("\\rooted\\f"), 0);
+  EXPECT_EQ(CreateFolderPath("\\rooted\\f"), FolderStatus::kOk);
   EXPECT_EQ(platform.system.created.back(), "\\rooted");
 
   platform.system.created.clear();
   platform.system.uncreatable = {"C:\\Locked"};
-  EXPECT_EQ(CreateFolderPath("C:\\Locked\\Below\\f"), 1);
+  EXPECT_EQ(CreateFolderPath("C:\\Locked\\Below\\f"), FolderStatus::kFailed);
   EXPECT_TRUE(platform.system.created.empty());  // nothing below the failing level
-  EXPECT_EQ(CreateFolderPath("\\\\server\\share\\dir\\f"), 1);  // fails at "\\server"
-  EXPECT_EQ(CreateFolderPath(std::string(300, 'x').c_str()), 1);
+  EXPECT_EQ(CreateFolderPath("\\\\server\\share\\dir\\f"),
+            FolderStatus::kFailed);  // fails at "\\server"
+  EXPECT_EQ(CreateFolderPath(std::string(300, 'x').c_str()), FolderStatus::kFailed);
 }
 
 TEST(CorrectPathCase, TakesTheReportedNames) {
@@ -124,7 +126,7 @@ TEST(ResolveDestination, EveryCode) {
   };
   for (const Case& c : cases) {
     char destination[kDestinationPath];
-    EXPECT_EQ(ResolveDestination(Entry(c.code, c.name), destination), kDestinationOk);
+    EXPECT_EQ(ResolveDestination(Entry(c.code, c.name), destination), DestinationStatus::kOk);
     EXPECT_STREQ(destination, c.expected) << c.code << " " << c.name;
   }
 }
@@ -135,14 +137,16 @@ TEST(ResolveDestination, CustomFolderExternalFilesAndFallbacks) {
   // Code 8 expands item 9 into a copy; the item itself is left as it was.
   char custom[] = "#Windows#\\Help";
   char destination[kDestinationPath];
-  EXPECT_EQ(ResolveDestination(Entry(8, "doc\\q.hlp", 0, custom), destination), kDestinationOk);
+  EXPECT_EQ(ResolveDestination(Entry(8, "doc\\q.hlp", 0, custom), destination),
+            DestinationStatus::kOk);
   EXPECT_STREQ(destination, "C:\\WINDOWS\\Help\\q.hlp");
   EXPECT_STREQ(custom, "#Windows#\\Help");
   // An external file lies in the source folder under its relative name.
-  EXPECT_EQ(ResolveDestination(Entry(4, "extra\\big.dat", 0x100), destination), kDestinationOk);
+  EXPECT_EQ(ResolveDestination(Entry(4, "extra\\big.dat", 0x100), destination),
+            DestinationStatus::kOk);
   EXPECT_STREQ(destination, "D:\\setup\\extra\\big.dat");
   // The drive-root install folder keeps one backslash; a folder not found falls back.
-  EXPECT_EQ(ResolveDestination(Entry(5, "a.lnk"), destination), kDestinationOk);
+  EXPECT_EQ(ResolveDestination(Entry(5, "a.lnk"), destination), DestinationStatus::kOk);
   EXPECT_STREQ(destination, "C:\\a.lnk");
 }
 
@@ -152,10 +156,11 @@ TEST(ResolveDestination, RejectsAPathThatDoesNotFit) {
   std::strcpy(g_current.install_folder, ("C:\\" + folder).c_str());
   std::string name = std::string(200, 'd') + "\\" + std::string(60, 'n');
   char destination[kDestinationPath];
-  EXPECT_EQ(ResolveDestination(Entry(0, name.c_str()), destination), kDestinationOk);  // 515 bytes
+  EXPECT_EQ(ResolveDestination(Entry(0, name.c_str()), destination),
+            DestinationStatus::kOk);  // 515 bytes
   EXPECT_EQ(std::strlen(destination), 515u);
   name += "xxxxx";
-  EXPECT_EQ(ResolveDestination(Entry(0, name.c_str()), destination), kDestinationTooLong);
+  EXPECT_EQ(ResolveDestination(Entry(0, name.c_str()), destination), DestinationStatus::kTooLong);
   EXPECT_STREQ(destination, "");
 }
 

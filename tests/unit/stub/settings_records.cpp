@@ -82,7 +82,7 @@ OwnedRecord VariantTableRecord(const VariantTexts& texts) {
   return record;
 }
 
-int LoadSetupHeader(OwnedRecord& header, bool show_wizard, bool* silent) {
+RecordStatus LoadSetupHeader(OwnedRecord& header, bool show_wizard, bool* silent) {
   bool ignored = false;
   g_package.setup_header = header.record();
   return PrepareSetupHeader(&g_package.setup_header, show_wizard, silent ? silent : &ignored);

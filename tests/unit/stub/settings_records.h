@@ -38,7 +38,7 @@ struct VariantTexts {
 OwnedRecord VariantTableRecord(const VariantTexts& texts = VariantTexts{});
 
 // Makes `header` the loaded SetupHeader (g_package.setup_header) and prepares it.
-int LoadSetupHeader(OwnedRecord& header, bool show_wizard = false, bool* silent = nullptr);
+RecordStatus LoadSetupHeader(OwnedRecord& header, bool show_wizard = false, bool* silent = nullptr);
 
 // Forgets every record the tests put into g_package and the current Variant; the
 // records' bytes belong to the tests, the slot folders are freed.

@@ -20,7 +20,7 @@ class SetupHeaderTest : public ::testing::Test {
 
 TEST_F(SetupHeaderTest, ReadsFieldsTextsAndLayouts) {
   OwnedRecord header = testing::SetupHeaderRecord(0x56, {0, 3, 10});
-  ASSERT_EQ(testing::LoadSetupHeader(header), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(header), RecordStatus::kOk);
   EXPECT_EQ(SetupU32(sh::kFrameWidth), 490u);
   EXPECT_TRUE(SetupFlag(sh::kFullScreen));
   EXPECT_FALSE(SetupFlag(sh::kSilent));
@@ -39,7 +39,7 @@ TEST_F(SetupHeaderTest, ReadsFieldsTextsAndLayouts) {
 TEST_F(SetupHeaderTest, AbsentTextsAndNoHeader) {
   OwnedRecord header = testing::SetupHeaderRecord();
   header.PutU32(sh::kRequiredFile, 0);
-  ASSERT_EQ(testing::LoadSetupHeader(header), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(header), RecordStatus::kOk);
   EXPECT_EQ(SetupText(sh::kRequiredFile), nullptr);
   g_package.setup_header = Record{};  // freed: nothing reads the old bytes
   EXPECT_FALSE(SetupHeaderReady());
@@ -51,18 +51,18 @@ TEST_F(SetupHeaderTest, AbsentTextsAndNoHeader) {
 TEST_F(SetupHeaderTest, SilentRule) {
   bool silent = false;
   OwnedRecord with_v = testing::SetupHeaderRecord(0x4056);
-  ASSERT_EQ(testing::LoadSetupHeader(with_v, /*show_wizard=*/true, &silent), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(with_v, /*show_wizard=*/true, &silent), RecordStatus::kOk);
   EXPECT_FALSE(silent);
   EXPECT_EQ(with_v.GetU32(sh::kFlags), 0x56u);  // the loaded copy loses the bit
 
   OwnedRecord without_v = testing::SetupHeaderRecord(0x4056);
-  ASSERT_EQ(testing::LoadSetupHeader(without_v, false, &silent), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(without_v, false, &silent), RecordStatus::kOk);
   EXPECT_TRUE(silent);
   EXPECT_TRUE(SetupFlag(sh::kSilent));
 
   silent = false;
   OwnedRecord not_silent = testing::SetupHeaderRecord(0x56);
-  ASSERT_EQ(testing::LoadSetupHeader(not_silent, false, &silent), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(not_silent, false, &silent), RecordStatus::kOk);
   EXPECT_FALSE(silent);
 }
 
@@ -97,7 +97,7 @@ TEST_F(SetupHeaderTest, RejectsEveryOffsetOutsideTheRecord) {
     OwnedRecord header = testing::SetupHeaderRecord(0x4056);
     c.spoil(header);
     bool silent = false;
-    EXPECT_EQ(testing::LoadSetupHeader(header, false, &silent), kRecordInvalid) << c.what;
+    EXPECT_EQ(testing::LoadSetupHeader(header, false, &silent), RecordStatus::kInvalid) << c.what;
     EXPECT_FALSE(silent) << c.what;
     EXPECT_FALSE(SetupHeaderReady()) << c.what;
     EXPECT_EQ(PageLayoutOfKind(0), nullptr) << c.what;

@@ -150,7 +150,7 @@ class BuiltLists : public ::testing::Test {
     options.threads = 1;
     installer_ = builder::BuildPackage(model, options).installer;
     MemorySource source(installer_);
-    ASSERT_EQ(LoadFromSource(source, LoadOptions{}), kLoadComplete);
+    ASSERT_EQ(LoadFromSource(source, LoadOptions{}), LoadOutcome::kComplete);
     ComputeDefaultFolders();
   }
 

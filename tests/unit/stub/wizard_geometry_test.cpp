@@ -460,7 +460,7 @@ const pl::ControlRecord PageLayoutTest::kBanner[1] = {
 
 TEST_F(PageLayoutTest, FieldsAndControlsReadBack) {
   testing::OwnedRecord header = HeaderWithLayout();
-  ASSERT_EQ(testing::LoadSetupHeader(header), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(header), RecordStatus::kOk);
   PageLayoutView view;
   ASSERT_TRUE(ReadPageLayout(kKind, &view));
   EXPECT_EQ(view.flags, 0xA20u);
@@ -495,7 +495,7 @@ TEST_F(PageLayoutTest, FieldsAndControlsReadBack) {
 
 TEST_F(PageLayoutTest, KindWithoutLayoutClearsTheView) {
   testing::OwnedRecord header = HeaderWithLayout();
-  ASSERT_EQ(testing::LoadSetupHeader(header), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(header), RecordStatus::kOk);
   const PageLayoutView none;
   for (uint32_t kind : {1u, 12u, 13u, 0xFFFFFFFFu}) {
     PageLayoutView view;
@@ -525,7 +525,7 @@ TEST_F(PageLayoutTest, EmptyListsHaveNoControls) {
   header.bytes[layout + pl::kPageControlCount] = 0;
   header.bytes[layout + pl::kBannerControlCount] = 0;
   header.PutU32(layout + pl::kBannerControls, 0);  // an unused list may have no offset
-  ASSERT_EQ(testing::LoadSetupHeader(header), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(header), RecordStatus::kOk);
   PageLayoutView view;
   ASSERT_TRUE(ReadPageLayout(kKind, &view));
   EXPECT_EQ(view.page_controls, nullptr);
@@ -536,7 +536,7 @@ TEST_F(PageLayoutTest, EmptyListsHaveNoControls) {
 
 TEST_F(PageLayoutTest, ControlAtStaysInsideItsList) {
   testing::OwnedRecord header = HeaderWithLayout();
-  ASSERT_EQ(testing::LoadSetupHeader(header), kRecordOk);
+  ASSERT_EQ(testing::LoadSetupHeader(header), RecordStatus::kOk);
   PageLayoutView view;
   ASSERT_TRUE(ReadPageLayout(kKind, &view));
   pl::ControlRecord c;
