@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <utility>
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
@@ -31,7 +30,7 @@ constexpr uint32_t kCompareChunk = 8192;
 
 // The temporary file while it stays open from writing to its rename: PutIntoPlace
 // renames it through this handle. None once closed.
-UniqueFile g_temporary_file;
+KeptHandle g_temporary_file;
 
 bool TemporaryNameTaken(const char* path, void*) { return OpensForReading(path); }
 
@@ -171,7 +170,7 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) 
   }
   if (g_install.cancelled) return false;
   if (entry.has_times) SetFileTimes(out.get(), entry);
-  g_temporary_file = std::move(out);  // stays open: PutIntoPlace renames through it
+  g_temporary_file.reset(out.release());  // stays open: PutIntoPlace renames through it
   if (size != entry.file_size || checksum != entry.checksum) return AskOnDataError();
   return true;
 }
