@@ -8,6 +8,7 @@
 #include "common/handles_win.h"
 #include "common/memory.h"
 #include "common/rename_win.h"
+#include "common/replace_at_restart.h"
 #include "common/text.h"
 #include "engine/downloads.h"
 #include "engine/file_writer.h"
@@ -91,7 +92,7 @@ void DropTemporaryFile() {
 // temporary file is then removed, and nothing claims a replacement that cannot happen.
 bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
   if (read_only) MakeReadOnly(g_install.temporary_name, true);
-  if (!ReplaceAtRestart(g_install.destination, g_install.temporary_name)) {
+  if (!ReplaceAtRestart(g_install.destination, g_install.temporary_name, g_startup.nt)) {
     DropTemporaryFile();
     SetInstallError(kInstallFileInUse, g_install.destination);
     return false;

@@ -6,6 +6,7 @@
 
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
+#include "common/replace_at_restart.h"
 #include "common/text.h"
 #include "engine/install_space.h"
 #include "streams/volumes_layout.h"
