@@ -112,8 +112,8 @@ bool Receive(HINTERNET url, HANDLE out, uint32_t expected, int start, int end) {
 bool Download(const char* local, const char* remote, uint32_t expected, int start, int end) {
   HINTERNET session = Session();
   if (!session || Stopped()) return false;
-  Unique<InternetPolicy> url(g_inet.open_url(session, remote, nullptr, 0,
-                                     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+  Unique<InternetPolicy> url(g_inet.open_url(session, remote, nullptr, 0, flags, 0));
   if (!url || !AnsweredOk(url.get())) return false;
   UniqueFile out(CreateFileForWrite(local));
   return out && Receive(url.get(), out.get(), expected, start, end);
