@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/replace_at_restart.h"
 #include "common/text.h"
 #include "uninstaller/log_reader.h"
 
@@ -58,8 +59,11 @@ void RemoveGroupShortcut(Removal& removal, const LoggedShortcut& shortcut);
 // Registry keys with their subkeys; the "Uninstall" entries last.
 void RemoveLoggedKeys(Removal& removal, const Items<LoggedKey>& keys);
 
-// At the next restart: MoveFileExA on NT, WININIT.INI on Windows 95, 98 and Me. A
-// folder goes only if it is empty by then. Returns: true when it was scheduled.
-bool DeleteAtRestart(const char* path, bool nt);
+// At the next restart: MoveFileExA on NT, WININIT.INI on Windows 95, 98 and Me, written
+// as the installer writes them. A folder goes only if it is empty by then.
+// Returns: true when it was scheduled.
+inline bool DeleteAtRestart(const char* path, bool nt) {
+  return stub::ReplaceAtRestart(nullptr, path, nt);
+}
 
 }  // namespace ferry::uninstaller

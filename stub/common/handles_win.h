@@ -1,5 +1,6 @@
-// Move-only owners of Win32 handles: each closes its handle exactly once, on every path.
-// One policy per kind of handle says which value means "none" and how it is closed.
+// Owners of Win32 handles: each closes its handle exactly once, Unique on every path out
+// of its scope, Kept when its module releases it. One policy per kind of handle says
+// which value means "none" and how it is closed.
 #pragma once
 #include <windows.h>
 #include <objbase.h>
@@ -9,37 +10,52 @@
 
 namespace ferry::stub {
 
+// A handle released by reset(), never by a destructor: the owner of a handle a module
+// keeps in a global for the life of the process or of a window, and releases at its
+// end (CloseRunLog, ReleaseDownloads, a window's WM_NCDESTROY). The installer never runs
+// the destructors of process-wide objects (startup/main_win.cpp), and with none, and a
+// policy whose None() is constexpr, such a global costs no start-up code.
 template <class Policy>
-class Unique {
+class Kept {
  public:
   using Type = typename Policy::Type;
-  Unique() = default;
-  explicit Unique(Type value) : value_(value) {}
-  Unique(Unique&& other) noexcept : value_(other.release()) {}
-  Unique& operator=(Unique&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  Unique(const Unique&) = delete;
-  Unique& operator=(const Unique&) = delete;
-  ~Unique() { reset(); }
+  Kept() = default;
+  explicit Kept(Type value) : value_(value) {}
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
 
   Type get() const { return value_; }
   bool valid() const { return value_ != Policy::None(); }
   explicit operator bool() const { return valid(); }
-  // For out-parameters (RegOpenKeyExA): closes what is held first.
-  Type* put() {
-    reset();
-    return &value_;
-  }
   Type release() { return std::exchange(value_, Policy::None()); }
   void reset(Type value = Policy::None()) {
     Type old = std::exchange(value_, value);
     if (old != Policy::None()) Policy::Close(old);
   }
 
- private:
+ protected:
   Type value_ = Policy::None();
+};
+
+// A handle released when its owner's scope ends, on every path.
+template <class Policy>
+class Unique : public Kept<Policy> {
+ public:
+  using Type = typename Policy::Type;
+  Unique() = default;
+  explicit Unique(Type value) : Kept<Policy>(value) {}
+  Unique(Unique&& other) noexcept : Kept<Policy>(other.release()) {}
+  Unique& operator=(Unique&& other) noexcept {
+    if (this != &other) this->reset(other.release());
+    return *this;
+  }
+  ~Unique() { this->reset(); }
+
+  // For out-parameters (RegOpenKeyExA): closes what is held first.
+  Type* put() {
+    this->reset();
+    return &this->value_;
+  }
 };
 
 struct FilePolicy {  // CreateFileA: INVALID_HANDLE_VALUE means none
@@ -49,17 +65,17 @@ struct FilePolicy {  // CreateFileA: INVALID_HANDLE_VALUE means none
 };
 struct HandlePolicy {  // process, thread, event handles: null means none
   using Type = HANDLE;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type h) { CloseHandle(h); }
 };
 struct KeyPolicy {
   using Type = HKEY;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type h) { RegCloseKey(h); }
 };
 struct ModulePolicy {
   using Type = HMODULE;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type h) { FreeLibrary(h); }
 };
 struct FindPolicy {
@@ -70,27 +86,27 @@ struct FindPolicy {
 
 struct GdiPolicy {  // brushes, fonts, bitmaps, palettes
   using Type = HGDIOBJ;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type h) { DeleteObject(h); }
 };
 struct DcPolicy {  // memory device contexts from CreateCompatibleDC
   using Type = HDC;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type h) { DeleteDC(h); }
 };
 struct ScreenDcPolicy {  // the whole screen's device context from GetDC(nullptr)
   using Type = HDC;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type h) { ReleaseDC(nullptr, h); }
 };
 struct GlobalPolicy {
   using Type = HGLOBAL;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type h) { GlobalFree(h); }
 };
 struct CoMemoryPolicy {  // shell item lists and other blocks the shell allocates
   using Type = void*;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type p) { CoTaskMemFree(p); }
 };
 
@@ -104,6 +120,9 @@ using UniqueGdi = Unique<GdiPolicy>;
 using UniqueDc = Unique<DcPolicy>;
 using UniqueScreenDc = Unique<ScreenDcPolicy>;
 using UniqueGlobal = Unique<GlobalPolicy>;
+using KeptHandle = Kept<HandlePolicy>;  // files too: a Kept owner takes only open handles
+using KeptModule = Kept<ModulePolicy>;
+using KeptGdi = Kept<GdiPolicy>;
 
 // An owned COM interface pointer: released exactly once, on every path.
 template <class T>

@@ -2,8 +2,6 @@
 // fills, closed at the end of the run.
 #include <windows.h>
 
-#include <utility>
-
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/run_log.h"
@@ -14,7 +12,7 @@ namespace ferry::stub {
 namespace {
 
 // The open log; none before OpenRunLog and after CloseRunLog.
-UniqueFile g_log_file;
+KeptHandle g_log_file;
 
 bool WriteLogBytes(const char* bytes, uint32_t size) {
   return WriteToFile(g_log_file.get(), bytes, size) == FileStatus::kOk;
@@ -53,7 +51,7 @@ bool OpenRunLog(const char* path, const char* protect) {
     DropRunLog();
     return false;
   }
-  g_log_file = std::move(file);
+  g_log_file.reset(file.release());
   log.write = WriteLogBytes;
   CopyText(log.path, kPath, full);
   FlushRunLog();

@@ -31,12 +31,6 @@ void CloseTemporaryFile();
 // (read-only files are tested with the attribute cleared for a moment).
 bool IsFileInUse(const char* path);
 
-// Schedules the replacement of `destination` by `source` at the next restart; with a
-// null destination, the deletion of `source`. NT: MoveFileExA; Windows 95/98/Me: the
-// [Rename] section of WININIT.INI, with short names.
-// Returns: false when Windows did not record it.
-bool ReplaceAtRestart(const char* destination, const char* source);
-
 // Copies the source folder's file `relative_name` to `temporary_name`.
 // Returns: false with install error 1000 (the system error, the relative name as
 // detail) on failure.

@@ -44,10 +44,4 @@ class VersionQuestions {
 bool DecideVersion(const format::file_table::FileEntry& entry, const InstalledVersion& installed,
                    bool silent, VersionQuestions& questions);
 
-// WININIT.INI deletions: the profile functions cannot write several keys of one name,
-// so a deletion is first written under the key "xyz" and then renamed to "NUL" in the
-// file's text. Returns the position of the "xyz" of the first line "xyz=<short_source>"
-// in `text`, or -1 when there is none.
-long FindDeletionKey(const char* text, size_t size, const char* short_source);
-
 }  // namespace ferry::stub

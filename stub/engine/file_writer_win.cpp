@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include <cstring>
-#include <utility>
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/memory.h"
 #include "common/rename_win.h"
+#include "common/replace_at_restart.h"
 #include "common/text.h"
 #include "engine/downloads.h"
 #include "engine/file_writer.h"
@@ -31,7 +31,7 @@ constexpr uint32_t kCompareChunk = 8192;
 
 // The temporary file while it stays open from writing to its rename: PutIntoPlace
 // renames it through this handle. None once closed.
-UniqueFile g_temporary_file;
+KeptHandle g_temporary_file;
 
 bool TemporaryNameTaken(const char* path, void*) { return OpensForReading(path); }
 
@@ -92,7 +92,7 @@ void DropTemporaryFile() {
 // temporary file is then removed, and nothing claims a replacement that cannot happen.
 bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
   if (read_only) MakeReadOnly(g_install.temporary_name, true);
-  if (!ReplaceAtRestart(g_install.destination, g_install.temporary_name)) {
+  if (!ReplaceAtRestart(g_install.destination, g_install.temporary_name, g_startup.nt)) {
     DropTemporaryFile();
     SetInstallError(InstallError::kFileInUse, g_install.destination);
     return false;
@@ -174,7 +174,7 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) 
   }
   if (g_install.cancelled) return false;
   if (entry.has_times) SetFileTimes(out.get(), entry);
-  g_temporary_file = std::move(out);  // stays open: PutIntoPlace renames through it
+  g_temporary_file.reset(out.release());  // stays open: PutIntoPlace renames through it
   if (size != entry.file_size || checksum != entry.checksum) return AskOnDataError();
   return true;
 }

@@ -6,8 +6,6 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include <utility>
-
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/pump_win.h"
@@ -43,16 +41,15 @@ constexpr const char* kInetNames[] = {"InternetOpenA",     "InternetOpenUrlA",
 // WinINet's handles are closed through the entry point looked up with the others.
 struct InternetPolicy {
   using Type = HINTERNET;
-  static Type None() { return nullptr; }
+  static constexpr Type None() { return nullptr; }
   static void Close(Type h) { g_inet.close(h); }
 };
-using UniqueInternet = Unique<InternetPolicy>;
 
 // wininet.dll from the first download to teardown, and the internet session from the
 // first download until the install loop stops or finishes. The session is closed
 // before the library is freed.
-UniqueModule g_wininet;
-UniqueInternet g_session;
+KeptModule g_wininet;
+Kept<InternetPolicy> g_session;
 
 bool LoadWinInet() {
   if (g_wininet) return true;
@@ -61,7 +58,7 @@ bool LoadWinInet() {
       !FindProcedures(module.get(), kInetNames, sizeof kInetNames / sizeof *kInetNames, &g_inet)) {
     return false;
   }
-  g_wininet = std::move(module);
+  g_wininet.reset(module.release());
   return true;
 }
 
@@ -115,8 +112,8 @@ bool Receive(HINTERNET url, HANDLE out, uint32_t expected, int start, int end) {
 bool Download(const char* local, const char* remote, uint32_t expected, int start, int end) {
   HINTERNET session = Session();
   if (!session || Stopped()) return false;
-  UniqueInternet url(g_inet.open_url(session, remote, nullptr, 0,
-                                     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+  Unique<InternetPolicy> url(g_inet.open_url(session, remote, nullptr, 0, flags, 0));
   if (!url || !AnsweredOk(url.get())) return false;
   UniqueFile out(CreateFileForWrite(local));
   return out && Receive(url.get(), out.get(), expected, start, end);

@@ -8,9 +8,9 @@
 #include "common/command_words.h"
 #include "common/handles_win.h"
 #include "common/memory.h"
+#include "common/replace_at_restart.h"
 #include "common/run_log.h"
 #include "common/state.h"
-#include "engine/file_writer.h"
 #include "engine/install.h"
 #include "format/file_table.h"
 #include "format/setup_header.h"
@@ -155,7 +155,7 @@ ExitCode RunModes() {
     char own[kPath] = {};
     GetModuleFileNameA(nullptr, own, kPath);
     own[kPath - 1] = '\0';
-    ReplaceAtRestart(nullptr, own);
+    ReplaceAtRestart(nullptr, own, g_startup.nt);
   }
   bool post_restart = Switch().post_restart_variant >= 1;
   if (post_restart || Switch().skip_if_installed) {

@@ -79,7 +79,8 @@ void CreateControls(HWND parent, uint32_t count, const uint8_t* first, uint32_t 
                                    Scaled(c.right) - left, Scaled(c.bottom) - top, parent,
                                    reinterpret_cast<HMENU>(UINT_PTR(c.id)), Instance(), nullptr);
     if (!control) continue;
-    if (g_wizard_gdi.font) SendMessageA(control, WM_SETFONT, WPARAM(g_wizard_gdi.font.get()), FALSE);
+    HGDIOBJ font = g_wizard_gdi.font.get();
+    if (font) SendMessageA(control, WM_SETFONT, WPARAM(font), FALSE);
     if (c.kind == pl::kRichEdit) {
       SetUpRichEdit(control, (c.flags & pl::kControlEditLook) != 0, page_colour, edit_colour);
     }

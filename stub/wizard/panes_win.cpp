@@ -24,7 +24,7 @@ bool IsColourMessage(UINT message) {
 
 // Colours a control or the dialog itself: text and background unless the default, and
 // the brush. Returns: the brush as a dialog procedure answers.
-INT_PTR Colour(WPARAM dc, uint32_t text, uint32_t background, const UniqueGdi& brush) {
+INT_PTR Colour(WPARAM dc, uint32_t text, uint32_t background, const KeptGdi& brush) {
   if (text != kSystemColour) SetTextColor(reinterpret_cast<HDC>(dc), text);
   if (background != kSystemColour) SetBkColor(reinterpret_cast<HDC>(dc), background);
   return reinterpret_cast<INT_PTR>(brush.get());
@@ -110,7 +110,7 @@ INT_PTR PaneProc(HWND dialog, UINT message, WPARAM w, LPARAM l, bool banner) {
   bool has_layout = CurrentLayout(&layout);
   uint32_t text = banner ? layout.banner_text_colour : kSystemColour;
   uint32_t background = banner ? layout.banner_colour : layout.side_colour;
-  UniqueGdi& brush = banner ? g_wizard_gdi.banner_brush : g_wizard_gdi.side_brush;
+  KeptGdi& brush = banner ? g_wizard_gdi.banner_brush : g_wizard_gdi.side_brush;
   if (message == WM_INITDIALOG) {
     ShowWindow(dialog, SW_HIDE);
     return TRUE;

@@ -17,12 +17,12 @@ namespace ferry::stub {
 // it is replaced and when the window that uses it is destroyed: a window answers
 // WM_CTLCOLOR* with its brush only while it exists.
 struct WizardGdi {
-  UniqueGdi font;          // the SetupHeader's Font for every control, the frame's
-  UniqueGdi banner_brush;  // the panes', dressed for each page; none while hidden
-  UniqueGdi side_brush;
-  UniqueGdi bar_brush;     // the button bar's, when the SetupHeader gives it a colour
-  UniqueGdi page_brush;    // the current page's, and its edit controls'
-  UniqueGdi edit_brush;
+  KeptGdi font;          // the SetupHeader's Font for every control, the frame's
+  KeptGdi banner_brush;  // the panes', dressed for each page; none while hidden
+  KeptGdi side_brush;
+  KeptGdi bar_brush;     // the button bar's, when the SetupHeader gives it a colour
+  KeptGdi page_brush;    // the current page's, and its edit controls'
+  KeptGdi edit_brush;
 };
 
 extern WizardGdi g_wizard_gdi;

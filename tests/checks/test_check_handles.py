@@ -23,8 +23,8 @@ def run(files: dict[str, str]):
         for name, text in files.items():
             (root / name).parent.mkdir(parents=True, exist_ok=True)
             (root / name).write_text(text)
-        r = subprocess.run([sys.executable, str(SCRIPT), str(root / "stub"), str(root / "uninstaller")],
-                           capture_output=True, text=True)
+        folders = [str(root / "stub"), str(root / "uninstaller")]
+        r = subprocess.run([sys.executable, str(SCRIPT), *folders], capture_output=True, text=True)
         return r.returncode, r.stdout
 
 
@@ -48,7 +48,8 @@ class CheckHandles(unittest.TestCase):
             "stub/common/run_log_win.cpp": "void Close() {\n  if (log) CloseHandle(log);\n}\n",
             "stub/wizard/panes_win.cpp": 'const char* s = "x";\n\n  ::DeleteObject (brush);\n',
             "stub/engine/transfer_win.cpp": "void F() {\n  FreeLibrary(\n    module);\n}\n",
-            "uninstaller/remove_registry_win.cpp": "/* a comment */ RegCloseKey(key); ReleaseDC(0, dc);\n",
+            "uninstaller/remove_registry_win.cpp":
+                "/* a comment */ RegCloseKey(key); ReleaseDC(0, dc);\n",
             # Another file of the same name is not the wrappers' header.
             "uninstaller/handles_win.h": "inline void Close(HANDLE h) { CloseHandle(h); }\n",
         })
@@ -64,7 +65,8 @@ class CheckHandles(unittest.TestCase):
         self.assertIn("6 handle(s) closed by hand", out)
 
     def test_a_missing_folder_is_an_error(self):
-        r = subprocess.run([sys.executable, str(SCRIPT), "/nonexistent/stub"], capture_output=True, text=True)
+        r = subprocess.run([sys.executable, str(SCRIPT), "/nonexistent/stub"],
+                           capture_output=True, text=True)
         self.assertNotIn(r.returncode, (0, 1), r.stdout)
 
 

@@ -7,6 +7,7 @@
 #include "builder/texts.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
+#include "common/replace_at_restart.h"
 #include "common/text.h"
 #include "engine/install_progress.h"
 #include "engine/install_space.h"

@@ -1,5 +1,5 @@
-// Replacing or deleting a file at the next restart of Windows: MoveFileExA on the NT
-// family, the [Rename] section of WININIT.INI (short names) on Windows 95, 98 and Me.
+#include "common/replace_at_restart.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -7,10 +7,7 @@
 #include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/memory.h"
-#include "common/state.h"
 #include "common/text.h"
-#include "engine/file_writer.h"
-#include "engine/file_writer_rules.h"
 
 namespace ferry::stub {
 
@@ -38,8 +35,8 @@ void TurnDeletionKeyIntoNul(const char* ini, const char* short_source) {
 
 }  // namespace
 
-bool ReplaceAtRestart(const char* destination, const char* source) {
-  if (g_startup.nt) {
+bool ReplaceAtRestart(const char* destination, const char* source, bool nt) {
+  if (nt) {
     DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT | (destination ? MOVEFILE_REPLACE_EXISTING : 0);
     return MoveFileExA(source, destination, flags) != FALSE;
   }
