@@ -291,9 +291,10 @@ struct InstallState {
   bool restart_needed = false;   // only ever goes from off to on
   int screen_saver_position = 0;  // 1-based table position of the screen saver written; 0 none
 
-  // Checks that the Directory page (or the preparation) already ran in this pass.
+  // What RunFolderChecks has passed since the Directory page last opened (it clears
+  // both): the required file, and every check.
   bool required_file_tested = false;
-  bool folder_validated = false;
+  bool folder_checks_passed = false;
   bool read_only_files = false;  // CheckDiskSpace met a read-only destination
 
   int step_start_percent = 0;

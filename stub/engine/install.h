@@ -65,21 +65,28 @@ void StopInstall();
 // and deletes each uninstaller file afterwards.
 void RunOtherUninstallers();
 
-// The checks the preparation runs when no Directory page did (install_checks_win.cpp).
-// Makes the current install folder a full path ending with its backslash, offering to
-// create it. Returns: kNone, kInvalidFolder or kDeclined.
-[[nodiscard]] InstallError ValidateInstallFolder();
-// Returns: true when the SetupHeader's required file is present (or none is required).
-[[nodiscard]] bool CheckRequiredFile();
-
-// Bits of CheckDiskSpace's result.
-enum SpaceCheck : int {
-  kSpaceEnough = 0,
-  kSpaceShort = 1,         // not enough free space for the new files
-  kSpaceFileInUse = 2,     // a refuse-in-use file is in use; the detail names it
+// What the folder checks ask of whoever runs them: the Directory page shows that the
+// space is being estimated and asks whether to go on without enough of it. Without
+// hooks (the preparation) nothing is shown and too little space fails.
+struct FolderCheckHooks {
+  void* context = nullptr;  // handed to each hook
+  void (*estimating_space)(void* context, bool running) = nullptr;  // before and after
+  bool (*go_on_without_space)(void* context) = nullptr;             // true: go on anyway
 };
-// Returns: a combination of SpaceCheck bits.
-[[nodiscard]] int CheckDiskSpace();
+
+// The checks before anything is written, in this order (install_checks_win.cpp): the
+// install folder is valid (made a full path ending with its backslash, and created
+// after asking unless silent); the SetupHeader's required file is present (a test that
+// passed is not repeated); the disk has room for the new files; no file that must not
+// be in use is in use. Once all passed, later calls pass at once: the preparation
+// relies on the Directory page's pass. ForgetFolderChecks makes them run again.
+// Returns: kNone; or the first failure: kInvalidFolder, kDeclined (the user declined
+// to create the folder), kRequiredFile, kDiskSpace, or kFileInUse with the error detail
+// naming the file. The install error code is left as it was.
+[[nodiscard]] InstallError RunFolderChecks(const FolderCheckHooks& hooks);
+
+// The Directory page opens: its Next runs every check again.
+void ForgetFolderChecks();
 
 // Free space in KB available to the caller; *cluster_kb (when given) receives the
 // cluster size in KB (1 when the system gives none).

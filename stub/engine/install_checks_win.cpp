@@ -1,5 +1,6 @@
-// The checks that precede writing: the install folder exists (or is made), a file the
-// Package requires is present, and the disk can take the new files.
+// The checks that precede writing, one sequence for the Directory page and the
+// preparation: the install folder exists (or is made), a file the Package requires is
+// present, and the disk can take the new files.
 #include <windows.h>
 
 #include <cstring>
@@ -26,6 +27,13 @@ namespace ft = format::file_table;
 namespace {
 
 using FreeSpaceEx = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+
+// Bits of CheckDiskSpace's result.
+enum SpaceCheck : int {
+  kSpaceEnough = 0,
+  kSpaceShort = 1,         // not enough free space for the new files
+  kSpaceFileInUse = 2,     // a refuse-in-use file is in use; the detail names it
+};
 
 bool StartsWithDrive(const char* path) {
   return ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':' && path[2] == '\\';
@@ -111,6 +119,10 @@ int64_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
   return result;
 }
 
+namespace {
+
+// Makes the current install folder a full path ending with its backslash, offering to
+// create it. Returns: kNone, kInvalidFolder or kDeclined.
 InstallError ValidateInstallFolder() {
   char* folder = g_current.install_folder;
   StripTrailingBackslash(folder);
@@ -130,6 +142,7 @@ InstallError ValidateInstallFolder() {
   return InstallError::kNone;
 }
 
+// Returns: true when the SetupHeader's required file is present (or none is required).
 bool CheckRequiredFile() {
   if (g_install.required_file_tested) return true;
   const char* pattern = SetupText(format::setup_header::kRequiredFile);
@@ -141,6 +154,7 @@ bool CheckRequiredFile() {
   return find.valid();
 }
 
+// Returns: a combination of SpaceCheck bits.
 int CheckDiskSpace() {
   uint32_t cluster_kb = 1;
   int64_t free = GetFreeSpace(g_current.install_folder, &cluster_kb);
@@ -151,6 +165,31 @@ int CheckDiskSpace() {
   ForEachEntry([&](ft::FileEntry* entry) { TallyEntry(entry, quick, &tally, &result); });
   if (tally.NotEnough(free)) result |= kSpaceShort;
   return result;
+}
+
+}  // namespace
+
+InstallError RunFolderChecks(const FolderCheckHooks& hooks) {
+  if (g_install.folder_checks_passed) return InstallError::kNone;
+  InstallError folder = ValidateInstallFolder();
+  if (folder != InstallError::kNone) return folder;
+  if (!CheckRequiredFile()) return InstallError::kRequiredFile;
+  g_install.required_file_tested = true;
+  if (hooks.estimating_space) hooks.estimating_space(hooks.context, true);
+  int space = CheckDiskSpace();
+  if (hooks.estimating_space) hooks.estimating_space(hooks.context, false);
+  if ((space & kSpaceShort) &&
+      !(hooks.go_on_without_space && hooks.go_on_without_space(hooks.context))) {
+    return InstallError::kDiskSpace;
+  }
+  if (space & kSpaceFileInUse) return InstallError::kFileInUse;
+  g_install.folder_checks_passed = true;
+  return InstallError::kNone;
+}
+
+void ForgetFolderChecks() {
+  g_install.required_file_tested = false;
+  g_install.folder_checks_passed = false;
 }
 
 }  // namespace ferry::stub

@@ -36,21 +36,11 @@ bool Fail(InstallError code, const char* detail) {
   return false;
 }
 
-// The checks a Directory page would have run, unless it did in this pass.
-bool RunFolderChecks() {
-  if (!CheckRequiredFile()) return Fail(InstallError::kRequiredFile, nullptr);
-  g_install.required_file_tested = true;
-  if (g_install.folder_validated) return true;
-  InstallError folder = ValidateInstallFolder();
-  if (folder != InstallError::kNone) return Fail(folder, nullptr);
-  int space = CheckDiskSpace();
-  if (space & kSpaceShort) return Fail(InstallError::kDiskSpace, nullptr);
-  if (space & kSpaceFileInUse) {
-    g_install.error_code = InstallError::kFileInUse;  // the detail names the file
-    return false;
-  }
-  g_install.folder_validated = true;
-  return true;
+// The Directory page's checks, unless it passed them; nobody is asked about space.
+bool PassFolderChecks() {
+  InstallError checks = RunFolderChecks(FolderCheckHooks{});
+  g_install.error_code = checks;  // kFileInUse keeps the detail that names the file
+  return checks == InstallError::kNone;
 }
 
 // Marks an entry that is not written in this run with kExternal.
@@ -264,7 +254,7 @@ bool PrepareInstall() {
     }
     g_install.entry_count = format::LoadU32(table->bytes);
   }
-  if (!RunFolderChecks()) return false;
+  if (!PassFolderChecks()) return false;
   if (SetupFlag(format::setup_header::kUninstallOtherVariants)) RunOtherUninstallers();
   g_install.downloads_pending = false;
   g_install.queued_bytes = g_install.fetched_bytes = 0;

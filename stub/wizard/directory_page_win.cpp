@@ -1,6 +1,6 @@
 // The Directory page: the install folder in an edit field or picked with the shell's
-// folder browser, the space needed and available, and the folder, required-file and
-// disk-space checks when Next is pressed.
+// folder browser, the space needed and available, and the engine's folder checks
+// (RunFolderChecks) when Next is pressed, with their questions and failures in boxes.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -14,6 +14,7 @@
 #include "wizard/markup_win.h"
 #include "wizard/pages_win.h"
 #include "wizard/windows_win.h"
+#include "wizard/wizard.h"
 
 namespace ferry::stub {
 
@@ -100,35 +101,39 @@ void ShowPageTexts(HWND page) {
   }
 }
 
+// "Checking..." in place of the page's texts while the space is estimated.
+void ShowSpaceEstimate(void* page, bool running) {
+  HWND dialog = static_cast<HWND>(page);
+  if (!running) return ShowPageTexts(dialog);
+  RenderMarkup(GetDlgItem(dialog, kFirstText), MessageText(msg::kChecking));
+  RenderMarkup(GetDlgItem(dialog, kFirstText + 1), "");
+  RenderMarkup(GetDlgItem(dialog, kFirstText + 2), "");
+}
+
+bool GoOnWithoutSpace(void*) { return Confirm(msg::kNotEnoughSpace); }
+
+// A failed check's box; a question the user has answered needs none.
+void ShowCheckFailure(InstallError error) {
+  if (error == InstallError::kNone) return;
+  if (error == InstallError::kFileInUse) {
+    char text[1024];
+    FormatErrorMessage(text, sizeof text, error);
+    ShowMessage(text, MB_ICONQUESTION | MB_OK);
+  } else if (error != InstallError::kDeclined && error != InstallError::kDiskSpace) {
+    ShowMessage(MessageText(ErrorMessage(error)), MB_ICONINFORMATION);
+  }
+}
+
 // The checks of Next. Returns: true when the page may be left.
 bool CheckFolder(HWND page) {
   ReadFolderField(page);
-  InstallError folder = ValidateInstallFolder();
-  if (folder != InstallError::kNone) {
-    if (folder != InstallError::kDeclined) {
-      ShowMessage(MessageText(vt::kGroupGeneral, uint32_t(folder)), MB_ICONINFORMATION);
-    }
-    return false;
-  }
-  if (!CheckRequiredFile()) {
-    ShowMessage(MessageText(msg::kRequiredFileMissing), MB_ICONINFORMATION);
-    return false;
-  }
-  g_install.required_file_tested = true;
-  RenderMarkup(GetDlgItem(page, kFirstText), MessageText(msg::kChecking));
-  RenderMarkup(GetDlgItem(page, kFirstText + 1), "");
-  RenderMarkup(GetDlgItem(page, kFirstText + 2), "");
-  int space = CheckDiskSpace();
-  ShowPageTexts(page);
-  if ((space & kSpaceShort) && !Confirm(msg::kNotEnoughSpace)) return false;
-  if (space & kSpaceFileInUse) {
-    char text[1024];
-    FormatMessageText(text, sizeof text, MessageText(msg::kFileInUse), g_install.error_detail);
-    ShowMessage(text, MB_ICONQUESTION | MB_OK);
-    return false;
-  }
-  g_install.folder_validated = true;
-  return true;
+  FolderCheckHooks hooks;
+  hooks.context = page;
+  hooks.estimating_space = ShowSpaceEstimate;
+  hooks.go_on_without_space = GoOnWithoutSpace;
+  InstallError error = RunFolderChecks(hooks);
+  ShowCheckFailure(error);
+  return error == InstallError::kNone;
 }
 
 void SetUpDirectoryPage(HWND page) {
@@ -136,8 +141,7 @@ void SetUpDirectoryPage(HWND page) {
   CopyText(shown, sizeof shown, g_current.install_folder);
   StripTrailingBackslash(shown);
   SetDlgItemTextA(page, kFolderField, shown);
-  g_install.required_file_tested = false;
-  g_install.folder_validated = false;
+  ForgetFolderChecks();
   SetDlgItemTextA(page, kNeededLabel, MessageText(vt::kPageDirectory, 6));
   SetDlgItemTextA(page, kAvailableLabel, MessageText(vt::kPageDirectory, 7));
   ShowDiskSpace(page);

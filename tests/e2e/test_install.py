@@ -171,6 +171,9 @@ class SilentInstall(harness.WineTestCase):
             ("required file missing", dict(required_file="C:\\ferry-e2e\\no-such-*.dll"),
              self.folder, 35),
             ("empty install folder", {}, "", 5),
+            # The folder is checked first, as on the Directory page.
+            ("empty folder, required file missing",
+             dict(required_file="C:\\ferry-e2e\\no-such-*.dll"), "", 5),
         ]
         for label, package, folder, code in cases:
             with self.subTest(label):
