@@ -65,13 +65,12 @@ void StopInstall();
 // and deletes each uninstaller file afterwards.
 void RunOtherUninstallers();
 
-// What the folder checks ask of whoever runs them: the Directory page shows that the
-// space is being estimated and asks whether to go on without enough of it. Without
-// hooks (the preparation) nothing is shown and too little space fails.
+// How the folder checks meet whoever runs them: the Directory page asks whether to go
+// on without enough space and shows that the space is being estimated; the preparation
+// (the defaults) asks nothing, shows nothing, and too little space fails.
 struct FolderCheckHooks {
-  void* context = nullptr;  // handed to each hook
-  void (*estimating_space)(void* context, bool running) = nullptr;  // before and after
-  bool (*go_on_without_space)(void* context) = nullptr;             // true: go on anyway
+  bool ask_about_space = false;  // question 7.11 when the space is short; Yes goes on
+  void (*estimating_space)(bool running) = nullptr;  // called before and after the estimate
 };
 
 // The checks before anything is written, in this order (install_checks_win.cpp): the

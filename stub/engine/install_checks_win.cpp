@@ -175,11 +175,10 @@ InstallError RunFolderChecks(const FolderCheckHooks& hooks) {
   if (folder != InstallError::kNone) return folder;
   if (!CheckRequiredFile()) return InstallError::kRequiredFile;
   g_install.required_file_tested = true;
-  if (hooks.estimating_space) hooks.estimating_space(hooks.context, true);
+  if (hooks.estimating_space) hooks.estimating_space(true);
   int space = CheckDiskSpace();
-  if (hooks.estimating_space) hooks.estimating_space(hooks.context, false);
-  if ((space & kSpaceShort) &&
-      !(hooks.go_on_without_space && hooks.go_on_without_space(hooks.context))) {
+  if (hooks.estimating_space) hooks.estimating_space(false);
+  if ((space & kSpaceShort) && !(hooks.ask_about_space && Confirm(msg::kNotEnoughSpace))) {
     return InstallError::kDiskSpace;
   }
   if (space & kSpaceFileInUse) return InstallError::kFileInUse;

@@ -102,15 +102,13 @@ void ShowPageTexts(HWND page) {
 }
 
 // "Checking..." in place of the page's texts while the space is estimated.
-void ShowSpaceEstimate(void* page, bool running) {
-  HWND dialog = static_cast<HWND>(page);
-  if (!running) return ShowPageTexts(dialog);
-  RenderMarkup(GetDlgItem(dialog, kFirstText), MessageText(msg::kChecking));
-  RenderMarkup(GetDlgItem(dialog, kFirstText + 1), "");
-  RenderMarkup(GetDlgItem(dialog, kFirstText + 2), "");
+void ShowSpaceEstimate(bool running) {
+  HWND page = static_cast<HWND>(g_wizard.page_window);
+  if (!running) return ShowPageTexts(page);
+  RenderMarkup(GetDlgItem(page, kFirstText), MessageText(msg::kChecking));
+  RenderMarkup(GetDlgItem(page, kFirstText + 1), "");
+  RenderMarkup(GetDlgItem(page, kFirstText + 2), "");
 }
-
-bool GoOnWithoutSpace(void*) { return Confirm(msg::kNotEnoughSpace); }
 
 // A failed check's box; a question the user has answered needs none.
 void ShowCheckFailure(InstallError error) {
@@ -128,9 +126,8 @@ void ShowCheckFailure(InstallError error) {
 bool CheckFolder(HWND page) {
   ReadFolderField(page);
   FolderCheckHooks hooks;
-  hooks.context = page;
+  hooks.ask_about_space = true;
   hooks.estimating_space = ShowSpaceEstimate;
-  hooks.go_on_without_space = GoOnWithoutSpace;
   InstallError error = RunFolderChecks(hooks);
   ShowCheckFailure(error);
   return error == InstallError::kNone;
