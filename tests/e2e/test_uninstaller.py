@@ -51,7 +51,7 @@ def pending_renames(wine):
     """The paths Windows deletes or renames at the next restart."""
     code, out = wine.reg("query", SESSION_MANAGER, "/v", "PendingFileRenameOperations")
     m = re.search(r"REG_MULTI_SZ\s+(.*)", out) if code == 0 else None
-    return [p for p in (m.group(1).split("\\0") if m else []) if p]
+    return [p for p in (m.group(1).strip().split("\\0") if m else []) if p]
 
 
 def restart(wine):
