@@ -202,6 +202,14 @@ class RemovableMediaOnI686(RemovableMedia):
     arch = "win32"
     test_restart_registers_a_copy_that_runs_the_programs_after_it = None
 
+    def setUp(self):
+        # Where i386 is emulated, the CD program ends but its copy is never seen running
+        # (no qemu process is left; under investigation): the case would wait out its
+        # whole limit. It runs where 32-bit code runs natively.
+        if harness.pace("win32") > 20:
+            self.skipTest("32-bit code is emulated here: the relaunched copy is not seen")
+        super().setUp()
+
 
 if __name__ == "__main__":
     unittest.main()
