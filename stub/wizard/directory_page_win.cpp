@@ -22,12 +22,6 @@ namespace vt = format::variant_table;
 
 namespace {
 
-using format::control_id::kAvailableLabel;
-using format::control_id::kBrowseButton;
-using format::control_id::kFolderField;
-using format::control_id::kNeededLabel;
-using format::control_id::kSpaceAvailable;
-using format::control_id::kSpaceNeeded;
 constexpr int kFirstText = kPageText + 1;  // 1001 to 1003: texts 3 to 5
 
 // Up to 2^31 - 1 MB (2 PB), the most the text's "%d" shows.

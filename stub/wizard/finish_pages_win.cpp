@@ -28,9 +28,6 @@ namespace {
 
 constexpr int kText0 = kPageText, kText1 = kPageText + 1, kText2 = kPageText + 2,
               kText3 = kPageText + 3;
-using format::control_id::kLaunchBox;
-using format::control_id::kProgressBar;
-using format::control_id::kViewButton;
 constexpr int kRestartText = 1000;  // in the restart prompt, dialog 131 (resources/ferry.rc)
 constexpr size_t kReasonBuffer = 1024;
 constexpr DWORD kSystemTextLimit = 500;

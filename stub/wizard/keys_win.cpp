@@ -21,11 +21,6 @@ bool IsWizardWindow(HWND window) {
   return frame && window && (window == frame || IsChild(frame, window));
 }
 
-bool IsPushButton(HWND control) {
-  LRESULT code = SendMessageA(control, WM_GETDLGCODE, 0, 0);
-  return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
-}
-
 // The button Enter presses when the focus is on no push button: Next, or Exit where it
 // ends the wizard without asking (the End page). Returns: null for none.
 HWND DefaultButton() {
@@ -39,15 +34,14 @@ HWND DefaultButton() {
 // Returns: true when Enter was handled here (pressed a button or deliberately nothing).
 bool PressForEnter(const MSG* message) {
   if (message->message != WM_KEYDOWN || message->wParam != VK_RETURN) return false;
-  if (!IsWizardWindow(message->hwnd)) return false;
-  HWND focus = GetFocus();
-  if (focus && !IsPushButton(focus)) {
-    // A control that reads Enter itself keeps it.
-    MSG copy = *message;
-    LRESULT code = SendMessageA(focus, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&copy));
-    if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
-  }
-  HWND button = focus && IsPushButton(focus) && IsWizardWindow(focus) ? focus : DefaultButton();
+  HWND focus = message->hwnd;  // keys go to the window that has the focus
+  if (!IsWizardWindow(focus)) return false;
+  MSG copy = *message;
+  LRESULT code = SendMessageA(focus, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&copy));
+  bool push_button = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+  // A control that reads Enter itself keeps it.
+  if (!push_button && (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) return false;
+  HWND button = push_button ? focus : DefaultButton();
   if (button && IsWindowEnabled(button) && IsWindowVisible(button)) {
     SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));

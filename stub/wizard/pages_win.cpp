@@ -18,10 +18,6 @@ namespace vt = format::variant_table;
 
 namespace {
 
-using format::control_id::kAgree;
-using format::control_id::kDisagree;
-using format::control_id::kFirstVersion;
-using format::control_id::kLastVersion;
 constexpr int kConfirmationText = kPageText + 1;
 constexpr size_t kTextBuffer = 1024;
 

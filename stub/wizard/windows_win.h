@@ -34,14 +34,9 @@ inline constexpr int kDialogRestart = 131;
 inline constexpr int kDialogPane = 132;      // banner and side panes
 inline constexpr int kIconMain = 800;
 
-// Control ids the wizard itself fills (format/control_ids.h). The four page texts
-// kPageText to kPageText + 3 show texts 2 to 5 of the page's message group.
-using format::control_id::kBackButton;
-using format::control_id::kBannerSubtitle;
-using format::control_id::kBannerTitle;
-using format::control_id::kExitButton;
-using format::control_id::kNextButton;
-using format::control_id::kPageText;
+// The ids of the controls the wizard fills and reads (format/control_ids.h). The four
+// page texts kPageText to kPageText + 3 show texts 2 to 5 of the page's message group.
+using namespace format::control_id;
 static_assert(kNextButton == IDOK && kExitButton == IDCANCEL);
 
 // Gives the message pump the wizard's keyboard handling and its end of a page on WM_QUIT.

@@ -60,16 +60,20 @@ def measure_pace(wine):
     return pace
 
 
+def write_pace():
+    """Makes the prefix, measures this run's pace and keeps it in PACE_FILE; returns it."""
+    measured = measure_pace(Wine().ensure())
+    PACE_FILE.parent.mkdir(parents=True, exist_ok=True)
+    PACE_FILE.write_text(json.dumps(measured))
+    return measured
+
+
 def pace(arch):
     """This run's factor for limits of programs of `arch` ("win32" or "win64"), measured
     once per run (the e2e.pace test writes it first; a test file run alone measures it)."""
     global _pace
     if _pace is None:
-        if not PACE_FILE.exists():
-            PACE_FILE.parent.mkdir(parents=True, exist_ok=True)
-            measured = measure_pace(Wine().ensure())
-            PACE_FILE.write_text(json.dumps(measured))
-        _pace = json.loads(PACE_FILE.read_text())
+        _pace = json.loads(PACE_FILE.read_text()) if PACE_FILE.exists() else write_pace()
     return _pace[arch]
 
 
@@ -79,6 +83,13 @@ _pace = None
 def limit(seconds, arch="win64"):
     """A time limit of `seconds` on the reference machine, for a program of `arch` here."""
     return round(seconds * pace(arch))
+
+
+def patience(seconds, arch="win64"):
+    """The options that give a test driver (tests/win/driver.exe, wizard_driver.exe) a
+    limit of `seconds` on the reference machine for a program of `arch`, and the pace of
+    its own waits."""
+    return ["--timeout", str(limit(seconds, arch)), "--pace", f"{pace(arch):.2f}"]
 
 
 def arch_of(exe):
@@ -346,9 +357,9 @@ def drive(wine, program, *args, mode="run", press=False, timeout=60, env=None, a
     # The program's kind sets the pace: a 32-bit program runs under the 64-bit driver
     # where a test asks for that.
     kind = arch if windows_path or arch == "win32" else arch_of(program)
-    _, out, err = wine.run(test_program("driver", arch), mode, *options, "--timeout",
-                           str(limit(timeout, kind)), "--pace", f"{pace(kind):.2f}", "--",
-                           target, *args, env=env, timeout=timeout + 60, arch=kind)
+    _, out, err = wine.run(test_program("driver", arch), mode, *options,
+                           *patience(timeout, kind), "--", target, *args, env=env,
+                           timeout=timeout + 60, arch=kind)
     return Drive(out, err)
 
 
@@ -426,9 +437,7 @@ class DisplayTestCase(WineTestCase):
 if __name__ == "__main__":
     if sys.argv[1:] == ["--measure-pace"]:
         # The start of a test run: the prefix is made, then this run's pace is measured.
-        measured = measure_pace(Wine().ensure())
-        PACE_FILE.parent.mkdir(parents=True, exist_ok=True)
-        PACE_FILE.write_text(json.dumps(measured))
+        measured = write_pace()
         starts = ", ".join(f"{arch} {seconds:.2f} s" for arch, seconds in measured["starts"].items())
         print(f"a bare start of the stub: {starts}; limits x{measured['win64']:.1f} for 64-bit "
               f"programs, x{measured['win32']:.1f} for 32-bit ones")

@@ -252,8 +252,7 @@ class WizardRuns(AutomationCase):
                 # the screen is taken with the box open.
                 driver = subprocess.Popen(
                     [harness.WINE64, str(harness.test_program("driver")), "run", "--press",
-                     "--ask", "--timeout", str(harness.limit(60)), "--pace", str(harness.pace("win64")),
-                     "--", self.wine.windows_path(setup), switch],
+                     "--ask", *harness.patience(60), "--", self.wine.windows_path(setup), switch],
                     env=self.wine.env(DISPLAY=self.display.display), text=True,
                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
                 box = driver.stdout.readline()

@@ -19,9 +19,8 @@ class Keys(harness.DisplayTestCase):
             setup = self.tmp / "setup.exe"
             harness.ferry("build", harness.ROOT / "examples" / "hello" / "ferry.toml", "--stub",
                           self.stub(), "-q", "-o", setup)
-        code, out, err = self.wine.run(harness.test_program("wizard_driver"), "--timeout",
-                                       str(harness.limit(60, self.arch)), "--pace",
-                                       str(harness.pace(self.arch)),
+        code, out, err = self.wine.run(harness.test_program("wizard_driver"),
+                                       *harness.patience(60, self.arch),
                                        *steps, "--", self.wine.windows_path(setup),
                                        env=self.wine.env(DISPLAY=self.display.display),
                                        timeout=180)

@@ -103,8 +103,7 @@ def run_wizard(wine, display, setup, steps, *args, shots=None, timeout=120, sess
     if session:
         options.append("--session")
     kind = harness.arch_of(setup)
-    options += ["--timeout", str(harness.limit(timeout, kind)),
-                "--pace", f"{harness.pace(kind):.2f}"]
+    options += harness.patience(timeout, kind)
     _, out, _ = wine.run(harness.test_program("wizard_driver"), *options, *steps, "--",
                          wine.windows_path(setup), *args,
                          env=env or wine.env(DISPLAY=display.display), timeout=timeout + 60,

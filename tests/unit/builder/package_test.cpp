@@ -97,8 +97,9 @@ method = "bzip2"
 )");
   }
 
-  BuildResult Build(unsigned threads = 2, uint64_t volume_size = 0) {
-    Model m = ReadManifest(dir_.path() / "ferry.toml");
+  BuildResult Build(unsigned threads = 2, uint64_t volume_size = 0,
+                    const char* manifest = "ferry.toml") {
+    Model m = ReadManifest(dir_.path() / manifest);
     m.volume_size = volume_size;
     BuildOptions o;
     o.stub = FakeStub();
@@ -228,12 +229,7 @@ name = "Launch"
 source = "image.exe"
 event = 4
 )");
-  Model m = ReadManifest(dir_.path() / "ends.toml");
-  BuildOptions o;
-  o.stub = FakeStub();
-  o.uninstaller = ferry::builder::testing::FakeUninstaller();
-  o.progress = false;
-  PackageView p = ParsePackage(BuildPackage(m, o).installer, "setup.exe");
+  PackageView p = ParsePackage(Build(2, 0, "ends.toml").installer, "setup.exe");
   ASSERT_EQ(p.variants.size(), 2u);
   const RecordView& view = *p.variants[0].table;
   const RecordView& launch = *p.variants[1].table;
