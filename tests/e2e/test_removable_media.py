@@ -105,8 +105,8 @@ folder = '{self.folder}'
         with harness.Xvfb() as display:
             env = self.wine.env(DISPLAY=display.display)
             command = [harness.WINE64, str(harness.test_program("driver")), "run", "--ask",
-                       "--follow", "_inst", "--timeout", str(harness.limit(120, self.arch)),
-                       "--pace", str(harness.pace(self.arch)), "--", "R:\\setup.exe"]
+                       "--follow", "_inst", *harness.patience(120, self.arch), "--",
+                       "R:\\setup.exe"]
             lines = []
             with subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, text=True) as driver:
@@ -201,14 +201,6 @@ class RemovableMediaOnI686(RemovableMedia):
     """The shipped 32-bit stub makes the copy and starts it."""
     arch = "win32"
     test_restart_registers_a_copy_that_runs_the_programs_after_it = None
-
-    def setUp(self):
-        # Where i386 is emulated, the CD program ends but its copy is never seen running
-        # (no qemu process is left; under investigation): the case would wait out its
-        # whole limit. It runs where 32-bit code runs natively.
-        if harness.pace("win32") > 20:
-            self.skipTest("32-bit code is emulated here: the relaunched copy is not seen")
-        super().setUp()
 
 
 if __name__ == "__main__":

@@ -135,8 +135,10 @@ void FindChildren(Watch& watch) {
       parent_known = parent_known || member == entry.th32ParentProcessID;
       known = known || member == entry.th32ProcessID;
     }
-    if (!parent_known || known) continue;
-    watch.family.push_back(entry.th32ProcessID);
+    if (!parent_known) continue;
+    if (!known) watch.family.push_back(entry.th32ProcessID);
+    // A process that is still starting may be listed before its program's name is: the
+    // one to follow is looked for again each time, even once it is in the family.
     if (!watch.follow.empty() && !watch.followed && entry.th32ParentProcessID == watch.pid &&
         _strnicmp(entry.szExeFile, watch.follow.c_str(), watch.follow.size()) == 0) {
       watch.followed = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID);
@@ -276,8 +278,8 @@ int main(int argc, char** argv) {
     FindChildren(watch);
     EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&watch));
     if (ended && !watch.follow.empty() && !watch.followed) {
-      // A process is listed once its first thread runs, which on a slow machine can be
-      // well after the program that started it has ended: keep looking for it.
+      // The copy may not be listed under its name yet when the program that started it
+      // ends (on a slow machine it is still starting): keep looking for it.
       ended = false;
       Sleep(100);
     } else if (ended && watch.followed) {
