@@ -1,18 +1,18 @@
 #include "builder/inspect.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <chrono>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "builder/compress.h"
-#include "builder/human_size.h"
 #include "builder/layouts.h"
 #include "builder/names.h"
+#include "builder/tree_printer.h"
 #include "format/byte_reader.h"
 #include "format/file_table.h"
 #include "format/lists.h"
@@ -29,139 +29,8 @@ namespace vt = format::variant_table;
 namespace ft = format::file_table;
 using format::LoadU32;
 
-std::string Hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);  // ANSI bytes shown as Latin-1
-          out += buf;
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-// A value tree printed either as JSON or as indented "key: value" lines.
-struct Field;
-
-struct Node {
-  std::string scalar;  // already formatted (quoted for JSON strings)
-  std::string text;    // the plain-text form of the scalar
-  std::vector<Field> fields;
-  std::vector<Node> items;
-  enum Kind { kScalar, kObject, kArray } kind = kObject;
-
-  static Node Str(const std::string& s);
-  static Node Num(uint64_t v);
-  static Node Size(uint64_t bytes);  // JSON: the number; text: "12.5 MiB (13107200 bytes)"
-  static Node Int(int64_t v);
-  static Node HexNum(uint32_t v);
-  static Node Array();
-  Node& Add(const std::string& key, Node value);
-};
-
-struct Field {
-  std::string first;  // the key
-  Node second;
-};
-
-// Defined once Node is complete: its fields hold Nodes.
-Node Scalar(std::string scalar, std::string text) {
-  Node n;
-  n.scalar = std::move(scalar);
-  n.text = std::move(text);
-  n.kind = Node::kScalar;
-  return n;
-}
-Node Node::Str(const std::string& s) { return Scalar(Quote(s), s); }
-Node Node::Num(uint64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
-Node Node::Size(uint64_t bytes) {
-  std::string exact = std::to_string(bytes);
-  return Scalar(exact, bytes < 1024 ? HumanSize(bytes) : HumanSize(bytes) + " (" + exact + " bytes)");
-}
-Node Node::Int(int64_t v) { return Scalar(std::to_string(v), std::to_string(v)); }
-Node Node::HexNum(uint32_t v) { return Scalar(std::to_string(v), Hex(v)); }
-Node Node::Array() { Node n; n.kind = kArray; return n; }
-Node& Node::Add(const std::string& key, Node value) {
-  fields.push_back(Field{key, std::move(value)});
-  return fields.back().second;
-}
-
-void PrintJson(const Node& n, std::ostream& out, int depth) {
-  std::string pad(2 * (depth + 1), ' '), end_pad(2 * depth, ' ');
-  if (n.kind == Node::kScalar) {
-    out << n.scalar;
-  } else if (n.kind == Node::kArray) {
-    if (n.items.empty()) { out << "[]"; return; }
-    out << "[\n";
-    for (size_t i = 0; i < n.items.size(); ++i) {
-      out << pad;
-      PrintJson(n.items[i], out, depth + 1);
-      out << (i + 1 < n.items.size() ? ",\n" : "\n");
-    }
-    out << end_pad << "]";
-  } else {
-    if (n.fields.empty()) { out << "{}"; return; }
-    out << "{\n";
-    for (size_t i = 0; i < n.fields.size(); ++i) {
-      out << pad << Quote(n.fields[i].first) << ": ";
-      PrintJson(n.fields[i].second, out, depth + 1);
-      out << (i + 1 < n.fields.size() ? ",\n" : "\n");
-    }
-    out << end_pad << "}";
-  }
-}
-
-std::string OneLine(const std::string& s) {
-  std::string out;
-  for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
-  return out;
-}
-
-void PrintText(const Node& n, std::ostream& out, int depth) {
-  std::string pad(2 * depth, ' ');
-  for (const auto& [key, value] : n.fields) {
-    if (value.kind == Node::kScalar) {
-      out << pad << key << ": " << OneLine(value.text) << "\n";
-    } else if (value.kind == Node::kArray) {
-      bool scalars = !value.items.empty() && value.items[0].kind == Node::kScalar;
-      size_t longest = 0;
-      for (const Node& item : value.items) longest = std::max(longest, item.text.size());
-      if (scalars && (longest > 24 || value.items.size() > 16)) {
-        for (size_t i = 0; i < value.items.size(); ++i)
-          out << pad << key << "[" << i << "]: " << OneLine(value.items[i].text) << "\n";
-      } else if (scalars || value.items.empty()) {
-        out << pad << key << ":";
-        for (const Node& item : value.items) out << " " << OneLine(item.text);
-        out << "\n";
-      } else {
-        for (size_t i = 0; i < value.items.size(); ++i) {
-          out << pad << key << "[" << i << "]:\n";
-          PrintText(value.items[i], out, depth + 1);
-        }
-      }
-    } else {
-      out << pad << key << ":\n";
-      PrintText(value, out, depth + 1);
-    }
-  }
-}
+using tree::Hex;
+using tree::Node;
 
 std::string Text(const RecordView& r, uint32_t field) {
   if (!format::RangeInside(r.body.size(), field, 4)) return "";
@@ -233,8 +102,10 @@ Node ControlsNode(const RecordView& r, uint64_t first, uint32_t count) {
   Node list = Node::Array();
   for (uint32_t i = 0; i < count; ++i) {
     pl::ControlRecord c;
-    if (!pl::ReadControlRecord(r.body.data(), r.body.size(), first + uint64_t(i) * pl::kControlRecordSize, &c)) {
-      list.items.push_back(Node::Str("(control " + std::to_string(i) + " runs outside the record)"));
+    if (!pl::ReadControlRecord(r.body.data(), r.body.size(),
+                               first + uint64_t(i) * pl::kControlRecordSize, &c)) {
+      list.items.push_back(
+          Node::Str("(control " + std::to_string(i) + " runs outside the record)"));
       break;
     }
     list.items.push_back(ControlNode(c));
@@ -272,7 +143,8 @@ Node Layouts(const RecordView& r) {
     uint32_t page_count = format::LoadU16(b.data() + at + pl::kPageControlCount);
     uint32_t banner_count = format::LoadU16(b.data() + at + pl::kBannerControlCount);
     n.Add("page_controls", ControlsNode(r, uint64_t(at) + field(pl::kPageControls), page_count));
-    n.Add("banner_controls", ControlsNode(r, uint64_t(at) + field(pl::kBannerControls), banner_count));
+    n.Add("banner_controls",
+          ControlsNode(r, uint64_t(at) + field(pl::kBannerControls), banner_count));
     list.items.push_back(std::move(n));
   }
   return list;
@@ -314,7 +186,8 @@ Node SideBitmapsNode(const RecordView& r) {
       n.Add("error", Node::Str("no picture"));
     } else {
       n.Add("bytes", Node::Size(end - at));
-      for (auto& field : DibNode(b.data() + at, end - at).fields) n.fields.push_back(std::move(field));
+      for (auto& field : DibNode(b.data() + at, end - at).fields)
+        n.fields.push_back(std::move(field));
     }
     list.items.push_back(std::move(n));
   }
@@ -335,14 +208,15 @@ Node BackgroundsNode(const PackageView& p) {
     size_t k = list.items.size();
     Node n;
     if (k < screens.size())
-      n.Add("screen", Node::Str(std::to_string(screens[k].first) + "x" + std::to_string(screens[k].second)));
-    else
-      n.Add("screen", Node::Str("(no ResolutionList entry: never shown)"));
+      n.Add("screen",
+            Node::Str(std::to_string(screens[k].first) + "x" + std::to_string(screens[k].second)));
+    else n.Add("screen", Node::Str("(no ResolutionList entry: never shown)"));
     n.Add("bytes", Node::Size(r.body.size()));
     if (r.body.size() < 14 || r.body[0] != 'B' || r.body[1] != 'M') {
       n.Add("error", Node::Str("no BMP file header"));
     } else {
-      for (auto& field : DibNode(r.body.data() + 14, r.body.size() - 14).fields) n.fields.push_back(std::move(field));
+      for (auto& field : DibNode(r.body.data() + 14, r.body.size() - 14).fields)
+        n.fields.push_back(std::move(field));
     }
     list.items.push_back(std::move(n));
   }
@@ -378,7 +252,8 @@ Node SetupHeaderNode(const RecordView& r) {
   n.Add("button_bar_color", Node::HexNum(U32(r, sh::kButtonBarColor)));
   n.Add("button_bar_height", Node::Int(int32_t(U32(r, sh::kButtonBarHeight))));
   n.Add("button_bar_control_count", Node::Num(U32(r, sh::kButtonBarControlCount)));
-  n.Add("button_bar_controls", ControlsNode(r, U32(r, sh::kButtonBarControls), U32(r, sh::kButtonBarControlCount)));
+  n.Add("button_bar_controls",
+        ControlsNode(r, U32(r, sh::kButtonBarControls), U32(r, sh::kButtonBarControlCount)));
   n.Add("installed_key_root", Node::HexNum(U32(r, sh::kInstalledKeyRoot)));
   n.Add("installed_key_path", Node::Str(Text(r, sh::kInstalledKeyPath)));
   n.Add("required_file", Node::Str(Text(r, sh::kRequiredFile)));
@@ -448,9 +323,9 @@ std::string FileTimeText(uint64_t filetime) {
   ch::year_month_day date{day};
   ch::hh_mm_ss clock{t - day};
   char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", int(date.year()), unsigned(date.month()),
-                unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
-                int(clock.seconds().count()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", int(date.year()),
+                unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+                int(clock.minutes().count()), int(clock.seconds().count()));
   return text;
 }
 
@@ -475,7 +350,8 @@ Node EntryNode(const ft::FileEntry& e) {
                                                         : "file"));
   n.Add("destination", Node::Str(ValueName(DestinationNames(), e.destination)));
   if (e.items[ft::kItemCustomFolder]) n.Add("folder", Node::Str(e.items[ft::kItemCustomFolder]));
-  n.Add("flags", Node::Str(BitNames(EntryFlagNames(), e.flags & ~ft::kSystemMask & ~ft::kEventMask)));
+  n.Add("flags",
+        Node::Str(BitNames(EntryFlagNames(), e.flags & ~ft::kSystemMask & ~ft::kEventMask)));
   n.Add("systems", Node::Str(BitNames(SystemNames(), e.flags & ft::kSystemMask)));
   if (uint32_t ev = (e.flags & ft::kEventMask) >> ft::kEventShift) n.Add("event", Node::Num(ev));
   n.Add("payload_offset", Node::Num(e.payload_offset));
@@ -495,9 +371,15 @@ Node EntryNode(const ft::FileEntry& e) {
                  uint64_t(format::LoadU32(e.bytes + e.times_offset + 20)) << 32;
     n.Add("last_write", Node::Str(FileTimeText(t)));
   }
-  static const char* kItemNames[] = {"name", "groups", "group_shortcut", "group_shortcut_args",
-                                     "group_shortcut_icon", "desktop_shortcut",
-                                     "desktop_shortcut_args", "desktop_shortcut_icon", "run_args"};
+  static const char* kItemNames[] = {"name",
+                                     "groups",
+                                     "group_shortcut",
+                                     "group_shortcut_args",
+                                     "group_shortcut_icon",
+                                     "desktop_shortcut",
+                                     "desktop_shortcut_args",
+                                     "desktop_shortcut_icon",
+                                     "run_args"};
   for (uint32_t i = 1; i < ft::kItemCount; ++i)
     if (e.items[i] && *e.items[i]) n.Add(kItemNames[i], Node::Str(e.items[i]));
   return n;
@@ -517,7 +399,8 @@ EntryNames NamesOfEntries(const PackageView& p) {
     const auto& b = p.variants[v].files->body;
     uint32_t count = std::min(LoadU32(b.data()), kMaxListedEntries);
     ft::FileEntry e;
-    for (size_t at = 4; names[v].size() < count && ft::ParseEntry(b.data(), b.size(), at, &e); at += e.size)
+    for (size_t at = 4; names[v].size() < count && ft::ParseEntry(b.data(), b.size(), at, &e);
+         at += e.size)
       names[v].push_back(e.items[0] ? e.items[0] : "");
   }
   return names;
@@ -537,18 +420,21 @@ struct DataOrigins {
 };
 
 // Adds the patch's base, or the entry whose stored data this one shares.
-void AddDataOrigin(size_t variant, size_t index, const ft::FileEntry& e, DataOrigins* origins, Node& n) {
+void AddDataOrigin(size_t variant, size_t index, const ft::FileEntry& e, DataOrigins* origins,
+                   Node& n) {
   if (e.kind & ft::kKindPatch) {
     n.Add("patch_base", Node::Str(EntryLabel(origins->names, e.base_variant, e.base_entry)));
     return;
   }
-  if (e.stored_size == 0 || (e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy))) return;
-  auto [it, added] =
-      origins->first_use.emplace(e.payload_offset, EntryLabel(origins->names, variant, int64_t(index)));
+  if (e.stored_size == 0 || (e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy)))
+    return;
+  auto [it, added] = origins->first_use.emplace(
+      e.payload_offset, EntryLabel(origins->names, variant, int64_t(index)));
   if (!added) n.Add("shares_data_with", Node::Str(it->second));
 }
 
-Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload, DataOrigins* origins) {
+Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
+                   DataOrigins* origins) {
   const RecordView& r = *p.variants[variant].files;
   Node list = Node::Array();
   const auto& b = r.body;
@@ -560,7 +446,8 @@ Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
   size_t at = 4;
   for (uint32_t i = 0; i < count; ++i) {
     if (i == kMaxListedEntries) {
-      list.items.push_back(Node::Str("(" + std::to_string(count - i) + " more entries not listed)"));
+      list.items.push_back(
+          Node::Str("(" + std::to_string(count - i) + " more entries not listed)"));
       break;
     }
     ft::FileEntry e;
@@ -572,15 +459,19 @@ Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
     AddDataOrigin(variant, i, e, origins, n);
     for (auto& [key, value] : n.fields) {
       if (key != "method") continue;
-      bool has_data = e.stored_size > 0 && !(e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy));
+      bool has_data =
+          e.stored_size > 0 && !(e.flags & (ft::kFolderEntry | ft::kExternal | ft::kSourceCopy));
       std::string method = "none";
       if (e.kind & ft::kKindPatch) {
         method = "patch";
       } else if (has_data) {
         try {
           auto first = payload->Read(e.payload_offset, 1);
-          method = first[0] == 1 ? "zlib" : first[0] == 2 ? "bzip2" : "unknown (" + std::to_string(first[0]) + ")";
-          if (IsRawItem(ItemInPayload(*payload, e.payload_offset), e.stored_size)) method = "stored";
+          method = first[0] == 1   ? "zlib"
+                   : first[0] == 2 ? "bzip2"
+                                   : "unknown (" + std::to_string(first[0]) + ")";
+          if (IsRawItem(ItemInPayload(*payload, e.payload_offset), e.stored_size))
+            method = "stored";
         } catch (const std::exception& ex) {
           method = std::string("unreadable: ") + ex.what();
         }
@@ -592,8 +483,6 @@ Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
   }
   return list;
 }
-
-}  // namespace
 
 // The entries of one list record, unscrambled; a damaged entry ends the list with a note.
 template <class Entry, class Describe>
@@ -641,10 +530,13 @@ Node FilePatchesNode(const RecordView& r) {
     n.Add("offset", Node::HexNum(e.offset));
     n.Add("file", Node::Str(e.file));
     n.Add("text", Node::Str(e.text));
-    n.Add("pattern", Node::Str(std::string(reinterpret_cast<const char*>(e.pattern), e.pattern_length)));
+    n.Add("pattern",
+          Node::Str(std::string(reinterpret_cast<const char*>(e.pattern), e.pattern_length)));
     return n;
   });
 }
+
+}  // namespace
 
 void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   PayloadReader payload(p);
@@ -679,10 +571,10 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   }
   root.Add("variants", std::move(variants));
   if (json) {
-    PrintJson(root, out, 0);
+    tree::PrintJson(root, out, 0);
     out << "\n";
   } else {
-    PrintText(root, out, 0);
+    tree::PrintText(root, out, 0);
   }
 }
 

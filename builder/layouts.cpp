@@ -66,20 +66,20 @@ std::vector<ControlRecord> InformationControls(Area a) {
 
 std::vector<ControlRecord> LicenseControls(Area a) {
   int r = a.w - kMargin;
-  return {Text(cid::kPageText, kMargin, 8, r, 28),
-          TextBox(cid::kPageText + 1, kMargin, 32, r, a.h - 56),
-          Button(pl::kRadioButton, cid::kAgree, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON,
-                 kMargin, a.h - 50, r, a.h - 32),
-          Button(pl::kRadioButton, cid::kDisagree, BS_AUTORADIOBUTTON, kMargin, a.h - 28, r,
-                 a.h - 10)};
+  return {
+      Text(cid::kPageText, kMargin, 8, r, 28),
+      TextBox(cid::kPageText + 1, kMargin, 32, r, a.h - 56),
+      Button(pl::kRadioButton, cid::kAgree, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kMargin,
+             a.h - 50, r, a.h - 32),
+      Button(pl::kRadioButton, cid::kDisagree, BS_AUTORADIOBUTTON, kMargin, a.h - 28, r, a.h - 10)};
 }
 
 std::vector<ControlRecord> DirectoryControls(Area a) {
   int r = a.w - kMargin;
   return {Text(cid::kPageText + 1, kMargin, 8, r, 28),
           Text(cid::kPageText + 2, kMargin, 32, r, 64),
-          {pl::kEdit, cid::kFolderField, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-           0, kMargin, 76, r - 40, 98},
+          {pl::kEdit, cid::kFolderField, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 0,
+           kMargin, 76, r - 40, 98},
           Button(pl::kPushButton, cid::kBrowseButton, WS_TABSTOP, r - 32, 76, r, 98),
           Label(cid::kNeededLabel, SS_LEFTNOWORDWRAP, kMargin, 120, 200, 136),
           Label(cid::kSpaceNeeded, SS_RIGHT, 200, 120, 300, 136),
@@ -107,13 +107,13 @@ std::vector<ControlRecord> InstallingControls(Area a) {
 
 std::vector<ControlRecord> EndControls(Area a) {
   int r = a.w - kMargin;
-  return {Text(cid::kPageText, kMargin, 16, r, 100),
-          Text(cid::kPageText + 1, kMargin, 108, r, 140),
-          Text(cid::kPageText + 2, kMargin, 148, r, 180),
-          Text(cid::kPageText + 3, kMargin, 188, r, 212),
-          Button(pl::kPushButton, cid::kViewButton, WS_TABSTOP, kMargin, 220, kMargin + 120, 243),
-          Button(pl::kCheckBox, cid::kLaunchBox, WS_TABSTOP | BS_AUTOCHECKBOX, kMargin, 252, r,
-                 272)};
+  return {
+      Text(cid::kPageText, kMargin, 16, r, 100),
+      Text(cid::kPageText + 1, kMargin, 108, r, 140),
+      Text(cid::kPageText + 2, kMargin, 148, r, 180),
+      Text(cid::kPageText + 3, kMargin, 188, r, 212),
+      Button(pl::kPushButton, cid::kViewButton, WS_TABSTOP, kMargin, 220, kMargin + 120, 243),
+      Button(pl::kCheckBox, cid::kLaunchBox, WS_TABSTOP | BS_AUTOCHECKBOX, kMargin, 252, r, 272)};
 }
 
 std::vector<ControlRecord> VersionControls(Area a, int variant_count) {
@@ -268,8 +268,8 @@ std::vector<ControlRecord> ButtonBarControls(const Setup& s) {
   int w = s.frame_width, top = s.button_bar_height - 35, bottom = s.button_bar_height - 12;
   std::vector<ControlRecord> list{
       Button(pl::kPushButton, cid::kBackButton, WS_TABSTOP, w - 253, top, w - 178, bottom),
-      Button(pl::kPushButton, cid::kNextButton, WS_TABSTOP | BS_DEFPUSHBUTTON, w - 169, top,
-             w - 94, bottom),
+      Button(pl::kPushButton, cid::kNextButton, WS_TABSTOP | BS_DEFPUSHBUTTON, w - 169, top, w - 94,
+             bottom),
       Button(pl::kPushButton, cid::kExitButton, WS_TABSTOP, w - 85, top, w - 10, bottom)};
   ApplyControlEdits(list, s.button_bar.replace_controls, s.button_bar.controls);
   return list;

@@ -8,9 +8,9 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
-#include <stdexcept>
 
 #include <nettle/sha2.h>
 
@@ -41,7 +41,7 @@ struct Job {
   bool in_payload = true;
   const FileItem* base = nullptr;  // try a patch against this file
   // Results.
-  bool raw = false;              // its trials found no segment that shrinks: store it raw
+  bool raw = false;             // its trials found no segment that shrinks: store it raw
   std::vector<uint8_t> stored;  // the stored item, or the patch data when is_patch
   bool is_patch = false;
   uint32_t size = 0;
@@ -98,12 +98,14 @@ void RunJob(Job& job, Method default_method) {
     try {
       job.version = ReadPeVersion(std::vector<uint8_t>(data, data + size));
     } catch (const PeVersionError& e) {
-      throw std::runtime_error(std::string("cannot read its version for the version test: ") + e.what());
+      throw std::runtime_error(std::string("cannot read its version for the version test: ") +
+                               e.what());
     }
   }
   if (!job.in_payload) return;
   if (!(f.kind & ft::kKindUninstaller)) job.checksum = format::PayloadChecksum(data, size, 0);
-  job.content_hash = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
+  job.content_hash =
+      std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
   Method method = f.method.value_or(default_method);
   job.stored = job.raw ? RawStored(data, size) : EncodeStored(data, size, method);
   if (job.base) TryPatch(job, data, size);
@@ -158,7 +160,8 @@ std::vector<Trial> PlanTrials(const std::vector<Job>& jobs, const std::vector<ui
   for (size_t i = 0; i < jobs.size(); ++i) {
     const FileItem& f = *jobs[i].file;
     bool large = sizes[i] >= kTrialFrom && sizes[i] <= 0xFFFFFFFFu;  // larger: the job refuses it
-    if (!jobs[i].in_payload || f.source.empty() || (f.kind & ft::kKindUninstaller) || !large) continue;
+    if (!jobs[i].in_payload || f.source.empty() || (f.kind & ft::kKindUninstaller) || !large)
+      continue;
     for (uint64_t at = 0; at < sizes[i]; at += kTrialSegment)
       trials.push_back({i, at, size_t(std::min<uint64_t>(kTrialSegment, sizes[i] - at))});
     states[i].tried = true;
@@ -204,7 +207,8 @@ void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Location
   threads = std::min<unsigned>(threads, std::max<size_t>(1, tasks));
   std::vector<size_t> order(jobs.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   Progress progress(options.progress, jobs.size(), total);
   std::atomic_flag showing = ATOMIC_FLAG_INIT;  // one thread draws the line; the others go on
   std::atomic<size_t> next{0}, done{0};
@@ -295,6 +299,215 @@ void PlacePart(Job& job, uint64_t& next, Placement& placement, std::vector<Downl
   parts.push_back(DownloadPart{placement.payload_offset, std::move(job.stored)});
 }
 
+// ---- The phases of BuildPackage ------------------------------------------------------
+
+// What the entries need done: one job per entry whose data goes into the payload or
+// whose source is measured, and for every entry of every Variant its job's index
+// (kNoJob: none) and the base it may be stored as a patch against.
+constexpr size_t kNoJob = SIZE_MAX;
+
+struct JobPlan {
+  std::vector<Job> jobs;
+  std::vector<std::vector<size_t>> job_of;
+  std::vector<std::vector<std::optional<BaseChoice>>> bases;
+};
+
+// The installer reads a payload split into volumes forward only, so an entry there can
+// neither share an earlier item nor patch against one: every file is stored whole.
+JobPlan PlanJobs(const Model& model, bool one_volume) {
+  JobPlan plan;
+  plan.job_of.resize(model.variants.size());
+  plan.bases = PlanPatchBases(model);
+  if (!one_volume)
+    for (auto& variant_bases : plan.bases) variant_bases.assign(variant_bases.size(), std::nullopt);
+  for (size_t v = 0; v < model.variants.size(); ++v) {
+    for (size_t i = 0; i < model.variants[v].files.size(); ++i) {
+      const FileItem& f = model.variants[v].files[i];
+      bool in_payload = CarriesPayloadData(f);
+      bool measured = !in_payload && !f.source.empty() && (f.flags & ft::kSourceCopy);
+      if (!in_payload && !measured) {
+        plan.job_of[v].push_back(kNoJob);
+        continue;
+      }
+      plan.job_of[v].push_back(plan.jobs.size());
+      Job job;
+      job.file = &f;
+      job.in_payload = in_payload;
+      if (const auto& b = plan.bases[v][i]) job.base = &model.variants[b->variant].files[b->entry];
+      plan.jobs.push_back(std::move(job));
+    }
+  }
+  return plan;
+}
+
+// The records every Variant shares, in the order the installer reads them: SetupHeader,
+// SideBitmaps, the background pictures, TitleText, BackgroundStyle and the uninstaller's
+// image.
+void AppendSharedRecords(const Model& model, const BuildOptions& options, ByteWriter& records) {
+  const Method method = options.method;
+  std::vector<int32_t> picture_widths;
+  for (const Picture& p : model.side_bitmaps) picture_widths.push_back(p.width);
+  AppendRecord(
+      records, format::kSetupHeader,
+      SetupHeaderBody(model.setup, LayoutKinds(model), int(model.variants.size()), picture_widths),
+      method);
+  if (!model.side_bitmaps.empty())
+    AppendRecord(records, format::kSideBitmaps, SideBitmapsBody(model.side_bitmaps), method);
+  if (!model.backgrounds.empty()) {
+    // The ResolutionList comes first: the installer counts the pictures after it.
+    AppendRecord(records, format::kResolutionList, ResolutionListBody(model.backgrounds), method);
+    for (const Background& b : model.backgrounds)
+      AppendRecord(records, format::kBackgroundBitmap, BmpFileImage(b.picture), method);
+  }
+  AppendRecord(records, format::kTitleText, TitleTextBody(model.title), method);
+  AppendRecord(records, format::kBackgroundStyle, BackgroundStyleBody(model.title_style), method);
+  for (const Variant& v : model.variants) {
+    if (!v.uninstaller) continue;
+    if (v.uninstaller->image.empty() && options.uninstaller.empty())
+      throw std::runtime_error(
+          "no uninstaller: build Ferry's (make win32), give --uninstaller PATH, or set "
+          "uninstaller = false in the manifest's variants");
+    AppendRecord(
+        records, format::kUninstallerImage,
+        v.uninstaller->image.empty() ? options.uninstaller : ReadWholeFile(v.uninstaller->image),
+        method);
+    break;  // one image serves every Variant
+  }
+}
+
+// Where the stored items go: into the payload in entry order, identical content once
+// while the payload is one piece, or each into a downloaded part.
+struct Payload {
+  Payload(const std::vector<Job>& jobs, bool one_volume) : one_volume(one_volume) {
+    uint64_t stored_total = 0;
+    for (const Job& j : jobs)
+      if (!(j.file->flags & ft::kDownload)) stored_total += j.stored.size();
+    // Downloaded parts are named by payload offsets after the payload's end, so that
+    // every stored item has an offset of its own.
+    next_part = stored_total;
+    if (stored_total <= 0xFFFFFFFFu) bytes.reserve(size_t(stored_total));
+  }
+
+  const bool one_volume;
+  uint64_t size = 0;
+  std::vector<uint8_t> bytes;
+  std::map<ContentKey, Placement> stored_once;
+  uint64_t next_part = 0;
+  std::vector<format::part_digests::PartDigest> digests;
+};
+
+// Places the stored items of Variant `v`'s entries. `files` (a copy of the Variant's)
+// takes what the jobs found: times, versions, the patch kind. Reports each entry in
+// `result`, with the parts and the counts of patches and shared items.
+std::vector<Placement> PlaceEntries(size_t v, JobPlan& plan, std::vector<FileItem>& files,
+                                    Payload& payload, BuildResult& result) {
+  std::vector<Placement> placements(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    size_t j = plan.job_of[v][i];
+    EntryReport& report =
+        result.entries.emplace_back(EntryReport{v, files[i].name, 0, 0, UnstoredKind(files[i])});
+    if (j == kNoJob) continue;
+    Job& job = plan.jobs[j];
+    FileItem& f = files[i];
+    if (job.times && (f.flags & ft::kHasFileTimes) && !f.times) f.times = job.times;
+    if (job.version) {
+      f.version_ms = job.version->version_ms;
+      f.version_ls = job.version->version_ls;
+      if (!f.language) f.language = job.version->language;
+    }
+    placements[i].file_size = job.size;
+    if (!job.in_payload) continue;
+    report.size = job.size;
+    result.source_bytes += job.size;
+    report.how = job.is_patch ? "patch" : StoredMethodName(job.stored);
+    placements[i].checksum = job.checksum;
+    if (job.is_patch) {
+      const auto& b = *plan.bases[v][i];
+      f.kind |= ft::kKindPatch;
+      placements[i].base_variant = uint16_t(b.variant);
+      placements[i].base_entry = int32_t(b.entry);
+      ++result.patch_count;
+    }
+    if (f.flags & ft::kDownload) {
+      PlacePart(job, payload.next_part, placements[i], result.parts, payload.digests);
+      report.stored = placements[i].stored_size;
+      report.how = job.is_patch ? "patch (part)" : "download";
+      continue;
+    }
+    ContentKey key{job.size, job.checksum, job.content_hash};
+    bool shareable = payload.one_volume && !job.is_patch && !(f.kind & ft::kKindUninstaller);
+    if (auto it = payload.stored_once.find(key); shareable && it != payload.stored_once.end()) {
+      placements[i].payload_offset = it->second.payload_offset;
+      placements[i].stored_size = it->second.stored_size;
+      ++result.shared_count;
+      report.how = "shared";
+      std::vector<uint8_t>().swap(job.stored);
+      continue;
+    }
+    if (payload.size + job.stored.size() > 0xFFFFFFFFu)
+      throw std::runtime_error("the payload would exceed 4 GiB");
+    placements[i].payload_offset = uint32_t(payload.size);
+    placements[i].stored_size = uint32_t(job.stored.size());
+    report.stored = job.stored.size();
+    if (shareable) payload.stored_once.emplace(key, placements[i]);
+    payload.size += job.stored.size();
+    payload.bytes.insert(payload.bytes.end(), job.stored.begin(), job.stored.end());
+    std::vector<uint8_t>().swap(job.stored);
+  }
+  return placements;
+}
+
+// A Variant's records: its VariantTable, then the records that belong to it.
+void AppendVariantRecords(ByteWriter& records, const Variant& variant, const std::string& product,
+                          const std::vector<FileItem>& files,
+                          const std::vector<Placement>& placements, Method method) {
+  AppendRecord(records, format::kVariantTable, VariantTableBody(variant, product), method);
+  if (variant.uninstaller)
+    AppendRecord(records, format::kUninstallExtras, UninstallExtrasBody(variant), method);
+  AppendRecord(records, format::kFileTable, FileTableBody(files, placements), method);
+  if (!variant.ini.empty())
+    AppendRecord(records, format::kIniList, format::lists::IniListBody(variant.ini), method);
+  if (!variant.registry.empty())
+    AppendRecord(records, format::kRegValues, format::lists::RegValuesBody(variant.registry),
+                 method);
+  if (!variant.patches.empty())
+    AppendRecord(records, format::kFilePatches, format::lists::FilePatchesBody(variant.patches),
+                 method);
+}
+
+// setup.exe: the stub, zeros up to the marker's first place, the marker, the records,
+// the EndRecord and the payload's first `volume_size` bytes (all of it without a volume
+// size); each volume file: its u32 size and the next `volume_size` payload bytes.
+void FrameFiles(const std::vector<uint8_t>& stub, const ByteWriter& records, const Payload& payload,
+                uint64_t volume_size, BuildResult& result) {
+  uint64_t total = payload.size;
+  uint64_t first = volume_size ? std::min<uint64_t>(total, volume_size) : total;
+  if (volume_size && (total - first + volume_size - 1) / volume_size > kMaxVolumes)
+    throw std::runtime_error("a volume size of " + std::to_string(volume_size) +
+                             " bytes makes more than " + std::to_string(kMaxVolumes) +
+                             " volume files; choose a larger --volume-size");
+  ByteWriter out;
+  out.Bytes(stub);
+  if (out.size() < format::kMarkerMinOffset) out.Zeros(format::kMarkerMinOffset - out.size());
+  out.Bytes(format::kMarker, format::kMarkerSize);
+  out.Bytes(records.bytes());
+  uint8_t end[format::kEndRecordSize];
+  format::WriteEndRecord(uint32_t(first), end);
+  out.Bytes(end, sizeof end);
+  result.installer = out.Take();
+  // Room for the payload at once: it is copied once, not again as the vector grows.
+  result.installer.reserve(result.installer.size() + size_t(first));
+  result.installer.insert(result.installer.end(), payload.bytes.data(),
+                          payload.bytes.data() + first);
+  for (uint64_t at = first; at < total; at += volume_size) {
+    uint64_t n = std::min<uint64_t>(volume_size, total - at);
+    ByteWriter vol;
+    vol.U32(uint32_t(n));
+    vol.Bytes(payload.bytes.data() + at, size_t(n));
+    result.volumes.push_back(vol.Take());
+  }
+}
+
 }  // namespace
 
 void CheckStub(const std::vector<uint8_t>& stub) {
@@ -314,185 +527,36 @@ void CheckStub(const std::vector<uint8_t>& stub) {
 
 BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   CheckStub(options.stub);
-  // Per variant: the entries, with the placement of each entry's data.
-  std::vector<Job> jobs;
-  std::vector<std::vector<size_t>> job_of(model.variants.size());
-  // The installer reads a payload split into volumes forward only, so an entry there
-  // can neither share an earlier item nor patch against one: every file is stored whole.
   const bool one_volume = model.volume_size == 0;
-  auto bases = PlanPatchBases(model);
-  if (!one_volume)
-    for (auto& variant_bases : bases) variant_bases.assign(variant_bases.size(), std::nullopt);
-  for (size_t v = 0; v < model.variants.size(); ++v) {
-    for (size_t i = 0; i < model.variants[v].files.size(); ++i) {
-      const FileItem& f = model.variants[v].files[i];
-      bool in_payload = CarriesPayloadData(f);
-      bool measured = !in_payload && !f.source.empty() && (f.flags & ft::kSourceCopy);
-      if (!in_payload && !measured) {
-        job_of[v].push_back(SIZE_MAX);
-        continue;
-      }
-      job_of[v].push_back(jobs.size());
-      Job job;
-      job.file = &f;
-      job.in_payload = in_payload;
-      if (const auto& b = bases[v][i]) job.base = &model.variants[b->variant].files[b->entry];
-      jobs.push_back(std::move(job));
-    }
-  }
-  RunJobs(jobs, options, model.where);
+  JobPlan plan = PlanJobs(model, one_volume);
+  RunJobs(plan.jobs, options, model.where);
 
   BuildResult result;
   ByteWriter records;
-  const Method record_method = options.method;
-  std::vector<int32_t> picture_widths;
-  for (const Picture& p : model.side_bitmaps) picture_widths.push_back(p.width);
-  AppendRecord(records, format::kSetupHeader,
-               SetupHeaderBody(model.setup, LayoutKinds(model), int(model.variants.size()),
-                               picture_widths),
-               record_method);
-  if (!model.side_bitmaps.empty())
-    AppendRecord(records, format::kSideBitmaps, SideBitmapsBody(model.side_bitmaps), record_method);
-  if (!model.backgrounds.empty()) {
-    // The ResolutionList comes first: the installer counts the pictures after it.
-    AppendRecord(records, format::kResolutionList, ResolutionListBody(model.backgrounds), record_method);
-    for (const Background& b : model.backgrounds)
-      AppendRecord(records, format::kBackgroundBitmap, BmpFileImage(b.picture), record_method);
-  }
-  AppendRecord(records, format::kTitleText, TitleTextBody(model.title), record_method);
-  AppendRecord(records, format::kBackgroundStyle, BackgroundStyleBody(model.title_style),
-               record_method);
-  for (const Variant& v : model.variants) {
-    if (!v.uninstaller) continue;
-    if (v.uninstaller->image.empty() && options.uninstaller.empty())
-      throw std::runtime_error(
-          "no uninstaller: build Ferry's (make win32), give --uninstaller PATH, or set "
-          "uninstaller = false in the manifest's variants");
-    AppendRecord(records, format::kUninstallerImage,
-                 v.uninstaller->image.empty() ? options.uninstaller : ReadWholeFile(v.uninstaller->image),
-                 record_method);
-    break;  // one image serves every Variant
-  }
-
-  uint64_t payload = 0;
-  std::vector<uint8_t> payload_bytes;
-  std::map<ContentKey, Placement> stored_once;
-  uint64_t stored_total = 0;
-  for (const Job& j : jobs)
-    if (!(j.file->flags & ft::kDownload)) stored_total += j.stored.size();
-  // Downloaded parts are named by payload offsets after the payload's end, so that every
-  // stored item has an offset of its own.
-  uint64_t next_part = stored_total;
-  std::vector<format::part_digests::PartDigest> digests;
-  if (stored_total <= 0xFFFFFFFFu) payload_bytes.reserve(size_t(stored_total));
+  AppendSharedRecords(model, options, records);
+  Payload payload(plan.jobs, one_volume);
   for (size_t v = 0; v < model.variants.size(); ++v) {
     const Variant& variant = model.variants[v];
     std::vector<FileItem> files = variant.files;
-    std::vector<Placement> placements(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-      size_t j = job_of[v][i];
-      EntryReport& report = result.entries.emplace_back(EntryReport{v, files[i].name, 0, 0, UnstoredKind(files[i])});
-      if (j == SIZE_MAX) continue;
-      Job& job = jobs[j];
-      FileItem& f = files[i];
-      if (job.times && (f.flags & ft::kHasFileTimes) && !f.times) f.times = job.times;
-      if (job.version) {
-        f.version_ms = job.version->version_ms;
-        f.version_ls = job.version->version_ls;
-        if (!f.language) f.language = job.version->language;
-      }
-      placements[i].file_size = job.size;
-      if (!job.in_payload) continue;
-      report.size = job.size;
-      result.source_bytes += job.size;
-      report.how = job.is_patch ? "patch" : StoredMethodName(job.stored);
-      placements[i].checksum = job.checksum;
-      if (job.is_patch) {
-        const auto& b = *bases[v][i];
-        f.kind |= ft::kKindPatch;
-        placements[i].base_variant = uint16_t(b.variant);
-        placements[i].base_entry = int32_t(b.entry);
-        ++result.patch_count;
-      }
-      if (f.flags & ft::kDownload) {
-        PlacePart(job, next_part, placements[i], result.parts, digests);
-        report.stored = placements[i].stored_size;
-        report.how = job.is_patch ? "patch (part)" : "download";
-        continue;
-      }
-      ContentKey key{job.size, job.checksum, job.content_hash};
-      bool shareable = one_volume && !job.is_patch && !(f.kind & ft::kKindUninstaller);
-      if (auto it = stored_once.find(key); shareable && it != stored_once.end()) {
-        placements[i].payload_offset = it->second.payload_offset;
-        placements[i].stored_size = it->second.stored_size;
-        ++result.shared_count;
-        report.how = "shared";
-        std::vector<uint8_t>().swap(job.stored);
-        continue;
-      }
-      if (payload + job.stored.size() > 0xFFFFFFFFu)
-        throw std::runtime_error("the payload would exceed 4 GiB");
-      placements[i].payload_offset = uint32_t(payload);
-      placements[i].stored_size = uint32_t(job.stored.size());
-      report.stored = job.stored.size();
-      if (shareable) stored_once.emplace(key, placements[i]);
-      payload += job.stored.size();
-      payload_bytes.insert(payload_bytes.end(), job.stored.begin(), job.stored.end());
-      std::vector<uint8_t>().swap(job.stored);
-    }
-    AppendRecord(records, format::kVariantTable, VariantTableBody(variant, model.product),
-                 record_method);
-    if (variant.uninstaller)
-      AppendRecord(records, format::kUninstallExtras, UninstallExtrasBody(variant), record_method);
-    AppendRecord(records, format::kFileTable, FileTableBody(files, placements), record_method);
-    if (!variant.ini.empty())
-      AppendRecord(records, format::kIniList, format::lists::IniListBody(variant.ini), record_method);
-    if (!variant.registry.empty())
-      AppendRecord(records, format::kRegValues, format::lists::RegValuesBody(variant.registry),
-                   record_method);
-    if (!variant.patches.empty())
-      AppendRecord(records, format::kFilePatches, format::lists::FilePatchesBody(variant.patches),
-                   record_method);
+    std::vector<Placement> placements = PlaceEntries(v, plan, files, payload, result);
+    AppendVariantRecords(records, variant, model.product, files, placements, options.method);
     result.file_count += files.size();
   }
-
   if (!result.parts.empty())
-    AppendRecord(records, format::kPartDigests, format::part_digests::PartDigestsBody(digests),
-                 record_method);
+    AppendRecord(records, format::kPartDigests,
+                 format::part_digests::PartDigestsBody(payload.digests), options.method);
   result.download_location = model.setup.download_location;
 
-  // The installer holds the first `volume_size` payload bytes, each volume the next.
-  uint64_t first = model.volume_size ? std::min<uint64_t>(payload, model.volume_size) : payload;
-  if (model.volume_size && (payload - first + model.volume_size - 1) / model.volume_size > kMaxVolumes)
-    throw std::runtime_error("a volume size of " + std::to_string(model.volume_size) + " bytes makes more than " +
-                             std::to_string(kMaxVolumes) + " volume files; choose a larger --volume-size");
-  ByteWriter out;
-  out.Bytes(options.stub);
-  if (out.size() < format::kMarkerMinOffset) out.Zeros(format::kMarkerMinOffset - out.size());
-  out.Bytes(format::kMarker, format::kMarkerSize);
-  out.Bytes(records.bytes());
-  uint8_t end[format::kEndRecordSize];
-  format::WriteEndRecord(uint32_t(first), end);
-  out.Bytes(end, sizeof end);
-  result.installer = out.Take();
-  // Room for the payload at once: it is copied once, not again as the vector grows.
-  result.installer.reserve(result.installer.size() + size_t(first));
-  result.installer.insert(result.installer.end(), payload_bytes.data(), payload_bytes.data() + first);
-  for (uint64_t at = first; at < payload; at += model.volume_size) {
-    uint64_t n = std::min<uint64_t>(model.volume_size, payload - at);
-    ByteWriter vol;
-    vol.U32(uint32_t(n));
-    vol.Bytes(payload_bytes.data() + at, size_t(n));
-    result.volumes.push_back(vol.Take());
-  }
-  result.payload_size = payload;
+  FrameFiles(options.stub, records, payload, model.volume_size, result);
+  result.payload_size = payload.size;
   result.variant_count = model.variants.size();
   return result;
 }
 
 std::filesystem::path VolumePath(const std::filesystem::path& installer, int k) {
   char ext[16];
-  if (!format::VolumeExtension(k, ext, sizeof ext)) throw std::logic_error("no volume number " + std::to_string(k));
+  if (!format::VolumeExtension(k, ext, sizeof ext))
+    throw std::logic_error("no volume number " + std::to_string(k));
   std::filesystem::path p = installer;
   return p.replace_extension(ext);
 }
@@ -505,7 +569,8 @@ std::filesystem::path PartsFolder(const std::filesystem::path& installer) {
 
 std::string PartFileName(const std::string& download_location, uint32_t payload_offset) {
   size_t slash = download_location.find_last_of("/\\");
-  std::string prefix = slash == std::string::npos ? download_location : download_location.substr(slash + 1);
+  std::string prefix =
+      slash == std::string::npos ? download_location : download_location.substr(slash + 1);
   return prefix + std::to_string(payload_offset) + ".bin";
 }
 

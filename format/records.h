@@ -57,7 +57,7 @@ void WriteRecordHeader(const RecordHeader& header, uint8_t out[kRecordHeaderSize
 // (the payload bytes the installer file holds), then S0 again as a u32. The payload
 // starts right after it. (An uninstall log ends with such a header alone:
 // format/uninstall_log.h.)
-inline constexpr uint32_t kEndRecordPayloadSize = kRecordHeaderSize;  // offset of the u32 S0
+inline constexpr uint32_t kEndRecordPayloadSize = kRecordHeaderSize;   // offset of the u32 S0
 inline constexpr uint32_t kEndRecordSize = kEndRecordPayloadSize + 4;  // the payload follows
 // What follows the header: a reader that has taken the header reads this many bytes more.
 inline constexpr uint32_t kEndRecordTail = kEndRecordSize - kRecordHeaderSize;

@@ -19,8 +19,8 @@ namespace {
 
 namespace fm = format::markup;
 
-const char* const kRowNames[fm::kRowCount] = {"b",    "i",    "u",     "s",   "link", "size",
-                                                "black", "white", "red", "green", "blue"};
+const char* const kRowNames[fm::kRowCount] = {"b",     "i",     "u",   "s",     "link", "size",
+                                              "black", "white", "red", "green", "blue"};
 
 struct Parsed {
   std::string plain;

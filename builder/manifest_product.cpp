@@ -1,0 +1,46 @@
+// [product]: the product's names and its licence file.
+#include "builder/io.h"
+#include "builder/manifest.h"
+#include "builder/manifest_sections.h"
+#include "builder/texts.h"
+
+namespace ferry::builder::manifest {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
+  auto product = root.Sub("product");
+  if (!product) throw ManifestError(c.file() + ":1: product: the manifest needs a [product] table");
+  auto product_name = product->Str("name");
+  if (!product_name || product_name->empty()) product->Fail("name", "the product needs a name");
+  m.product = *product_name;
+  m.title = product->Str("title").value_or(m.product);
+  m.version = product->Str("version").value_or("");
+  m.publisher = product->Str("publisher").value_or("");
+  std::optional<std::string> license;
+  if (product->Get("license")) license = LicenseText(*product, "license", c);
+  product->Done();
+  return license;
+}
+
+std::string LicenseText(Table& t, const std::string& name, Context& c) {
+  auto path = t.Str(name);
+  fs::path p = c.Resolve(*path);
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) t.Fail(name, "no such file '" + *path + "'");
+  std::vector<uint8_t> bytes = ReadWholeFile(p);
+  size_t at = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+  std::string text;
+  for (; at < bytes.size(); ++at) {
+    char ch = char(bytes[at]);
+    if (ch == '\0') t.Fail(name, "'" + *path + "' is not a text file (it holds NUL bytes)");
+    if (ch == '\r') continue;
+    if (ch == '\n') text += '\r';
+    text += ch;
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.empty()) t.Fail(name, "'" + *path + "' is empty");
+  return t.Bool(name + "-markup").value_or(false) ? text : EscapeMarkup(text);
+}
+
+}  // namespace ferry::builder::manifest
