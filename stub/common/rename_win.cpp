@@ -11,6 +11,16 @@ namespace ferry::stub {
 
 namespace {
 
+// ntdll's calls for renaming an open file, looked up once.
+struct OpenFileRename {
+  bool looked_up = false;
+  bool available = false;  // Windows NT: all three were found
+  void* calls[3] = {};
+};
+
+OpenFileRename g_open_file_rename;
+
+
 struct NtUnicodeString {
   USHORT length;  // bytes, without a terminator
   USHORT maximum_length;

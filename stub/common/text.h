@@ -10,6 +10,8 @@ namespace ferry::stub {
 
 // Path buffers hold at most 259 characters and their NUL.
 inline constexpr size_t kPath = format::kPathCapacity;
+// A full destination: a 259-character folder, its backslash and a 259-character name.
+inline constexpr size_t kDestinationPath = 2 * kPath;
 
 // Copies at most capacity-1 characters of `source` (null counts as "") and always ends
 // `destination` with a NUL. Returns the number of characters stored. A capacity of 0

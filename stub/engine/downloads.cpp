@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "engine/patch_rules.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

@@ -8,10 +8,24 @@
 #include "engine/downloads.h"
 #include "engine/install.h"
 #include "engine/install_progress.h"
+#include "engine/install_state.h"
 #include "format/setup_header.h"
 #include "package/setup_header.h"
 
 namespace ferry::stub {
+
+namespace {
+
+// Downloaded parts. The part folder is made on the first
+// fetch and removed with its parts when the program ends.
+struct DownloadState {
+  char part_folder[kPath] = {};  // empty until a part is fetched; no trailing backslash
+};
+
+DownloadState g_downloads;
+
+
+}  // namespace
 
 namespace ft = format::file_table;
 

@@ -6,6 +6,7 @@
 #include "common/version_api_win.h"
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 
 namespace ferry::stub {

@@ -14,12 +14,16 @@
 #include "engine/file_writer.h"
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
+#include "engine/install_state.h"
 #include "engine/patch.h"
 #include "package/file_entries.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "streams/decode_win.h"
+#include "streams/reading_state.h"
 #include "streams/volumes.h"
 #include "system/fonts.h"
+#include "system/restart.h"
 
 namespace ferry::stub {
 
@@ -97,7 +101,7 @@ bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
     SetInstallError(InstallError::kFileInUse, g_install.destination);
     return false;
   }
-  g_install.restart_needed = true;
+  g_restart.needed = true;
   SetEntryResult(entry, InstallResult::kAtRestart);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "engine/install_state.h"
 #include "package/variants.h"
 
 // windows.h still maps the 16-bit GetFreeSpace onto a macro; this name is ours.
@@ -49,6 +50,14 @@ bool EntryRunsOnSystem(uint32_t entry_flags, uint32_t os_class);
 // Returns: true when the caller should call again; false when the loop is finished
 // (error code 0) or stopped (the error code tells why).
 [[nodiscard]] bool InstallStep();
+
+// The action list that finishes an installation: the uninstall log appended to the
+// uninstaller, the "Uninstall" entry, the system changes (system/finish.h) and the
+// event 1 programs. Runs once per preparation, after the install loop ended or stopped;
+// an install error skips every system change, and a cancelled installation only records
+// what it installed. The wizard's page driver moves on to the End page after it. Later
+// calls only close the payload source.
+void FinishInstallation();
 
 // Silent mode: preparation, every step with the message queue drained between them,
 // then FinishInstallation.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/install.h"
+#include "engine/install_state.h"
 #include "format/file_table.h"
 
 namespace ferry::stub {

@@ -11,6 +11,15 @@ constexpr uint32_t ShownPercent(int percent) {
   return uint32_t(percent) > 100 ? 100 : uint32_t(percent);
 }
 
+// Where the progress goes: set by the Installing page while it exists (wizard/), null
+// while there is no page to show it on (silent runs, other pages).
+struct ProgressDisplay {
+  void (*percent)(uint32_t shown_percent) = nullptr;
+  void (*file_name)(const char* path) = nullptr;
+};
+
+extern ProgressDisplay g_progress_display;
+
 void SetProgressPercent(int percent);
 void SetProgressFileName(const char* path);
 

@@ -15,6 +15,7 @@
 #include "format/byte_reader.h"
 #include "format/file_table.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

@@ -9,19 +9,23 @@
 #include "engine/file_writer.h"
 #include "engine/install.h"
 #include "engine/install_progress.h"
+#include "engine/install_state.h"
 #include "format/byte_reader.h"
 #include "format/setup_header.h"
 #include "format/uninstall_log.h"
 #include "format/variant_table.h"
 #include "package/file_entries.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
 #include "paths/destination.h"
 #include "paths/folders.h"
+#include "streams/reading_state.h"
 #include "streams/volumes.h"
 #include "system/finish.h"
 #include "system/fonts.h"
 #include "system/lists.h"
+#include "system/programs.h"
 #include "system/registration.h"
 #include "system/shortcuts.h"
 
@@ -291,6 +295,27 @@ bool InstallStep() {
     if (outcome == EntryOutcome::kStopsLoop) return EndOfLoop();
   }
   return EndOfLoop();
+}
+
+void FinishInstallation() {
+  ClosePayloadSource();
+  g_install.in_progress = false;
+  // Cancel ends the installation from a window message, perhaps in the middle of a step
+  // whose end then finishes it too: the action list runs once.
+  if (g_install.finished) return;
+  g_install.finished = true;
+  if (g_install.error_code != InstallError::kNone) return;
+  // A cancelled installation records the files it already installed, so that the
+  // uninstaller can remove them, but makes no shortcuts and no further system changes.
+  bool complete = !g_install.cancelled;
+  if (g_install.uninstaller_path[0]) {
+    AppendUninstallLog(g_install.uninstaller_path, complete);
+  } else if (complete) {
+    CreateGroupShortcuts(nullptr);
+  }
+  if (!complete) return;
+  if (!g_package.preview_mode) ApplySystemChanges();
+  RunProgramEntries(kEventAfterInstall, kAllEntries, false);
 }
 
 void RunSilentInstall() {

@@ -13,6 +13,7 @@
 #include "common/system_library_win.h"
 #include "engine/downloads.h"
 #include "format/part_digests.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

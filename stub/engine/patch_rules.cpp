@@ -2,6 +2,7 @@
 
 #include "common/state.h"
 #include "format/byte_reader.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

@@ -16,11 +16,13 @@
 #include "engine/file_writer_rules.h"
 #include "engine/install.h"
 #include "engine/install_progress.h"
+#include "engine/install_state.h"
 #include "engine/patch.h"
 #include "engine/patch_rules.h"
 #include "format/patch.h"
 #include "streams/decode_win.h"
 #include "streams/patch_blocks.h"
+#include "streams/reading_state.h"
 #include "streams/volumes.h"
 
 namespace ferry::stub {

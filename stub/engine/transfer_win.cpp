@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "engine/downloads.h"
 #include "engine/install_progress.h"
+#include "engine/install_state.h"
 #include "package/variants.h"
 
 namespace ferry::stub {
@@ -84,7 +85,7 @@ bool AnsweredOk(HINTERNET url) {
   return status == kHttpOk;
 }
 
-bool Stopped() { return g_install.cancelled || g_wizard.page_result == PageResult::kExit; }
+bool Stopped() { return g_install.cancelled || (g_install.user_left && g_install.user_left()); }
 
 // Reads the answer into `out` until the server has no more.
 bool Receive(HINTERNET url, HANDLE out, uint32_t expected, int start, int end) {

@@ -3,10 +3,18 @@
 #pragma once
 #include <cstdint>
 
-#include "common/state.h"
+#include "package/package_state.h"
 #include "format/file_table.h"
 
 namespace ferry::stub {
+
+// Install result of an entry, held in its kind field at run time.
+enum class InstallResult : uint16_t {
+  kNotWritten = 0,
+  kUpdated = 23,      // written over an existing file, or found identical
+  kInstalled = 25,    // written as a new file
+  kAtRestart = 500,   // replacement scheduled for the next restart
+};
 
 // Entries follow the FileTable's u32 count.
 inline constexpr uint32_t kFirstEntryOffset = 4;

@@ -8,6 +8,7 @@
 #include "common/memory.h"
 #include "format/byte_reader.h"
 #include "package/package.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
 #include "streams/decode.h"

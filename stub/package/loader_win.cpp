@@ -4,6 +4,7 @@
 #include "common/handles_win.h"
 #include "common/state.h"
 #include "package/package.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "streams/file_source_win.h"
 

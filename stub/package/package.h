@@ -7,6 +7,7 @@
 #include "common/byte_source.h"
 #include "common/state.h"
 #include "format/records.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

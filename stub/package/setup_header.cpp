@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "format/byte_reader.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 namespace {

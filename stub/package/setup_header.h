@@ -5,6 +5,7 @@
 #include "format/page_layout.h"
 #include "format/setup_header.h"
 #include "package/package.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

@@ -4,6 +4,7 @@
 #include "common/run_log.h"
 #include "format/byte_reader.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 
 namespace ferry::stub {

@@ -7,6 +7,7 @@
 #include "common/state.h"
 #include "format/variant_table.h"
 #include "package/package.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

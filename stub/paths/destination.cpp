@@ -1,6 +1,7 @@
 #include "paths/destination.h"
 
 #include "common/text.h"
+#include "package/package_state.h"
 #include "paths/system_access.h"
 #include "paths/variables.h"
 

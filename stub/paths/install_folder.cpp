@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "format/byte_reader.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "paths/folders.h"
 #include "paths/system_access.h"
 #include "paths/variables.h"

@@ -7,6 +7,7 @@
 // below.
 #pragma once
 #include "common/state.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

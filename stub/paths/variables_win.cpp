@@ -3,6 +3,7 @@
 
 #include "common/handles_win.h"
 #include "common/state.h"
+#include "package/package_state.h"
 #include "paths/variables.h"
 
 namespace ferry::stub {

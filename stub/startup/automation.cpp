@@ -5,6 +5,7 @@
 
 #include "common/command_words.h"
 #include "common/text.h"
+#include "format/variant_table.h"
 
 namespace ferry::stub {
 

@@ -5,6 +5,7 @@
 #include "common/run_log.h"
 #include "common/text.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "startup/automation.h"
 #include "startup/startup.h"

@@ -12,20 +12,23 @@
 #include "common/run_log.h"
 #include "common/state.h"
 #include "engine/install.h"
+#include "engine/install_state.h"
 #include "format/file_table.h"
 #include "format/setup_header.h"
 #include "package/file_entries.h"
 #include "package/package.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
 #include "paths/destination.h"
 #include "paths/install_folder.h"
 #include "startup/automation.h"
 #include "startup/relaunch.h"
-#include "startup/switches.h"
 #include "startup/startup.h"
 #include "startup/startup_win.h"
+#include "startup/switches.h"
 #include "system/programs.h"
+#include "system/restart.h"
 #include "wizard/wizard.h"
 
 namespace ferry::stub {
@@ -113,7 +116,7 @@ bool RestartWindows() {
 
 // True when Windows is being restarted (nothing more runs then).
 bool OfferRestart() {
-  if (!g_install.restart_needed || g_install.error_code != InstallError::kNone) return false;
+  if (!g_restart.needed || g_install.error_code != InstallError::kNone) return false;
   bool preview = g_package.preview_mode;
   if (!preview && !WizardAborted()) {
     const Record& table = g_package.slots[g_current.index].file_table;
@@ -189,7 +192,7 @@ ExitCode RunModes() {
     ShowWindow(static_cast<HWND>(g_message_owners.background_window), SW_HIDE);
   if (OfferRestart()) return kExitDone;
   CloseWizardWindows();
-  if (!g_package.preview_mode && !g_install.restart_needed && !WizardAborted() &&
+  if (!g_package.preview_mode && !g_restart.needed && !WizardAborted() &&
       g_install.error_code == InstallError::kNone) {
     RunProgramEntries(kEventAfterWizard, kAllEntries, false);
     if (Switch().launch_choice) RunProgramEntries(kEventLaunch, kRunEntriesOnly, false);
@@ -216,7 +219,7 @@ int Finish(int result) {
     LogLine("cancelled by the user");
     result = Automation().cancel_exit_code;
   }
-  if (g_install.restart_needed) {
+  if (g_restart.needed) {
     result = Automation().restart_code_given ? Automation().restart_exit_code : kExitRestartNeeded;
   }
   LogNumber("exit code", result);

@@ -8,6 +8,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "package/package.h"
+#include "package/package_state.h"
 #include "startup/relaunch.h"
 #include "streams/file_source_win.h"
 #include "system/run_once.h"

@@ -1,9 +1,10 @@
 #include "streams/decode_win.h"
 
 #include "common/file_win.h"
-#include "streams/decode.h"
-#include "streams/volumes.h"
 #include "common/pump_win.h"
+#include "streams/decode.h"
+#include "streams/reading_state.h"
+#include "streams/volumes.h"
 
 namespace ferry::stub {
 

@@ -7,6 +7,7 @@
 #include "common/handles_win.h"
 #include "format/byte_reader.h"
 #include "format/records.h"
+#include "streams/reading_state.h"
 #include "streams/volumes.h"
 #include "streams/volumes_layout.h"
 

@@ -7,19 +7,15 @@
 #include "common/run_log.h"
 #include "common/state.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "paths/install_folder.h"
-#include "streams/volumes.h"
 #include "system/finish.h"
 #include "system/lists.h"
-#include "system/programs.h"
-#include "system/shortcuts.h"
 
 namespace ferry::stub {
 
 namespace vt = format::variant_table;
-
-namespace {
 
 void ApplySystemChanges() {
   RememberInstallFolder();
@@ -28,8 +24,6 @@ void ApplySystemChanges() {
   ApplyFilePatches();
   RegisterInstalledFiles();
 }
-
-}  // namespace
 
 void RememberInstallFolder() {
   char folder[kPath];
@@ -52,27 +46,6 @@ void RememberInstallFolder() {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
     LogLine("install folder remembered", file);
   }
-}
-
-void FinishInstallation() {
-  ClosePayloadSource();
-  g_install.in_progress = false;
-  // Cancel ends the installation from a window message, perhaps in the middle of a step
-  // whose end then finishes it too: the action list runs once.
-  if (g_install.finished) return;
-  g_install.finished = true;
-  if (g_install.error_code != InstallError::kNone) return;
-  // A cancelled installation records the files it already installed, so that the
-  // uninstaller can remove them, but makes no shortcuts and no further system changes.
-  bool complete = !g_install.cancelled;
-  if (g_install.uninstaller_path[0]) {
-    AppendUninstallLog(complete);
-  } else if (complete) {
-    CreateGroupShortcuts(nullptr);
-  }
-  if (!complete) return;
-  if (!g_package.preview_mode) ApplySystemChanges();
-  RunProgramEntries(kEventAfterInstall, kAllEntries, false);
 }
 
 }  // namespace ferry::stub

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "format/lists.h"
 #include "package/file_entries.h"
+#include "package/package_state.h"
 #include "paths/destination.h"
 #include "paths/variables.h"
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

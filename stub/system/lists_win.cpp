@@ -12,6 +12,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "format/lists.h"
+#include "package/package_state.h"
 #include "paths/variables.h"
 #include "system/lists.h"
 

@@ -2,20 +2,22 @@
 // program, at the moments of the run their event code names.
 #include <windows.h>
 
+#include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "common/file_win.h"
 #include "format/file_table.h"
 #include "format/variant_table.h"
 #include "package/file_entries.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "paths/destination.h"
 #include "paths/install_folder.h"
 #include "paths/variables.h"
 #include "system/open.h"
 #include "system/programs.h"
+#include "system/restart.h"
 
 namespace ferry::stub {
 namespace {
@@ -123,7 +125,7 @@ bool RunProgram(const char* program, const char* arguments, bool wait) {
 
 bool HasProgramEntries(ProgramEvent event, EntryFilter filter) {
   bool found = false;
-  bool restart_pending = g_install.restart_needed;
+  bool restart_pending = g_restart.needed;
   ForEachEntry([&](const ft::FileEntry* entry) {
     found = found || ProgramEntrySelected(entry->flags, event, filter, false, restart_pending);
   });
@@ -132,7 +134,7 @@ bool HasProgramEntries(ProgramEvent event, EntryFilter filter) {
 
 void RunProgramEntries(ProgramEvent event, EntryFilter filter, bool post_restart) {
   if (g_package.preview_mode || CurrentEntryCount() == 0) return;
-  bool restart_pending = g_install.restart_needed;
+  bool restart_pending = g_restart.needed;
   ForEachEntry([&](const ft::FileEntry* entry) {
     if (ProgramEntrySelected(entry->flags, event, filter, post_restart, restart_pending)) {
       HandleEntry(*entry);

@@ -6,6 +6,8 @@
 
 namespace ferry::stub {
 
+int g_run_once_counter = 0;
+
 bool NextRunOnceName(char* out, size_t capacity) {
   if (g_run_once_counter >= kRunOnceNames) return false;
   char digits[8];

@@ -9,6 +9,11 @@
 
 namespace ferry::stub {
 
+// The RunOnce sequence number: numbers the "ZuLaunch" values of the post-restart launch
+// and of DLLs registered after the restart. Only grows; 0 to 100.
+extern int g_run_once_counter;
+
+
 inline constexpr int kRunOnceNames = 100;
 
 // Forms the next value name ("ZuLaunch000" ... "ZuLaunch099") in g_run_once_counter's

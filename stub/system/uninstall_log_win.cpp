@@ -12,6 +12,7 @@
 #include "format/uninstall_log.h"
 #include "format/variant_table.h"
 #include "package/file_entries.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "paths/destination.h"
 #include "paths/install_folder.h"
@@ -124,7 +125,7 @@ void WriteFileList(HANDLE file) {
 
 }  // namespace
 
-void WriteUninstallEntry() {
+void WriteUninstallEntry(const char* uninstaller) {
   const char* product = VariantText(format::variant_table::kProductName);
   if (!product[0] || !VariantFlag(format::variant_table::kRegisterUninstall)) return;
   char key_path[kPath + 64];
@@ -139,25 +140,24 @@ void WriteUninstallEntry() {
   RegSetValueExA(key.get(), "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(product),
                  DWORD(std::strlen(product)));
   RegSetValueExA(key.get(), "UninstallString", 0, REG_SZ,
-                 reinterpret_cast<const BYTE*>(g_install.uninstaller_path),
-                 DWORD(std::strlen(g_install.uninstaller_path)));
+                 reinterpret_cast<const BYTE*>(uninstaller), DWORD(std::strlen(uninstaller)));
 }
 
-void AppendUninstallLog(bool with_shortcuts) {
-  UniqueFile file(OpenFileForMode(g_install.uninstaller_path, FileMode::kReadWrite));
+void AppendUninstallLog(const char* uninstaller, bool with_shortcuts) {
+  UniqueFile file(OpenFileForMode(uninstaller, FileMode::kReadWrite));
   if (!file) {
     if (with_shortcuts) CreateGroupShortcuts(nullptr);
-    WriteUninstallEntry();
+    WriteUninstallEntry(uninstaller);
     return;
   }
   WriteFileList(file.get());
   if (with_shortcuts) CreateGroupShortcuts(file.get());
-  WriteUninstallEntry();
+  WriteUninstallEntry(uninstaller);
   const Record& extras = g_package.slots[g_current.index].uninstall_extras;
   SeekFromEnd(file.get(), 0);
   if (extras.present() && extras.size) WriteToFile(file.get(), extras.bytes, extras.size);
   WriteHeader(file.get(), format::kEndRecord, log::kLogComplete, 0);
-  LogLine("uninstall log written", g_install.uninstaller_path);
+  LogLine("uninstall log written", uninstaller);
 }
 
 }  // namespace ferry::stub

@@ -7,14 +7,17 @@
 #include "common/handles_win.h"
 #include "common/text.h"
 #include "engine/install.h"
+#include "engine/install_state.h"
 #include "format/variant_table.h"
 #include "package/file_entries.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "wizard/driver.h"
 #include "wizard/markup_win.h"
 #include "wizard/pages_win.h"
 #include "wizard/windows_win.h"
 #include "wizard/wizard.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 

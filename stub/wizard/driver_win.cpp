@@ -9,7 +9,9 @@
 #include "common/pump_win.h"
 #include "common/text.h"
 #include "engine/install.h"
+#include "engine/install_state.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "system/finish.h"
 #include "wizard/driver.h"
@@ -18,6 +20,7 @@
 #include "wizard/pages_win.h"
 #include "wizard/windows_win.h"
 #include "wizard/wizard.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 

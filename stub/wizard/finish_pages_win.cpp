@@ -10,15 +10,19 @@
 #include "common/text.h"
 #include "engine/install.h"
 #include "engine/install_progress.h"
+#include "engine/install_state.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "system/finish.h"
 #include "system/programs.h"
+#include "system/restart.h"
 #include "wizard/driver.h"
 #include "wizard/markup_win.h"
 #include "wizard/pages_win.h"
 #include "wizard/windows_win.h"
 #include "wizard/wizard.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 
@@ -32,12 +36,30 @@ constexpr int kRestartText = 1000;  // in the restart prompt, dialog 131 (resour
 constexpr size_t kReasonBuffer = 1024;
 constexpr DWORD kSystemTextLimit = 500;
 
+constexpr size_t kShownNameLength = 30;
+
+void ShowPercent(uint32_t percent) {
+  char text[16];
+  FormatDecimal(text, sizeof text - 1, percent, 1);
+  AppendText(text, sizeof text, "%");
+  SetDlgItemTextA(static_cast<HWND>(g_wizard.progress_page), kPercentText, text);
+  if (g_wizard.progress_bar) SendMessageA(static_cast<HWND>(g_wizard.progress_bar), PBM_SETPOS, percent, 0);
+}
+
+void ShowFileName(const char* path) {
+  char shown[kPath];
+  CopyText(shown, sizeof shown, path);
+  ShortenPath(shown, kShownNameLength);
+  SetDlgItemTextA(static_cast<HWND>(g_wizard.progress_page), kFileNameText, shown);
+}
+
 void AttachProgress(HWND page) {
   g_wizard.progress_page = page;
   g_wizard.progress_bar = GetDlgItem(page, kProgressBar);
   if (g_wizard.progress_bar) {
     SendMessageA(static_cast<HWND>(g_wizard.progress_bar), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   }
+  g_progress_display = ProgressDisplay{ShowPercent, ShowFileName};
 }
 
 // The texts of the banner subtitle (1047) and of the page's text 1001: MessageIds 5.4
@@ -110,7 +132,7 @@ void ShowSuccess(HWND page) {
                                    VariantFlag(vt::kShowViewButton) &&
                                        HasProgramEntries(kEventLaunch, kViewEntriesOnly));
   bool launch_shown = ShowEndControl(page, kLaunchBox, 7,
-                                     !g_install.restart_needed &&
+                                     !g_restart.needed &&
                                          VariantFlag(vt::kShowLaunchOption) &&
                                          HasProgramEntries(kEventLaunch, kRunEntriesOnly));
   if (!view_shown) RenderMarkup(GetDlgItem(page, kText1), "");
@@ -213,6 +235,7 @@ INT_PTR CALLBACK InstallingPageProc(HWND page, UINT message, WPARAM w, LPARAM l)
       }
       break;
     case WM_NCDESTROY:
+      g_progress_display = ProgressDisplay{};
       g_wizard.progress_page = nullptr;
       g_wizard.progress_bar = nullptr;
       break;
@@ -224,8 +247,8 @@ INT_PTR CALLBACK InstallingPageProc(HWND page, UINT message, WPARAM w, LPARAM l)
 
 INT_PTR CALLBACK EndPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_INITDIALOG) {
-    if (MessageText(vt::kPageEnd, 9)[0] != '\0') g_install.restart_needed = true;
-    if (g_install.error_code != InstallError::kNone) g_install.restart_needed = false;
+    if (MessageText(vt::kPageEnd, 9)[0] != '\0') g_restart.needed = true;
+    if (g_install.error_code != InstallError::kNone) g_restart.needed = false;
     CommonPageProc(page, message, w, l);
     SetUpPage(page, kExitEnabled | kExitWithoutAsking);
     SetUpEndPage(page);

@@ -5,18 +5,22 @@
 
 #include <cstring>
 
+#include "engine/install_state.h"
 #include "format/setup_header.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
 #include "wizard/background.h"
 #include "wizard/windows_win.h"
 #include "wizard/wizard.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 
 namespace sh = format::setup_header;
 
 namespace {
+
+bool UserLeft() { return g_wizard.page_result == PageResult::kExit; }
 
 constexpr DWORD kWindowedStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
@@ -135,6 +139,7 @@ bool CreateWizardWindows() {
     return false;
   }
   HookWizardIntoPump();
+  g_install.user_left = UserLeft;
   ShowWindow(background, SW_SHOWNORMAL);
   UpdateWindow(background);
   return true;

@@ -11,6 +11,7 @@
 #include "wizard/driver.h"
 #include "wizard/windows_win.h"
 #include "wizard/wizard.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 

@@ -6,6 +6,8 @@
 #include "format/markup.h"
 
 namespace ferry::stub {
+
+LinkTable g_link_table;
 namespace {
 
 namespace fm = format::markup;

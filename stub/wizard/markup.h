@@ -97,7 +97,22 @@ const char* FindTargetInList(const uint8_t* list, int32_t position);
 // least four and the fourth-last is '.', otherwise ".htm". `out` holds 5 bytes.
 void LinkExtension(const char* text, char out[5]);
 
-// ---- The link table (g_link_table, common/state.h) --------------------------------
+// ---- The link table --------------------------------------------------------------
+
+// The link table: the link targets of the
+// RichEdit controls whose texts had links, so that a click can open its target. Each
+// list is a heap block in the format wizard/markup.h describes, owned by its slot. The
+// table is emptied when a page is set up and when the program ends.
+inline constexpr int kLinkTableSlots = 50;
+struct LinkTableSlot {
+  const void* control = nullptr;  // HWND; null when the slot is free
+  uint8_t* links = nullptr;
+};
+struct LinkTable {
+  LinkTableSlot slots[kLinkTableSlots];
+};
+
+extern LinkTable g_link_table;
 
 // Gives `control` the link list `list` (a block from ParseMarkup's links, owned by the
 // table from now on). A control already in the table has its old list freed and

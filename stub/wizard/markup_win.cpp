@@ -13,6 +13,7 @@
 #include "wizard/markup.h"
 #include "wizard/markup_win.h"
 #include "wizard/wizard.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 namespace {

@@ -5,12 +5,15 @@
 #include "wizard/pages_win.h"
 
 #include "common/text.h"
+#include "engine/install_state.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "paths/install_folder.h"
 #include "wizard/driver.h"
 #include "wizard/markup_win.h"
 #include "wizard/windows_win.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 

@@ -7,6 +7,7 @@
 #include "common/handles_win.h"
 #include "format/records.h"
 #include "format/setup_header.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "wizard/background.h"
 #include "wizard/windows_win.h"

@@ -4,9 +4,11 @@
 
 #include "format/page_layout.h"
 #include "format/setup_header.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
 #include "wizard/windows_win.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 

@@ -1,6 +1,7 @@
 #include "wizard/pictures.h"
 
 #include "format/byte_reader.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 

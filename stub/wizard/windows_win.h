@@ -10,6 +10,7 @@
 #include "format/control_ids.h"
 #include "wizard/layout.h"
 #include "wizard/pictures.h"
+#include "wizard/wizard_state.h"
 
 namespace ferry::stub {
 

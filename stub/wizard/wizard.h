@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "common/state.h"
+#include "engine/install_state.h"
 
 namespace ferry::stub {
 

@@ -42,6 +42,26 @@ class CheckLayers(unittest.TestCase):
         self.assertIn("common/ comes before streams/", out)
         self.assertNotIn("engine/install.cpp", out)
 
+    def test_upward_uses_of_state_are_reported_even_without_an_include(self):
+        state = {"engine/install_state.h": "struct InstallState { bool cancelled; };\n"
+                                           "extern InstallState g_install;\n",
+                 "common/state.h": "extern RunLogState g_run_log;\n"}
+        code, out = run({**state,
+            "package/loader.cpp": "// g_install is the engine's, named here in a comment only\n"
+                                  'const char* s = "g_install";\nvoid F() { g_run_log.used = 0; }\n',
+            "startup/main_win.cpp": "void G() { g_install.cancelled = true; }\n",
+            "engine/install.cpp": "void H() { g_install.cancelled = false; }\n",
+        })
+        self.assertEqual(code, 0, out)
+        code, out = run({**state,
+            "streams/decode.cpp": "struct InstallState;\nextern InstallState g_install;\n",
+            "package/loader.cpp": "void F() {\n  if (g_install.cancelled) return;  // stop\n}\n",
+        })
+        self.assertEqual(code, 1, out)
+        self.assertIn("streams/decode.cpp:2: extern InstallState g_install;", out)
+        self.assertIn("package/loader.cpp:2: if (g_install.cancelled) return;", out)
+        self.assertIn("g_install is the state of engine/ (engine/install_state.h); package/ comes before it", out)
+
     def test_folders_missing_from_the_order_are_reported(self):
         cases = [
             ({"wizard/page.cpp": '#include "common/text.h"\n'}, "folder wizard/ is not on the LAYERS line"),

@@ -18,8 +18,12 @@
 
 #include "common/state.h"
 #include "engine/install.h"
+#include "engine/install_state.h"
 #include "package/package.h"
+#include "package/package_state.h"
 #include "paths/install_folder.h"
+#include "streams/reading_state.h"
+#include "engine/install.h"
 #include "system/finish.h"
 
 namespace stub = ferry::stub;

@@ -29,10 +29,12 @@
 #include "common/text.h"
 #include "format/page_layout.h"
 #include "format/setup_header.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "wizard/markup.h"
 #include "wizard/markup_win.h"
 #include "wizard/wizard.h"
+#include "wizard/wizard_state.h"
 
 namespace stub = ferry::stub;
 namespace sh = ferry::format::setup_header;

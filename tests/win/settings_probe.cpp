@@ -20,17 +20,18 @@
 #include <string>
 #include <vector>
 
-#include "paths/destination.h"
-#include "paths/folders.h"
-#include "paths/install_folder.h"
-#include "paths/variables.h"
 #include "format/byte_writer.h"
 #include "format/file_table.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
 #include "package/package.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
+#include "paths/destination.h"
+#include "paths/folders.h"
+#include "paths/install_folder.h"
+#include "paths/variables.h"
 #include "startup/startup.h"
 
 namespace stub = ferry::stub;

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "builder/texts.h"
-#include "engine/file_writer_rules.h"
-#include "engine/install.h"
 #include "common/replace_at_restart.h"
 #include "common/text.h"
+#include "engine/file_writer_rules.h"
+#include "engine/install.h"
 #include "engine/install_progress.h"
 #include "engine/install_space.h"
+#include "engine/install_state.h"
 #include "streams/volumes_layout.h"
 #include "system/registration.h"
 #include "system/run_once.h"

@@ -11,11 +11,12 @@
 #include "common/status.h"
 #include "format/byte_reader.h"
 #include "format/records.h"
+#include "memory_source.h"
 #include "package/package.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 #include "settings_fakes.h"
 #include "settings_records.h"
-#include "memory_source.h"
 
 namespace ferry::stub {
 namespace {

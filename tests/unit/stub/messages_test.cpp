@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
 #include "paths/install_folder.h"

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "paths/destination.h"
-#include "paths/install_folder.h"
 #include "format/byte_writer.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/variants.h"
+#include "paths/destination.h"
+#include "paths/install_folder.h"
 #include "settings_fakes.h"
 
 namespace ferry::stub {

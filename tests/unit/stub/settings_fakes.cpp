@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "package/package_state.h"
 #include "package/variants.h"
 
 namespace ferry::stub {

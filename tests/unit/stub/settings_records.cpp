@@ -5,6 +5,7 @@
 #include "format/byte_writer.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
+#include "package/package_state.h"
 #include "package/setup_header.h"
 #include "package/variants.h"
 

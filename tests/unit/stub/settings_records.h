@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package/package.h"
+#include "package/package_state.h"
 
 namespace ferry::stub::testing {
 

@@ -17,11 +17,12 @@
 #include "builder/package_writer.h"
 #include "common/byte_source.h"
 #include "format/lists.h"
+#include "memory_source.h"
 #include "package/file_entries.h"
 #include "package/package.h"
+#include "package/package_state.h"
 #include "paths/install_folder.h"
 #include "settings_fakes.h"
-#include "memory_source.h"
 
 namespace ferry::stub {
 namespace {

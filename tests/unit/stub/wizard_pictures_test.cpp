@@ -11,6 +11,7 @@
 
 #include "format/byte_reader.h"
 #include "format/byte_writer.h"
+#include "package/package_state.h"
 
 namespace ferry::stub {
 namespace {
