@@ -8,7 +8,7 @@ namespace ferry::format::file_table {
 
 // Entry field offsets from the start of the entry.
 inline constexpr uint32_t kSize = 0;         // u16, strings included
-inline constexpr uint32_t kKind = 2;         // u16; at run time the install result
+inline constexpr uint32_t kKind = 2;         // u16: kKindPatch, kKindUninstaller
 inline constexpr uint32_t kIconIndex = 4;    // u16
 inline constexpr uint32_t kPayloadOffset = 6;
 inline constexpr uint32_t kStoredSize = 10;

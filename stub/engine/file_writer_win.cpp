@@ -94,7 +94,7 @@ void DropTemporaryFile() {
 // Returns: false with install error 10 naming the destination when Windows refused to
 // record the replacement (without the right to write the pending renames, say); the
 // temporary file is then removed, and nothing claims a replacement that cannot happen.
-bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
+bool ScheduleForRestart(bool read_only) {
   if (read_only) MakeReadOnly(g_install.temporary_name, true);
   if (!ReplaceAtRestart(g_install.destination, g_install.temporary_name, g_startup.nt)) {
     DropTemporaryFile();
@@ -102,7 +102,7 @@ bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
     return false;
   }
   g_restart.needed = true;
-  SetEntryResult(entry, InstallResult::kAtRestart);
+  SetEntryResult(InstallResult::kAtRestart);
   return true;
 }
 
@@ -111,10 +111,10 @@ bool ScheduleForRestart(const ft::FileEntry& entry, bool read_only) {
 bool ApplyInUseRule(const ft::FileEntry& entry, bool read_only) {
   if (SameContent(g_install.destination, g_install.temporary_name, entry.file_size)) {
     DropTemporaryFile();
-    SetEntryResult(entry, InstallResult::kUpdated);
+    SetEntryResult(InstallResult::kUpdated);
     return true;
   }
-  return ScheduleForRestart(entry, read_only);
+  return ScheduleForRestart(read_only);
 }
 
 void SetFileTimes(HANDLE file, const ft::FileEntry& entry) {
@@ -232,7 +232,7 @@ bool WriteEntryFile(const ft::FileEntry& entry, int progress_start, int progress
   if (entry.destination == ft::kDestFonts && OpensForReading(g_install.destination)) {
     CloseTemporaryFile();
     RemoveFont(g_install.destination);
-    if (IsFileInUse(g_install.destination)) return ScheduleForRestart(entry, false);
+    if (IsFileInUse(g_install.destination)) return ScheduleForRestart(false);
   }
   return PutIntoPlace(entry);
 }
@@ -242,7 +242,7 @@ bool PutIntoPlace(const ft::FileEntry& entry) {
   DWORD attributes = GetFileAttributesA(destination);
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && RenameTemporaryFile(destination)) {
-    SetEntryResult(entry, InstallResult::kInstalled);
+    SetEntryResult(InstallResult::kInstalled);
     return true;
   }
   CloseTemporaryFile();
@@ -254,7 +254,7 @@ bool PutIntoPlace(const ft::FileEntry& entry) {
       replaced = true;
     } else if (read_only || IsInUseError(GetLastError())) {
       bool done = ApplyInUseRule(entry, read_only);
-      if (read_only && EntryResult(entry) != InstallResult::kAtRestart) {
+      if (read_only && EntryResult() != InstallResult::kAtRestart) {
         SetFileAttributesA(destination, attributes);
       }
       return done;
@@ -263,12 +263,12 @@ bool PutIntoPlace(const ft::FileEntry& entry) {
   if (!MoveFileA(g_install.temporary_name, destination)) {
     // The old file is gone (its deletion may only be pending while another program
     // holds it): keep the new content and put it in place at the restart.
-    if (replaced) return ScheduleForRestart(entry, read_only);
+    if (replaced) return ScheduleForRestart(read_only);
     SetInstallError(InstallError::kWriteFailed, destination);
     return false;
   }
   if (read_only) MakeReadOnly(destination, true);
-  SetEntryResult(entry, replaced ? InstallResult::kUpdated : InstallResult::kInstalled);
+  SetEntryResult(replaced ? InstallResult::kUpdated : InstallResult::kInstalled);
   return true;
 }
 

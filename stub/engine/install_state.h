@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "common/exit_codes.h"
 #include "common/text.h"
+#include "package/file_entries.h"
 
 namespace ferry::stub {
 
@@ -61,6 +62,10 @@ struct InstallState {
   bool folder_checks_passed = false;
   bool read_only_files = false;  // CheckDiskSpace met a read-only destination
 
+  // What this run did with each entry, by table position: entry_count results from the
+  // preparation on (null before it, and when the FileTable has no entry).
+  InstallResult* results = nullptr;
+
   int step_start_percent = 0;
   int step_end_percent = 0;
 
@@ -78,5 +83,13 @@ struct InstallState {
 };
 
 extern InstallState g_install;
+
+// The result of the entry at table position `index`, or of the entry the install loop is
+// at (entry_index). Setting one outside the table does nothing; reading one gives
+// kNotWritten.
+void SetEntryResult(int index, InstallResult result);
+void SetEntryResult(InstallResult result);
+InstallResult EntryResult(int index);
+InstallResult EntryResult();
 
 }  // namespace ferry::stub

@@ -4,6 +4,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/memory.h"
 #include "common/run_log.h"
 #include "engine/downloads.h"
 #include "engine/file_writer.h"
@@ -47,29 +48,30 @@ bool PassFolderChecks() {
   return checks == InstallError::kNone;
 }
 
-// Marks an entry that is not written in this run with kExternal.
-void DecideEntry(ft::FileEntry* entry) {
-  if ((entry->flags & (ft::kExternal | ft::kFolderEntry)) || (entry->kind & ft::kKindUninstaller)) {
+// Marks an entry that is not written in this run as skipped, and queues the parts of
+// the others.
+void DecideEntry(int index, const ft::FileEntry& entry) {
+  if ((entry.flags & (ft::kExternal | ft::kFolderEntry)) || (entry.kind & ft::kKindUninstaller)) {
     return;
   }
-  if (!EntryRunsOnSystem(entry->flags, g_startup.os_class)) {
-    SetEntryFlags(entry, entry->flags | ft::kExternal);
-    return LogLine("skipped, not for this Windows", entry->items[0]);
+  if (!EntryRunsOnSystem(entry.flags, g_startup.os_class)) {
+    SetEntryResult(index, InstallResult::kSkipped);
+    return LogLine("skipped, not for this Windows", entry.items[0]);
   }
   char destination[kDestinationPath];
-  DestinationStatus resolved = ResolveDestination(*entry, destination);
-  SetEntryFlags(entry, entry->flags | ft::kExternal);
-  if (resolved != DestinationStatus::kOk) return LogLine("skipped, no destination", entry->items[0]);
-  if ((entry->flags & ft::kOnlyIfMissing) && OpensForReading(destination)) {
+  DestinationStatus resolved = ResolveDestination(entry, destination);
+  SetEntryResult(index, InstallResult::kSkipped);
+  if (resolved != DestinationStatus::kOk) return LogLine("skipped, no destination", entry.items[0]);
+  if ((entry.flags & ft::kOnlyIfMissing) && OpensForReading(destination)) {
     return LogLine("skipped, exists", destination);
   }
-  if ((entry->flags & (ft::kCheckVersion | ft::kCheckLanguage)) &&
-      !CheckVersion(*entry, destination)) {
+  if ((entry.flags & (ft::kCheckVersion | ft::kCheckLanguage)) &&
+      !CheckVersion(entry, destination)) {
     return LogLine("skipped, the installed version stays", destination);
   }
-  SetEntryFlags(entry, entry->flags & ~ft::kExternal);
+  SetEntryResult(index, InstallResult::kNotWritten);
   ft::FileEntry parts[2];
-  for (int i = EntryParts(*entry, parts); i-- > 0;) {
+  for (int i = EntryParts(entry, parts); i-- > 0;) {
     g_install.downloads_pending = true;
     g_install.queued_bytes += parts[i].stored_size;
   }
@@ -107,7 +109,7 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   CreateFolderPath(destination);
   if (!WriteEntryFile(entry, g_install.step_start_percent, g_install.step_end_percent)) return false;
   g_install.temporary_name[0] = 0;
-  if (kind & ft::kKindUninstaller) SetEntryResult(entry, InstallResult::kNotWritten);
+  if (kind & ft::kKindUninstaller) SetEntryResult(InstallResult::kNotWritten);
   if (entry.destination != ft::kDestInstallFolder && (entry.flags & ft::kSharedDll) &&
       !IncrementSharedDllCount(destination)) {
     // Not counted: the uninstall log must not lower a count that was never raised.
@@ -141,7 +143,7 @@ void LogEntryResult(const ft::FileEntry& entry, uint16_t kind) {
   } else if (kind & ft::kKindUninstaller) {
     what = "uninstaller written";
   } else {
-    InstallResult result = EntryResult(entry);
+    InstallResult result = EntryResult();
     what = result == InstallResult::kInstalled ? "installed"
            : result == InstallResult::kUpdated ? "updated"
            : result == InstallResult::kAtRestart ? "replaced at the restart" : "not written";
@@ -160,7 +162,10 @@ EntryOutcome HandleEntry() {
   }
   g_install.entry_offset += entry.size;
   uint16_t kind = entry.kind;
-  SetEntryResult(entry, InstallResult::kNotWritten);
+  // An entry the preparation left out goes on as a file taken from the source folder:
+  // nothing is written, and the run log has said why.
+  if (EntryResult() == InstallResult::kSkipped) entry.flags |= ft::kExternal;
+  SetEntryResult(InstallResult::kNotWritten);
   if (ResolveDestination(entry, g_install.destination) != DestinationStatus::kOk) {
     return EntryOutcome::kSkipped;
   }
@@ -189,15 +194,16 @@ enum class DownloadOutcome { kTookStep, kDone, kFailed };
 DownloadOutcome DownloadStep() {
   ft::FileEntry entry, parts[2];
   int count;
+  bool skipped;
   do {
     if (g_install.download_index >= g_install.entry_count) return DownloadOutcome::kDone;
     if (!EntryAt(g_install.download_offset, &entry)) {
       SetInstallError(InstallError::kInvalidData, nullptr);
       return DownloadOutcome::kFailed;
     }
-    ++g_install.download_index;
+    skipped = EntryResult(int(g_install.download_index++)) == InstallResult::kSkipped;
     g_install.download_offset += entry.size;
-  } while ((count = EntryParts(entry, parts)) == 0);
+  } while (skipped || (count = EntryParts(entry, parts)) == 0);
   if (MessageText(msg::kProgressFileName)[0]) SetProgressFileName(entry.items[0]);
   for (int i = 0; i < count; ++i) {
     int start = TransferPercent(0, 100, g_install.fetched_bytes, g_install.queued_bytes);
@@ -251,6 +257,7 @@ bool PrepareInstall() {
   SetInstallError(InstallError::kNone, nullptr);
   g_reading.volume_number = 0;
   const Record* table = CurrentFileTable();
+  Free(&g_install.results);  // sized for the table of an earlier preparation
   g_install.entry_count = 0;
   if (table) {
     if (!ft::TableInside(table->bytes, table->size)) {
@@ -264,7 +271,14 @@ bool PrepareInstall() {
   g_install.queued_bytes = g_install.fetched_bytes = 0;
   g_install.download_index = 0;
   g_install.download_offset = kFirstEntryOffset;
-  if (!ForEachEntry(DecideEntry)) return Fail(InstallError::kInvalidData, nullptr);
+  size_t results_size = g_install.entry_count * sizeof(InstallResult);
+  if (results_size && !AllocateZeroed(results_size, &g_install.results)) {
+    return Fail(InstallError::kOutOfMemory, nullptr);
+  }
+  int index = 0;
+  if (!ForEachEntry([&index](ft::FileEntry* entry) { DecideEntry(index++, *entry); })) {
+    return Fail(InstallError::kInvalidData, nullptr);
+  }
   // In relaunch mode the installer runs from a temporary copy: the user can change disks.
   // Unattended, nobody can: a missing volume fails at once (a disk prompt answered with
   // its default button would look again for ever).
@@ -309,12 +323,12 @@ void FinishInstallation() {
   // uninstaller can remove them, but makes no shortcuts and no further system changes.
   bool complete = !g_install.cancelled;
   if (g_install.uninstaller_path[0]) {
-    AppendUninstallLog(g_install.uninstaller_path, complete);
+    AppendUninstallLog(g_install.uninstaller_path, complete, g_install.results);
   } else if (complete) {
     CreateGroupShortcuts(nullptr);
   }
   if (!complete) return;
-  if (!g_package.preview_mode) ApplySystemChanges();
+  if (!g_package.preview_mode) ApplySystemChanges(g_install.results);
   RunProgramEntries(kEventAfterInstall, kAllEntries, false);
 }
 

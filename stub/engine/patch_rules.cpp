@@ -29,9 +29,6 @@ bool FindBaseEntry(const ft::FileEntry& patch, ft::FileEntry* base) {
     offset += base->size;
   }
   if (base->bytes == patch.bytes || (base->flags & ft::kFolderEntry)) return false;
-  // The current Variant's kind fields hold install results by now and its flags the
-  // run's own 0x100 marks, so only another Variant's entry can be told apart by them.
-  if (patch.base_variant == g_current.index) return true;
   return (base->kind & kNotABase) == 0 && (base->flags & ft::kExternal) == 0;
 }
 

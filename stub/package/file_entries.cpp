@@ -47,17 +47,6 @@ uint32_t CurrentEntryCount() {
   return format::LoadU32(table->bytes);
 }
 
-void SetEntryResult(const ft::FileEntry& entry, InstallResult result) {
-  uint8_t* bytes = MutableEntryBytes(entry);
-  auto value = uint16_t(result);
-  bytes[ft::kKind] = uint8_t(value);
-  bytes[ft::kKind + 1] = uint8_t(value >> 8);
-}
-
-InstallResult EntryResult(const ft::FileEntry& entry) {
-  return InstallResult(format::LoadU16(entry.bytes + ft::kKind));
-}
-
 void SetEntryFlags(ft::FileEntry* entry, uint32_t flags) {
   uint8_t* bytes = MutableEntryBytes(*entry);
   for (int i = 0; i < 4; ++i) bytes[ft::kFlags + i] = uint8_t(flags >> (8 * i));

@@ -1,5 +1,6 @@
-// The current Variant's FileTable: its entries in table order, and the run-time fields
-// the install loop writes into them (the install result in the kind field, flags).
+// The current Variant's FileTable: its entries in table order, the flags the install
+// loop writes into them (a font found installed before is not logged, a shared DLL whose
+// count was not raised is not counted), and the vocabulary of what a run did with one.
 #pragma once
 #include <cstdint>
 
@@ -8,13 +9,20 @@
 
 namespace ferry::stub {
 
-// Install result of an entry, held in its kind field at run time.
+// What a run did with an entry. The engine keeps one per entry of the current FileTable
+// (g_install.results); the Package's records are never written.
 enum class InstallResult : uint16_t {
   kNotWritten = 0,
+  kSkipped = 1,       // the preparation left it out of this run (the run log says why)
   kUpdated = 23,      // written over an existing file, or found identical
   kInstalled = 25,    // written as a new file
   kAtRestart = 500,   // replacement scheduled for the next restart
 };
+
+// Returns: results[index], or kNotWritten without results (nothing was prepared).
+inline InstallResult ResultAt(const InstallResult* results, uint32_t index) {
+  return results ? results[index] : InstallResult::kNotWritten;
+}
 
 // Entries follow the FileTable's u32 count.
 inline constexpr uint32_t kFirstEntryOffset = 4;
@@ -45,9 +53,6 @@ bool ForEachEntry(Visit visit) {
   return true;
 }
 
-// The install result held in the entry's kind field. Returns: the result.
-void SetEntryResult(const format::file_table::FileEntry& entry, InstallResult result);
-InstallResult EntryResult(const format::file_table::FileEntry& entry);
 // Writes `flags` into the entry's record and into *entry.
 void SetEntryFlags(format::file_table::FileEntry* entry, uint32_t flags);
 

@@ -17,12 +17,12 @@ namespace ferry::stub {
 
 namespace vt = format::variant_table;
 
-void ApplySystemChanges() {
+void ApplySystemChanges(const InstallResult* results) {
   RememberInstallFolder();
   ApplyIniList();
   ApplyRegValues();
   ApplyFilePatches();
-  RegisterInstalledFiles();
+  RegisterInstalledFiles(results);
 }
 
 void RememberInstallFolder() {

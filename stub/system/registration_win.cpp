@@ -38,7 +38,7 @@ void RegisterAtRestart(const char* path) {
   if (JoinText(data, sizeof data, parts, 2)) AddRunOnceValue(data);
 }
 
-void RegisterEntry(const ft::FileEntry& entry) {
+void RegisterEntry(const ft::FileEntry& entry, InstallResult result) {
   char path[kDestinationPath];
   if (ResolveDestination(entry, path) != DestinationStatus::kOk) return;
   switch (RegistrationKindOf(path)) {
@@ -51,7 +51,6 @@ void RegisterEntry(const ft::FileEntry& entry) {
     case RegistrationKind::kDll:
       break;
   }
-  InstallResult result = EntryResult(entry);
   if (result == InstallResult::kUpdated || result == InstallResult::kInstalled) {
     CallSelfRegistration(path, true);
     LogLine("registered", path);
@@ -63,9 +62,11 @@ void RegisterEntry(const ft::FileEntry& entry) {
 
 }  // namespace
 
-void RegisterInstalledFiles() {
-  ForEachEntry([](ft::FileEntry* entry) {
-    if (entry->flags & ft::kSelfRegister) RegisterEntry(*entry);
+void RegisterInstalledFiles(const InstallResult* results) {
+  uint32_t index = 0;
+  ForEachEntry([&](ft::FileEntry* entry) {
+    InstallResult result = ResultAt(results, index++);
+    if (entry->flags & ft::kSelfRegister) RegisterEntry(*entry, result);
   });
 }
 

@@ -86,10 +86,9 @@ bool DesktopFolder(uint32_t entry_flags, char* out) {
   return SHGetPathFromIDListA(list, out) != FALSE;
 }
 
-void LogEntry(LogWriter& writer, const ft::FileEntry& entry) {
+void LogEntry(LogWriter& writer, const ft::FileEntry& entry, InstallResult result) {
   char destination[kDestinationPath];
   if (ResolveDestination(entry, destination) != DestinationStatus::kOk) return;
-  InstallResult result = EntryResult(entry);
   if (entry.flags & ft::kFolderEntry) {
     writer.FileRecord(destination, 0);
   } else if ((result == InstallResult::kUpdated || result == InstallResult::kInstalled ||
@@ -108,14 +107,15 @@ void LogEntry(LogWriter& writer, const ft::FileEntry& entry) {
   if (JoinText(path, sizeof path, parts, 3)) writer.FileRecord(path, 0);
 }
 
-void WriteFileList(HANDLE file) {
+void WriteFileList(HANDLE file, const InstallResult* results) {
   uint32_t end = SeekFromEnd(file, 0);
   uint32_t header = FileListHeaderPosition(file, end);
   uint32_t body = header + format::kRecordHeaderSize;
   SeekFromStart(file, body);
   WriteU32(file, 0);
   LogWriter writer(file);
-  ForEachEntry([&](ft::FileEntry* entry) { LogEntry(writer, *entry); });
+  uint32_t index = 0;
+  ForEachEntry([&](ft::FileEntry* entry) { LogEntry(writer, *entry, ResultAt(results, index++)); });
   uint32_t after = TellFile(file);
   SeekFromStart(file, header);
   WriteHeader(file, log::kUninstallFileList, 0, after - body);
@@ -143,14 +143,15 @@ void WriteUninstallEntry(const char* uninstaller) {
                  reinterpret_cast<const BYTE*>(uninstaller), DWORD(std::strlen(uninstaller)));
 }
 
-void AppendUninstallLog(const char* uninstaller, bool with_shortcuts) {
+void AppendUninstallLog(const char* uninstaller, bool with_shortcuts,
+                        const InstallResult* results) {
   UniqueFile file(OpenFileForMode(uninstaller, FileMode::kReadWrite));
   if (!file) {
     if (with_shortcuts) CreateGroupShortcuts(nullptr);
     WriteUninstallEntry(uninstaller);
     return;
   }
-  WriteFileList(file.get());
+  WriteFileList(file.get(), results);
   if (with_shortcuts) CreateGroupShortcuts(file.get());
   WriteUninstallEntry(uninstaller);
   const Record& extras = g_package.slots[g_current.index].uninstall_extras;

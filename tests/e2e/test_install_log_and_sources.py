@@ -140,6 +140,30 @@ class EndOfInstall(harness.WineTestCase):
         self.assertEqual((lines["error"], lines["system_error"], lines["detail"]),
                          ("1000", "2", "absent.cab"), out)
 
+    def test_a_second_preparation_in_the_same_process_installs_as_the_first(self):
+        # What a run does with each entry is kept apart from the loaded Package: an entry
+        # installed by the first run is neither taken for a patch nor for something else
+        # by the second, the uninstaller is written again, and a file left out because it
+        # existed is left out again.
+        (self.linux_folder / "kept.txt").parent.mkdir(parents=True, exist_ok=True)
+        (self.linux_folder / "kept.txt").write_bytes(b"the user's")
+        setup = self.write([
+            fx.Entry("app.txt", b"application " * 50),
+            fx.Entry("kept.txt", b"ours", flags=fx.ALL_SYSTEMS | fx.ONLY_IF_MISSING),
+            fx.Entry("uninst.exe", fx.uninstaller_data(), kind=fx.KIND_UNINSTALLER),
+        ])
+        code, out, err = self.wine.run(harness.test_program("install_probe"), "install", setup,
+                                       "2", timeout=300)
+        lines = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        for tag in ("", "2"):
+            self.assertEqual((lines.get("prepared" + tag), lines.get("error" + tag)), ("1", "0"), out)
+        self.assertEqual((self.linux_folder / "app.txt").read_bytes(), b"application " * 50)
+        self.assertEqual((self.linux_folder / "kept.txt").read_bytes(), b"the user's")
+        log = (self.linux_folder / "uninst.exe").read_bytes()
+        self.assertTrue(log.startswith(IMAGE), log[:40])
+        self.assertIn(b"app.txt", log)
+        self.assertNotIn(b"kept.txt", log)
+
 
 if __name__ == "__main__":
     unittest.main()

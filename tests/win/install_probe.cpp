@@ -101,19 +101,26 @@ int Cancel(const char* setup, int after_steps) {
   return 0;
 }
 
-int Install(const char* setup) {
+// Installs `times` times over in one process, as a wizard does when the user goes back
+// and installs again; the lines of each run after the first carry its number.
+int Install(const char* setup, int times) {
   if (!Load(setup)) return 1;
-  int prepared = stub::PrepareInstall();
-  std::printf("prepared=%d\n", prepared);
-  while (prepared && stub::g_install.in_progress) {
-    if (!stub::InstallStep()) {
-      stub::FinishInstallation();
-      break;
+  for (int run = 1; run <= times; ++run) {
+    char tag[8] = "";
+    if (run > 1) std::snprintf(tag, sizeof tag, "%d", run);
+    int prepared = stub::PrepareInstall();
+    std::printf("prepared%s=%d\n", tag, prepared);
+    while (prepared && stub::g_install.in_progress) {
+      if (!stub::InstallStep()) {
+        stub::FinishInstallation();
+        break;
+      }
     }
+    std::printf("error%s=%d\nsystem_error%s=%lu\ndetail%s=%s\n", tag,
+                int(stub::g_install.error_code), tag,
+                static_cast<unsigned long>(stub::g_install.system_error), tag,
+                stub::g_install.error_detail);
   }
-  std::printf("error=%d\nsystem_error=%lu\ndetail=%s\n", int(stub::g_install.error_code),
-              static_cast<unsigned long>(stub::g_install.system_error),
-              stub::g_install.error_detail);
   stub::FreePackage();
   return 0;
 }
@@ -124,7 +131,9 @@ int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "cancel") == 0) {
     return Cancel(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
   }
-  if (argc == 3 && std::strcmp(argv[1], "install") == 0) return Install(argv[2]);
-  std::fprintf(stderr, "usage: install_probe cancel SETUP [STEPS] | install SETUP\n");
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "install") == 0) {
+    return Install(argv[2], argc == 4 ? std::atoi(argv[3]) : 1);
+  }
+  std::fprintf(stderr, "usage: install_probe cancel SETUP [STEPS] | install SETUP [TIMES]\n");
   return 2;
 }

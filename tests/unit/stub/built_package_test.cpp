@@ -529,7 +529,7 @@ patch-base = { variant = "1.0", name = "app.dll" }
   EXPECT_EQ(parts[0].bytes, base.bytes);
   EXPECT_EQ(EntryParts(entries[0], parts), 0);
   ft::FileEntry skipped = app;
-  skipped.flags |= ft::kExternal;  // not written in this run: nothing to fetch
+  skipped.flags |= ft::kExternal;  // taken from the source folder: nothing to fetch
   EXPECT_EQ(EntryParts(skipped, parts), 0);
 
   for (const ft::FileEntry* e : {&base, &app}) {
