@@ -441,5 +441,9 @@ if __name__ == "__main__":
         starts = ", ".join(f"{arch} {seconds:.2f} s" for arch, seconds in measured["starts"].items())
         print(f"a bare start of the stub: {starts}; limits x{measured['win64']:.1f} for 64-bit "
               f"programs, x{measured['win32']:.1f} for 32-bit ones")
+    elif sys.argv[1:] == ["--make-prefix"]:
+        # The start of the second lane: its own prefix (FERRY_WINE_PREFIX), made once.
+        Wine().ensure()
+        print(f"Wine prefix ready: {PREFIX}")
     else:
-        raise SystemExit("usage: harness.py --measure-pace")
+        raise SystemExit("usage: harness.py --measure-pace | --make-prefix")
