@@ -245,6 +245,24 @@ def _is_pe32(exe):
     return machine == 0x14C
 
 
+def _wine_desktops():
+    """The process ids of Wine's desktop processes (explorer.exe /desktop) of PREFIX."""
+    found = []
+    for proc in Path("/proc").iterdir():
+        if not proc.name.isdigit():
+            continue
+        try:
+            command = (proc / "cmdline").read_bytes()
+            if b"explorer.exe" not in command or b"/desktop" not in command:
+                continue
+            environment = (proc / "environ").read_bytes().split(b"\0")
+        except OSError:
+            continue  # ended meanwhile, or not ours to read
+        if f"WINEPREFIX={PREFIX}".encode() in environment:
+            found.append(int(proc.name))
+    return found
+
+
 class DisplayTaken(RuntimeError):
     """Xvfb ended at once: another X server holds the display number."""
 
@@ -292,6 +310,12 @@ class Xvfb:
     def __exit__(self, *exc):
         self.proc.terminate()
         self.proc.wait(timeout=10)
+        # Wine's desktop process of this display ends once it sees the server gone. The
+        # next display of this process has the same number: a program started there
+        # while the old desktop lives would join it and find no windows (exit -1).
+        deadline = time.monotonic() + limit(60)
+        while _wine_desktops() and time.monotonic() < deadline:
+            time.sleep(0.1)
 
     def screenshot(self, path):
         """Saves the whole screen as a PNG at `path` (a Path under build/); returns it."""
