@@ -166,6 +166,18 @@ class Wine:
                        stderr=subprocess.DEVNULL, timeout=300)
         return self
 
+    def ready_desktop(self, display):
+        """Starts Wine's desktop process for `display` before any program under test:
+        the first window of a display waits for that process a fixed time, which a loaded
+        machine can exceed (the program's window then fails and it ends with -1)."""
+        deadline = time.monotonic() + limit(120)
+        while True:
+            code, _, _ = self.run(test_program("desktop_ready"), timeout=120,
+                                  env=self.env(DISPLAY=display))
+            if code == 0 or time.monotonic() > deadline:
+                return code == 0
+            time.sleep(1.0)
+
     def loader(self, exe):
         return WINE32 if arch_of(exe) == "win32" else WINE64
 
@@ -292,6 +304,7 @@ class Xvfb:
         # A second more: Wine's desktop process of the previous display, if any, ends
         # with its server and must be gone before a program of this one starts.
         time.sleep(1.0)
+        Wine().ready_desktop(self.display)
         return self
 
     def _wait_until_listening(self, seconds=60):
