@@ -301,9 +301,8 @@ class Xvfb:
                 self.display = f":{200 + (os.getpid() + attempt) % 300}"
         else:
             raise RuntimeError("Xvfb found no free display")
-        # A second more: Wine's desktop process of the previous display, if any, ends
-        # with its server and must be gone before a program of this one starts.
-        time.sleep(1.0)
+        # The previous display's desktop process is gone (__exit__ waited for it): this
+        # display gets its own before any program under test.
         Wine().ready_desktop(self.display)
         return self
 
