@@ -50,28 +50,28 @@ bool PassFolderChecks() {
 
 // Marks an entry that is not written in this run as skipped, and queues the parts of
 // the others.
-void DecideEntry(int index, const ft::FileEntry& entry) {
-  if ((entry.flags & (ft::kExternal | ft::kFolderEntry)) || (entry.kind & ft::kKindUninstaller)) {
+void DecideEntry(const ft::FileEntry* entry, uint32_t index) {
+  if ((entry->flags & (ft::kExternal | ft::kFolderEntry)) || (entry->kind & ft::kKindUninstaller)) {
     return;
   }
-  if (!EntryRunsOnSystem(entry.flags, g_startup.os_class)) {
-    SetEntryResult(index, InstallResult::kSkipped);
-    return LogLine("skipped, not for this Windows", entry.items[0]);
+  if (!EntryRunsOnSystem(entry->flags, g_startup.os_class)) {
+    SetEntryResult(int(index), InstallResult::kSkipped);
+    return LogLine("skipped, not for this Windows", entry->items[0]);
   }
   char destination[kDestinationPath];
-  DestinationStatus resolved = ResolveDestination(entry, destination);
-  SetEntryResult(index, InstallResult::kSkipped);
-  if (resolved != DestinationStatus::kOk) return LogLine("skipped, no destination", entry.items[0]);
-  if ((entry.flags & ft::kOnlyIfMissing) && OpensForReading(destination)) {
+  DestinationStatus resolved = ResolveDestination(*entry, destination);
+  SetEntryResult(int(index), InstallResult::kSkipped);
+  if (resolved != DestinationStatus::kOk) return LogLine("skipped, no destination", entry->items[0]);
+  if ((entry->flags & ft::kOnlyIfMissing) && OpensForReading(destination)) {
     return LogLine("skipped, exists", destination);
   }
-  if ((entry.flags & (ft::kCheckVersion | ft::kCheckLanguage)) &&
-      !CheckVersion(entry, destination)) {
+  if ((entry->flags & (ft::kCheckVersion | ft::kCheckLanguage)) &&
+      !CheckVersion(*entry, destination)) {
     return LogLine("skipped, the installed version stays", destination);
   }
-  SetEntryResult(index, InstallResult::kNotWritten);
+  SetEntryResult(int(index), InstallResult::kNotWritten);
   ft::FileEntry parts[2];
-  for (int i = EntryParts(entry, parts); i-- > 0;) {
+  for (int i = EntryParts(*entry, parts); i-- > 0;) {
     g_install.downloads_pending = true;
     g_install.queued_bytes += parts[i].stored_size;
   }
@@ -275,10 +275,7 @@ bool PrepareInstall() {
   if (results_size && !AllocateZeroed(results_size, &g_install.results)) {
     return Fail(InstallError::kOutOfMemory, nullptr);
   }
-  int index = 0;
-  if (!ForEachEntry([&index](ft::FileEntry* entry) { DecideEntry(index++, *entry); })) {
-    return Fail(InstallError::kInvalidData, nullptr);
-  }
+  if (!ForEachEntry(DecideEntry)) return Fail(InstallError::kInvalidData, nullptr);
   // In relaunch mode the installer runs from a temporary copy: the user can change disks.
   // Unattended, nobody can: a missing volume fails at once (a disk prompt answered with
   // its default button would look again for ever).

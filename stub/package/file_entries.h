@@ -3,6 +3,7 @@
 // count was not raised is not counted), and the vocabulary of what a run did with one.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "package/package_state.h"
 #include "format/file_table.h"
@@ -39,7 +40,8 @@ bool EntryByIndex(int index, format::file_table::FileEntry* out);
 // Returns: the FileTable's entry count, 0 without a FileTable.
 uint32_t CurrentEntryCount();
 
-// Calls visit(FileEntry*) for each entry of the current FileTable in table order.
+// Calls visit(FileEntry*), or visit(FileEntry*, index) with the entry's table position,
+// for each entry of the current FileTable in table order.
 // Returns: false when an entry does not lie inside the record (the walk stops there).
 template <class Visit>
 bool ForEachEntry(Visit visit) {
@@ -48,7 +50,11 @@ bool ForEachEntry(Visit visit) {
     format::file_table::FileEntry entry;
     if (!EntryAt(offset, &entry)) return false;
     offset += entry.size;
-    visit(&entry);
+    if constexpr (std::is_invocable_v<Visit, format::file_table::FileEntry*, uint32_t>) {
+      visit(&entry, i);
+    } else {
+      visit(&entry);
+    }
   }
   return true;
 }

@@ -63,9 +63,8 @@ void RegisterEntry(const ft::FileEntry& entry, InstallResult result) {
 }  // namespace
 
 void RegisterInstalledFiles(const InstallResult* results) {
-  uint32_t index = 0;
-  ForEachEntry([&](ft::FileEntry* entry) {
-    InstallResult result = ResultAt(results, index++);
+  ForEachEntry([&](ft::FileEntry* entry, uint32_t index) {
+    InstallResult result = ResultAt(results, index);
     if (entry->flags & ft::kSelfRegister) RegisterEntry(*entry, result);
   });
 }

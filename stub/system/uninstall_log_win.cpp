@@ -114,8 +114,9 @@ void WriteFileList(HANDLE file, const InstallResult* results) {
   SeekFromStart(file, body);
   WriteU32(file, 0);
   LogWriter writer(file);
-  uint32_t index = 0;
-  ForEachEntry([&](ft::FileEntry* entry) { LogEntry(writer, *entry, ResultAt(results, index++)); });
+  ForEachEntry([&](ft::FileEntry* entry, uint32_t index) {
+    LogEntry(writer, *entry, ResultAt(results, index));
+  });
   uint32_t after = TellFile(file);
   SeekFromStart(file, header);
   WriteHeader(file, log::kUninstallFileList, 0, after - body);
