@@ -43,5 +43,12 @@ inline constexpr uint32_t kSilent = 0x4000;
 // Options bits.
 inline constexpr uint32_t kButtonBarSeparator = 0x1;
 inline constexpr uint32_t kKeepVisualStyles = 0x2;
+// Install scope: neither bit installs for all users (the installer asks for administrator
+// rights); kScopeUser installs for the current user alone, with no rights; kScopeAsk lets
+// the user choose before the first page, and a silent run takes kAskDefaultAllUsers
+// unless a switch says otherwise.
+inline constexpr uint32_t kScopeUser = 0x4;
+inline constexpr uint32_t kScopeAsk = 0x8;
+inline constexpr uint32_t kAskDefaultAllUsers = 0x10;
 
 }  // namespace ferry::format::setup_header

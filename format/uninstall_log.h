@@ -22,6 +22,10 @@ enum LogRecordType : uint16_t {
 
 // Flags of the end record (type 0x7F7F): set once the installer has appended its log.
 inline constexpr uint16_t kLogComplete = 0x0002;
+// Set with kLogComplete when the installation was for the current user alone: its
+// registry values went to HKEY_CURRENT_USER (HKLM to HKCU, HKCR to HKCU\Software\Classes),
+// its fonts to the user's, and no SharedDLLs count was taken.
+inline constexpr uint16_t kLogPerUser = 0x0004;
 
 // The end record of an uninstaller's data: a record header alone (size 0) of type
 // kEndRecord with `flags`: 0 while the log is still open (the installer writes its log
