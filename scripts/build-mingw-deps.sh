@@ -14,8 +14,11 @@ out_dir() { echo "$deps/mingw-${1%%-*}"; }
 # -Os and sections per function for --gc-sections; no unwind tables: the stub has no
 # exceptions, and on PE targets every function's .eh_frame entry would keep it alive
 # through --gc-sections (libbz2's compressor among them). The stamp records these flags
-# and object lists: when they change, everything is built again.
-cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -ffunction-sections -fdata-sections
+# and object lists: when they change, everything is built again. BUILDFIXED: inflate
+# computes its fixed Huffman tables on first use (into .bss) instead of carrying 2 KiB
+# of them in the program file. No -fdata-sections: mingw's GCC then puts zero-initialised
+# statics (those tables among them) into .data sections, which take room in the file.
+cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -DBUILDFIXED -ffunction-sections
         -fno-asynchronous-unwind-tables -fno-unwind-tables)
 bz2_objects=(blocksort huffman crctable randtable compress decompress bzlib)
 z_objects=(inflate inftrees inffast adler32 zutil)

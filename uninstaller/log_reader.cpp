@@ -258,6 +258,7 @@ void ReadUninstallLog(const uint8_t* file, size_t size, size_t offset, Uninstall
     pos += format::kRecordHeaderSize;
     if (header.type == format::kEndRecord) {
       log->end = (header.flags & ul::kLogComplete) ? LogEnd::kComplete : LogEnd::kOpen;
+      log->per_user = (header.flags & ul::kLogPerUser) != 0;
       // Nothing follows the end record; bytes after it are none of the log's.
       if (header.size != 0 || pos != size) log->damaged = true;
       return;

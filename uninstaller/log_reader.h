@@ -55,6 +55,7 @@ struct UninstallLog {
   Items<LoggedKey> keys;
   Items<Counted> extensions;
   LogEnd end = LogEnd::kMissing;
+  bool per_user = false;  // installed for one user: its registry roots and fonts are the user's
   bool damaged = false;
   bool out_of_memory = false;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/handles_win.h"
+#include "common/registry_win.h"
 #include "common/run_log.h"
 #include "common/text.h"
 #include "format/uninstall_log.h"
@@ -67,7 +68,7 @@ void Unregister(const char* path) {
 // Deletes the font table values that name this file, by its name or its full path.
 void RemoveFontValues(const char* fonts_key, const char* path) {
   UniqueKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, fonts_key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+  if (RegOpenKeyExA(stub::RootKeyOfCode(stub::kMachineRoot), fonts_key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
                     key.put()) != ERROR_SUCCESS) {
     return;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/handles_win.h"
+#include "common/registry_win.h"
 #include "common/run_log.h"
 #include "common/text.h"
 #include "uninstaller/paths.h"
@@ -21,15 +22,6 @@ namespace {
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kWindowsOwn[] = "Software\\Microsoft";
 constexpr int kMaxKeyDepth = 32;
-
-HKEY RootOf(uint32_t code) {
-  switch (code) {
-    case 0: return HKEY_CLASSES_ROOT;
-    case 1: return HKEY_CURRENT_USER;
-    case 2: return HKEY_LOCAL_MACHINE;
-    default: return HKEY_USERS;
-  }
-}
 
 bool IsUninstallEntry(const LoggedKey& key) {
   size_t n = sizeof kUninstallKey - 1;
@@ -78,7 +70,7 @@ void RemoveKey(Removal& removal, const LoggedKey& key) {
   if (key.path.length >= sizeof path) return;
   std::memcpy(path, key.path.text, key.path.length);
   path[key.path.length] = 0;
-  HKEY root = RootOf(key.root);
+  HKEY root = stub::RootKeyOfCode(key.root);
   if (DeleteTree(root, path, 0)) stub::LogLine("registry key removed", path);
   DeleteEmptyParents(root, path);
   Step(removal);

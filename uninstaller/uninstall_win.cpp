@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "common/state.h"
 #include "common/text.h"
 #include "uninstaller/paths.h"
 #include "uninstaller/removal_win.h"
@@ -95,6 +96,8 @@ UninstallOutcome RemoveInstallation(const UninstallLog& log, const char* origin,
                                     const char* parking, void (*step)(void*), void* context) {
   Removal removal;
   removal.nt = (GetVersion() & 0x80000000u) == 0;
+  // The registry roots and fonts of a per-user installation are the user's (RootKeyOfCode).
+  stub::g_startup.per_user = log.per_user;
   removal.step = step;
   removal.step_context = context;
   UninstallOutcome outcome;

@@ -62,6 +62,7 @@ struct StartupState {
   void* instance = nullptr;         // HINSTANCE
   int show_command = 0;             // nCmdShow of the entry
   bool rich_edit2 = false;          // "RICHED20.DLL" loaded: the version 2 class is used
+  bool per_user = false;            // installing for the current user alone (see RootKeyOfCode)
 };
 
 extern StartupState g_startup;

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "common/file_win.h"
+#include "common/command_words.h"
 #include "common/handles_win.h"
+#include "common/registry_win.h"
 #include "common/pump_win.h"
 #include "common/run_log.h"
 #include "common/state.h"
@@ -45,11 +47,18 @@ bool ReadUninstallString(const char* product, char* out) {
   const char* parts[] = {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", product};
   if (!JoinText(key, sizeof key, parts, 2)) return false;
   UniqueKey opened;
-  if (RegOpenKeyA(HKEY_LOCAL_MACHINE, key, opened.put()) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyA(RootKeyOfCode(kMachineRoot), key, opened.put()) != ERROR_SUCCESS) return false;
   DWORD size = kUninstallStringSize - 1;
-  std::memset(out, 0, kUninstallStringSize);
-  return RegQueryValueExA(opened.get(), "UninstallString", nullptr, nullptr,
-                          reinterpret_cast<BYTE*>(out), &size) == ERROR_SUCCESS;
+  char value[kUninstallStringSize] = {};
+  if (RegQueryValueExA(opened.get(), "UninstallString", nullptr, nullptr,
+                       reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  // The value is quoted now; installations of earlier versions left the bare path, which
+  // may hold blanks.
+  if (value[0] == '"') return UnquoteWord(value, WordEnd(value), out, kUninstallStringSize);
+  CopyText(out, kUninstallStringSize, value);
+  return true;
 }
 
 // Starts `program` with `arguments` and waits for it, handling window messages.

@@ -42,4 +42,9 @@ void SetSystemAccess(SystemAccess* access);  // null restores the platform's
 // Defined by system_access_win.cpp and, natively, by the unit tests.
 SystemAccess& PlatformSystemAccess();
 
+// A folder below the user's local application data ("...\AppData\Local"), e.g.
+// "Programs", where a per-user installation puts programs. Defined by the platform layer.
+// Returns: false when Windows has no such folder for the user.
+bool UserLocalFolder(const char* below, char* out, size_t capacity);
+
 }  // namespace ferry::stub

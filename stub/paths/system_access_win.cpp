@@ -5,6 +5,7 @@
 
 #include "common/handles_win.h"
 #include "common/registry_win.h"
+#include "common/state.h"
 #include "common/text.h"
 #include "common/version_api_win.h"
 #include "format/file_table.h"
@@ -104,9 +105,14 @@ class WindowsSystemAccess final : public SystemAccess {
       case ft::kDestWindows:
         return PlainFolder(out, capacity, [](char* b, DWORD n) -> DWORD { return GetWindowsDirectoryA(b, n); });
       case ft::kDestSharedFiles: return SharedFileFolder(base_name, install_folder, out, capacity);
-      case ft::kDestFonts: return SpecialFolder(CSIDL_FONTS, out, capacity);
+      case ft::kDestFonts:
+        // The user's own fonts (Windows 10 1809 and later load them) in a per-user run.
+        if (g_startup.per_user) return UserLocalFolder("Microsoft\\Windows\\Fonts", out, capacity);
+        return SpecialFolder(CSIDL_FONTS, out, capacity);
       case ft::kDestDesktop: return SpecialFolder(CSIDL_DESKTOPDIRECTORY, out, capacity);
-      case ft::kDestCommonDesktop: return SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY, out, capacity);
+      case ft::kDestCommonDesktop:
+        return SpecialFolder(g_startup.per_user ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY,
+                             out, capacity);
       case ft::kDestTemporary:
         return PlainFolder(out, capacity, [](char* b, DWORD n) -> DWORD { return GetTempPathA(n, b); });
       default: return false;
@@ -119,5 +125,13 @@ WindowsSystemAccess g_windows_access;  // no state: constant-initialised
 }  // namespace
 
 SystemAccess& PlatformSystemAccess() { return g_windows_access; }
+
+bool UserLocalFolder(const char* below, char* out, size_t capacity) {
+  char folder[kPath];
+  if (!SpecialFolder(CSIDL_LOCAL_APPDATA, folder, kPath)) return false;
+  AddTrailingBackslash(folder, kPath);
+  const char* parts[] = {folder, below};
+  return JoinText(out, capacity, parts, 2);
+}
 
 }  // namespace ferry::stub

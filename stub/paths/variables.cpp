@@ -11,7 +11,7 @@ namespace {
 VariableProvider* g_provider_override = nullptr;
 
 
-enum class Variable { kWindows, kSystem, kProgramFiles, kCommonFiles, kInstallDir, kSourceDir, kDate };
+enum class Variable { kWindows, kSystem, kProgramFiles, kCommonFiles, kUserPrograms, kInstallDir, kSourceDir, kDate };
 
 struct VariableName {
   const char* text;
@@ -22,6 +22,7 @@ struct VariableName {
 constexpr VariableName kVariables[] = {
     {"#Windows#", Variable::kWindows},       {"#System#", Variable::kSystem},
     {"#Program Files#", Variable::kProgramFiles}, {"#CommonFiles#", Variable::kCommonFiles},
+    {"#User Programs#", Variable::kUserPrograms},
     {"#InstallDir#", Variable::kInstallDir}, {"#SourceDir#", Variable::kSourceDir},
     {"#Date#", Variable::kDate},
 };
@@ -49,6 +50,7 @@ bool ReadValue(Variable variable, char* value) {
     case Variable::kSystem: provider.SystemFolder(value, kPath); break;
     case Variable::kProgramFiles: return provider.ProgramFilesFolder(value, kPath);
     case Variable::kCommonFiles: return provider.CommonFilesFolder(value, kPath);
+    case Variable::kUserPrograms: return provider.UserProgramsFolder(value, kPath);
     case Variable::kInstallDir: provider.InstallFolder(value, kPath); break;
     case Variable::kSourceDir: {
       provider.SourcePath(value, kPath);

@@ -13,8 +13,10 @@ inline constexpr size_t kExpandLimit = 65500;
 
 // Supplies variable values. Each call writes a NUL-terminated value of at most
 // capacity-1 characters into `out` and returns false when the value cannot be read
-// (only "#Program Files#" and "#CommonFiles#" can fail: the reference then stays as
-// written; a false from any other call yields an empty value).
+// (only "#Program Files#", "#CommonFiles#" and "#User Programs#" can fail: the reference
+// then stays as written; a false from any other call yields an empty value). In a
+// per-user run the program folders are the user's own: "#Program Files#" is
+// "#User Programs#" and "#CommonFiles#" its "Common" folder.
 class VariableProvider {
  public:
   virtual ~VariableProvider() = default;
@@ -22,6 +24,7 @@ class VariableProvider {
   virtual bool SystemFolder(char* out, size_t capacity) = 0;
   virtual bool ProgramFilesFolder(char* out, size_t capacity) = 0;
   virtual bool CommonFilesFolder(char* out, size_t capacity) = 0;
+  virtual bool UserProgramsFolder(char* out, size_t capacity) = 0;  // %LOCALAPPDATA%\Programs
   virtual bool InstallFolder(char* out, size_t capacity) = 0;
   virtual bool SourcePath(char* out, size_t capacity) = 0;  // the whole source path
   virtual uint32_t LocalDate() = 0;  // year * 10000 + month * 100 + day

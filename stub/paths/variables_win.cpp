@@ -4,6 +4,7 @@
 #include "common/handles_win.h"
 #include "common/state.h"
 #include "package/package_state.h"
+#include "paths/system_access.h"
 #include "paths/variables.h"
 
 namespace ferry::stub {
@@ -46,10 +47,16 @@ class WindowsVariableProvider final : public VariableProvider {
     return ReadFolder(out, capacity, [](char* b, UINT n) { return GetSystemDirectoryA(b, n); });
   }
   bool ProgramFilesFolder(char* out, size_t capacity) override {
+    if (g_startup.per_user) return UserProgramsFolder(out, capacity);
     return ReadCurrentVersionValue("ProgramFilesDir", out, capacity);
   }
   bool CommonFilesFolder(char* out, size_t capacity) override {
+    if (g_startup.per_user) return UserLocalFolder("Programs\\Common", out, capacity);
     return ReadCurrentVersionValue("CommonFilesDir", out, capacity);
+  }
+  // Windows' own default for the user's programs folder (FOLDERID_UserProgramFiles).
+  bool UserProgramsFolder(char* out, size_t capacity) override {
+    return UserLocalFolder("Programs", out, capacity);
   }
   bool InstallFolder(char* out, size_t capacity) override {
     CopyText(out, capacity, g_current.install_folder);

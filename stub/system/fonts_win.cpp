@@ -27,11 +27,20 @@ bool FontValueName(const char* path, char name[kFontNameBuffer]) {
   return ReadFontFullName(source, name) != 0 && AppendIfFits(name, kFontNameBuffer, kTrueTypeSuffix);
 }
 
-// Calls `change` with the Fonts key, which is opened but never created.
+// Calls `change` with the Fonts key: the machine's is opened, never created; the user's
+// (a per-user run) is made when missing.
 template <class Change>
 void ChangeFontsKey(Change change) {
   UniqueKey key;
-  if (RegOpenKeyA(HKEY_LOCAL_MACHINE, FontsKeyPath(), key.put()) == ERROR_SUCCESS) change(key.get());
+  LONG opened = g_startup.per_user ? RegCreateKeyA(HKEY_CURRENT_USER, FontsKeyPath(), key.put())
+                                   : RegOpenKeyA(HKEY_LOCAL_MACHINE, FontsKeyPath(), key.put());
+  if (opened == ERROR_SUCCESS) change(key.get());
+}
+
+// Windows loads a user's own fonts from Windows 10 1809 on, the version that brought
+// CreatePseudoConsole.
+bool UserFontsSupported() {
+  return GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreatePseudoConsole") != nullptr;
 }
 
 void AnnounceFontChange() { SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
@@ -39,12 +48,17 @@ void AnnounceFontChange() { SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
 }  // namespace
 
 void InstallFont(const char* path) {
+  if (g_startup.per_user && !UserFontsSupported()) {
+    LogLine("font not registered: this Windows has no fonts per user", path);
+    return;
+  }
   char name[kFontNameBuffer];
   bool named = FontValueName(path, name);
   AddFontResourceA(path);
   LogLine("font registered", path);
   if (named) {
-    const char* file_name = BaseName(path);
+    // The user's Fonts key takes full paths; the machine's, names in the Fonts folder.
+    const char* file_name = g_startup.per_user ? path : BaseName(path);
     // With its terminator: a REG_SZ without one is read past its end by some readers.
     ChangeFontsKey([&](HKEY key) {
       RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(file_name),

@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "common/handles_win.h"
+#include "common/registry_win.h"
 #include "system/run_once.h"
 
 namespace ferry::stub {
 
 bool AddRunOnceValue(const char* data) {
   UniqueKey key;
-  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+  if (RegCreateKeyA(RootKeyOfCode(kMachineRoot), "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
                     key.put()) != ERROR_SUCCESS) {
     return false;
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/state.h"
 #include "format/file_table.h"
 
 namespace ferry::stub {
@@ -69,5 +70,11 @@ bool IconPath(char* out, size_t capacity, const char* install_folder, const char
 // extension and `link_path`'s is at least as long as the saved one, the saved extension
 // is copied over it (the text never grows). Returns: true when `link_path` changed.
 bool AdoptSavedExtension(char* link_path, const char* saved);
+
+// True when the shortcut that `all_users_bit` of `entry_flags` asks to make for all users
+// goes to the all-users folder: only on NT, and never in a per-user run.
+inline bool ShortcutForAllUsers(uint32_t entry_flags, uint32_t all_users_bit) {
+  return g_startup.nt && !g_startup.per_user && (entry_flags & all_users_bit) != 0;
+}
 
 }  // namespace ferry::stub

@@ -109,7 +109,7 @@ void WriteHeaderAndCount(HANDLE file, uint32_t size, uint32_t count) {
 void GroupShortcut(GroupPass& pass, const ft::FileEntry& entry, const char* target,
                    const char* icon, const char* name, size_t length) {
   GroupFolder kind = ClassifyGroup(name, length);
-  bool all_users = g_startup.nt && (entry.flags & ft::kGroupShortcutAllUsers);
+  bool all_users = ShortcutForAllUsers(entry.flags, ft::kGroupShortcutAllUsers);
   int csidl = kind == kGroupStartMenu ? (all_users ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU)
               : kind == kGroupStartup ? (all_users ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP)
                                       : (all_users ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
@@ -166,7 +166,7 @@ void CreateDesktopShortcut(const ft::FileEntry& entry) {
   InstallFolderWithBackslash(install_folder);
   if (!IconPath(icon, sizeof icon, install_folder, entry.items[7])) return;
   if (ResolveDestination(entry, target) != DestinationStatus::kOk) return;
-  bool all_users = g_startup.nt && (entry.flags & ft::kDesktopShortcutAllUsers);
+  bool all_users = ShortcutForAllUsers(entry.flags, ft::kDesktopShortcutAllUsers);
   if (!ShellFolder(all_users ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY, desktop)) return;
   char link_path[kDestinationPath];
   size_t length = std::strlen(desktop);

@@ -6,6 +6,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/registry_win.h"
 #include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
@@ -77,7 +78,7 @@ uint32_t FileListHeaderPosition(HANDLE file, uint32_t end) {
 }
 
 bool DesktopFolder(uint32_t entry_flags, char* out) {
-  int folder = (g_startup.nt && (entry_flags & ft::kDesktopShortcutAllUsers))
+  int folder = ShortcutForAllUsers(entry_flags, ft::kDesktopShortcutAllUsers)
                    ? CSIDL_COMMON_DESKTOPDIRECTORY
                    : CSIDL_DESKTOPDIRECTORY;
   LPITEMIDLIST list = nullptr;
@@ -133,15 +134,20 @@ void WriteUninstallEntry(const char* uninstaller) {
   const char* parts[] = {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", product};
   if (!JoinText(key_path, sizeof key_path, parts, 2)) return;
   UniqueKey key;
-  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, key_path, key.put()) != ERROR_SUCCESS) return;
+  if (RegCreateKeyA(RootKeyOfCode(kMachineRoot), key_path, key.put()) != ERROR_SUCCESS) return;
   LogLine("Uninstall entry written", key_path);
   // These two strings are stored without their NUL (the size counts the characters
   // only), as this key has always been written; readers of REG_SZ values must not rely
   // on a stored terminator anyway.
   RegSetValueExA(key.get(), "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(product),
                  DWORD(std::strlen(product)));
-  RegSetValueExA(key.get(), "UninstallString", 0, REG_SZ,
-                 reinterpret_cast<const BYTE*>(uninstaller), DWORD(std::strlen(uninstaller)));
+  // Quoted: Windows runs the value through CreateProcess's search, which would try
+  // "C:\Program.exe" first for a bare path with blanks.
+  char command[kPath + 2];
+  const char* quoted[] = {"\"", uninstaller, "\""};
+  if (!JoinText(command, sizeof command, quoted, 3)) return;
+  RegSetValueExA(key.get(), "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command),
+                 DWORD(std::strlen(command)));
 }
 
 void AppendUninstallLog(const char* uninstaller, bool with_shortcuts,
@@ -158,7 +164,8 @@ void AppendUninstallLog(const char* uninstaller, bool with_shortcuts,
   const Record& extras = g_package.slots[g_current.index].uninstall_extras;
   SeekFromEnd(file.get(), 0);
   if (extras.present() && extras.size) WriteToFile(file.get(), extras.bytes, extras.size);
-  WriteHeader(file.get(), format::kEndRecord, log::kLogComplete, 0);
+  uint16_t end = log::kLogComplete | (g_startup.per_user ? log::kLogPerUser : 0);
+  WriteHeader(file.get(), format::kEndRecord, end, 0);
   LogLine("uninstall log written", uninstaller);
 }
 

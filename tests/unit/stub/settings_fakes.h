@@ -21,6 +21,7 @@ class FakeVariables : public VariableProvider {
   std::string program_files = "C:\\Program Files";
   bool common_files_readable = true;
   std::string common_files = "C:\\Program Files\\Common Files";
+  std::string user_programs = "C:\\Users\\Ann\\AppData\\Local\\Programs";
   std::string install = "C:\\App";
   std::string source = "D:\\setup\\setup.exe";
   uint32_t date = 20261215;
@@ -32,6 +33,9 @@ class FakeVariables : public VariableProvider {
   }
   bool CommonFilesFolder(char* out, size_t capacity) override {
     return common_files_readable && Put(common_files, out, capacity);
+  }
+  bool UserProgramsFolder(char* out, size_t capacity) override {
+    return Put(user_programs, out, capacity);
   }
   bool InstallFolder(char* out, size_t capacity) override;  // g_current's unless `install` set
   bool SourcePath(char* out, size_t capacity) override { return Put(source, out, capacity); }

@@ -38,6 +38,7 @@ TEST(ExpandVariables, TableOfTexts) {
       {"#Program Files#\\Q", "C:\\Program Files\\Q"},
       {"#program files#", "C:\\Program Files"},
       {"#CommonFiles#", "C:\\Program Files\\Common Files"},
+      {"#user programs#\\App", "C:\\Users\\Ann\\AppData\\Local\\Programs\\App"},
       {"#InstallDir#\\bin", "C:\\App\\bin"},
       {"#SourceDir#\\data.bin", "D:\\setup\\data.bin"},
       {"log#Date#.txt", "log20261215.txt"},
