@@ -106,6 +106,10 @@ inline constexpr MessageId kKeepDamagedFile{kGroupGeneral, 32};     // "%s": the
 inline constexpr MessageId kProgressFileName{kGroupProgress, 2};   // empty: no file names
 inline constexpr MessageId kSwitchHelp{kGroupAutomation, 0};       // the --help box
 inline constexpr MessageId kLogNamed{kGroupAutomation, 1};         // "%s": the run log
+inline constexpr MessageId kScopeQuestion{kGroupAutomation, 2};    // before the first page
+inline constexpr MessageId kScopeAllUsers{kGroupAutomation, 3};    // its two choices
+inline constexpr MessageId kScopeCurrentUser{kGroupAutomation, 4};
+inline constexpr MessageId kNeedsAdministrator{kGroupAutomation, 5};  // "%s": what was denied
 }  // namespace message
 
 // Text i of the message group at `group_offset` inside a record of `size` bytes.

@@ -6,6 +6,7 @@
 #include "common/file_win.h"
 #include "common/state.h"
 #include "common/system_library_win.h"
+#include "common/test_seams_win.h"
 
 namespace ferry::stub {
 
@@ -74,6 +75,7 @@ constexpr size_t kNtPathBytes = (kDestinationPath + 8) * sizeof(WCHAR);
 }  // namespace
 
 HANDLE CreateFileForWriteAndRename(const char* path) {
+  if (AccessDeniedForTest("file")) return INVALID_HANDLE_VALUE;
   NtRenameCalls calls;
   if (!FindRenameCalls(&calls)) return CreateFileForWrite(path);
   return CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,

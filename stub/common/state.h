@@ -40,6 +40,8 @@ struct AutomationSwitches {
   bool silent = false;            // --silent: no wizard; boxes get their default answer
   bool no_restart = false;        // --no-restart: Windows is never restarted
   bool help = false;              // --help or /?
+  bool all_users = false;         // --all-users: install for every user of the machine
+  bool current_user = false;      // --current-user: install for the current user alone
   bool restart_code_given = false;
   int32_t variant = 0;            // --variant=N, 1-based; 0: the Package's choice
   int32_t restart_exit_code = 0;  // --restart-exit-code=N (else -2)

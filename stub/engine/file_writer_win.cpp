@@ -188,7 +188,10 @@ bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) 
 bool ProduceContent(const ft::FileEntry& entry, HANDLE part, int progress_start, int progress_end) {
   UniqueFile out(CreateFileForWriteAndRename(g_install.temporary_name));
   if (!out) {
-    SetInstallError(InstallError::kCannotCreate, g_install.temporary_name);
+    // A new file that Windows refuses: the folder needs rights this run has not.
+    bool denied = GetLastError() == ERROR_ACCESS_DENIED;
+    SetInstallError(denied ? InstallError::kNeedsAdministrator : InstallError::kCannotCreate,
+                    denied ? g_install.destination : g_install.temporary_name);
     return false;
   }
   if (entry.kind & ft::kKindPatch) {

@@ -136,7 +136,11 @@ InstallError ValidateInstallFolder() {
     if (!g_package.silent_mode && !Confirm(msg::kCreateFolder)) return InstallError::kDeclined;
     AddTrailingBackslash(folder, kPath);
     if (g_package.preview_mode) return InstallError::kNone;
-    CreateFolderPath(folder);
+    bool made = CreateFolderPath(folder) == FolderStatus::kOk;
+    if (!made && GetLastError() == ERROR_ACCESS_DENIED) {
+      SetErrorDetail(folder);
+      return InstallError::kNeedsAdministrator;
+    }
     StripTrailingBackslash(folder);
     if (!SetCurrentDirectoryA(folder)) return InstallError::kInvalidFolder;
   }

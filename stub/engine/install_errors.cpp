@@ -49,7 +49,7 @@ MessageId ErrorMessage(InstallError error) {
   for (const Row& row : kRows) {
     if (row.error == error) return {format::variant_table::kGroupGeneral, row.general_index};
   }
-  return msg::kNone;
+  return error == InstallError::kNeedsAdministrator ? msg::kNeedsAdministrator : msg::kNone;
 }
 
 int StepPercent(uint32_t done, uint32_t count) {

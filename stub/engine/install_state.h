@@ -28,6 +28,7 @@ enum class InstallError : int16_t {
   kInvalidData = kExitInvalidData,    // the stored data does not decode
   kRequiredFile = kExitRequiredFile,
   kSystemError = kExitSystemError,    // a source copy failed; detail + the system's text
+  kNeedsAdministrator = kExitNeedsAdministrator,  // a folder or file was denied: detail
 };
 
 inline ExitCode ExitCodeOf(InstallError error) { return ExitCode(error); }

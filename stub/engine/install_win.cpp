@@ -106,7 +106,10 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
       OpensForReading(destination)) {
     CallSelfRegistration(destination, false);
   }
-  CreateFolderPath(destination);
+  if (CreateFolderPath(destination) != FolderStatus::kOk && GetLastError() == ERROR_ACCESS_DENIED) {
+    SetInstallError(InstallError::kNeedsAdministrator, destination);
+    return false;
+  }
   if (!WriteEntryFile(entry, g_install.step_start_percent, g_install.step_end_percent)) return false;
   g_install.temporary_name[0] = 0;
   if (kind & ft::kKindUninstaller) SetEntryResult(InstallResult::kNotWritten);

@@ -6,6 +6,7 @@
 #include "common/handles_win.h"
 #include "common/registry_win.h"
 #include "common/state.h"
+#include "common/test_seams_win.h"
 #include "common/text.h"
 #include "common/version_api_win.h"
 #include "format/file_table.h"
@@ -55,7 +56,9 @@ bool PlainFolder(char* out, size_t capacity, Reader reader) {
 class WindowsSystemAccess final : public SystemAccess {
  public:
   bool MakeCurrentFolder(const char* path) override { return SetCurrentDirectoryA(path) != 0; }
-  bool CreateFolder(const char* path) override { return CreateDirectoryA(path, nullptr) != 0; }
+  bool CreateFolder(const char* path) override {
+    return !AccessDeniedForTest("folder") && CreateDirectoryA(path, nullptr) != 0;
+  }
 
   bool IsCurrentFolder(const char* folder) override {
     char current[kPath], wanted[kPath];

@@ -11,10 +11,10 @@ namespace ferry::stub {
 
 namespace {
 
-enum Name { kSilent, kNoRestart, kHelp, kDir, kLog, kVariant, kRestartCode, kCancelCode, kNames };
+enum Name { kSilent, kNoRestart, kHelp, kAllUsers, kCurrentUser, kDir, kLog, kVariant, kRestartCode, kCancelCode, kNames };
 
 const char* const kNameTexts[kNames] = {
-    "silent", "no-restart", "help", "dir", "log", "variant", "restart-exit-code", "cancel-exit-code",
+    "silent", "no-restart", "help", "all-users", "current-user", "dir", "log", "variant", "restart-exit-code", "cancel-exit-code",
 };
 
 // Returns: the switch `word` names, or kNames for none of ours; *value as MatchLongSwitch.
@@ -59,6 +59,8 @@ bool Apply(int name, const char* value, bool whole, AutomationSwitches* out) {
     case kSilent: out->silent = true; return true;
     case kNoRestart: out->no_restart = true; return true;
     case kHelp: out->help = true; return true;
+    case kAllUsers: out->all_users = true; return true;
+    case kCurrentUser: out->current_user = true; return true;
     case kDir: return StorePath(value, whole, out->folder);
     case kLog: return StorePath(value, whole, out->log);
     case kVariant: return ReadNumber(value, 1, format::variant_table::kMaxVariants, &out->variant);

@@ -24,6 +24,8 @@
 #include "paths/install_folder.h"
 #include "startup/automation.h"
 #include "startup/relaunch.h"
+#include "startup/scope.h"
+#include "startup/scope_win.h"
 #include "startup/startup.h"
 #include "startup/startup_win.h"
 #include "startup/switches.h"
@@ -63,11 +65,26 @@ bool StartedFromRemovableMedia() {
   return type == DRIVE_REMOVABLE || type == DRIVE_CDROM;
 }
 
-// The Package, then every Variant's default install folder.
+// Who this run installs for, from the Package and the switches; kAsk until the user
+// answers (the folders are then those of the Package's default for silent runs).
+Scope g_scope = Scope::kMachine;
+
+void ChooseRunScope() {
+  uint32_t options = SetupU32(format::setup_header::kOptions);
+  g_scope = ChooseScope(options, Automation().all_users, Automation().current_user,
+                        Automation().silent || g_package.silent_mode);
+  Scope taken = g_scope == Scope::kAsk ? AskDefault(options) : g_scope;
+  g_startup.per_user = taken == Scope::kUser;
+}
+
+// The Package, its scope, then every Variant's default install folder.
 // Returns: true when the Package loaded whole.
 bool LoadPackageAndFolders() {
   bool loaded = LoadPackage();
-  if (g_package.loaded) ComputeDefaultFolders();
+  if (g_package.loaded) {
+    ChooseRunScope();
+    ComputeDefaultFolders();
+  }
   if (!loaded) LogLine("error", "the Package cannot be loaded");
   return loaded;
 }
@@ -153,7 +170,7 @@ void CloseWizardWindows() {
 
 // Returns: kExitNothingInstalled when the run cannot go on; otherwise kExitDone, and
 // Finish reads what the installation came to.
-ExitCode RunModes() {
+ExitCode RunModes(const char* arguments) {
   if (Switch().delete_self) {
     char own[kPath] = {};
     GetModuleFileNameA(nullptr, own, kPath);
@@ -180,6 +197,15 @@ ExitCode RunModes() {
   if (Automation().help) {
     ShowSwitchHelp();
     return kExitDone;
+  }
+  if (g_scope == Scope::kRefused) {
+    LogLine("error", "this Package does not install for the scope the switches ask for");
+    return kExitNothingInstalled;
+  }
+  if (g_scope == Scope::kAsk) {
+    int exit_code = kExitDone;
+    if (!SettleAskedScope(arguments, &exit_code)) return ExitCode(exit_code);
+    ComputeDefaultFolders();
   }
   if (!ApplyAutomationSwitches()) return kExitNothingInstalled;
   if (g_package.silent_mode) {
@@ -250,7 +276,7 @@ int RunInstaller(HINSTANCE instance, const char* command_line, int show_command)
   g_startup.screen_width = GetSystemMetrics(SM_CXSCREEN);
   g_startup.screen_height = GetSystemMetrics(SM_CYSCREEN);
   if (!ReadSwitches(command_line)) return Finish(kExitNothingInstalled);
-  return Finish(RunModes());
+  return Finish(RunModes(command_line ? command_line : ""));
 }
 
 }  // namespace ferry::stub

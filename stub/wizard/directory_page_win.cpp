@@ -110,7 +110,7 @@ void ShowSpaceEstimate(bool running) {
 // A failed check's box; a question the user has answered needs none.
 void ShowCheckFailure(InstallError error) {
   if (error == InstallError::kNone) return;
-  if (error == InstallError::kFileInUse) {
+  if (error == InstallError::kFileInUse || error == InstallError::kNeedsAdministrator) {
     char text[1024];
     FormatErrorMessage(text, sizeof text, error);
     ShowMessage(text, MB_ICONQUESTION | MB_OK);

@@ -32,6 +32,7 @@ extern WizardGdi g_wizard_gdi;
 inline constexpr int kDialogChild = 112;     // windowed frame, button bar, every page
 inline constexpr int kDialogFrame = 113;     // the frame in full-screen mode
 inline constexpr int kDialogRestart = 131;
+inline constexpr int kDialogScope = 133;  // the install-scope question
 inline constexpr int kDialogPane = 132;      // banner and side panes
 inline constexpr int kIconMain = 800;
 

@@ -19,6 +19,10 @@ bool WizardAborted();
 // The restart prompt (dialog 131), modal, owned by `owner` (an HWND or none).
 // Returns: IDOK when the user chose to restart.
 int ShowRestartPrompt(void* owner);
+enum class ScopeAnswer { kAllUsers, kCurrentUser, kCancel };
+// The install-scope question (dialog 133), before any other window, with `all_users`
+// chosen first.
+ScopeAnswer AskInstallScope(bool all_users);
 // The reason of a failure as the End page shows it: the error's message (ErrorMessage)
 // with the error detail, or for kSystemError the detail, ": " and the system's own text
 // for the system error.

@@ -193,6 +193,9 @@ TEST(Switches, AutomationValues) {
   EXPECT_EQ(all.automation.restart_exit_code, 3010);
   EXPECT_EQ(all.automation.cancel_exit_code, 1602);
   EXPECT_STREQ(all.automation.folder, "C:\\b");  // the later one
+  EXPECT_FALSE(all.automation.all_users);
+  EXPECT_TRUE(ParseBoth("--all-users").automation.all_users);
+  EXPECT_TRUE(ParseBoth("/V --Current-User").automation.current_user);
   EXPECT_EQ(all.left.find_first_not_of(' '), std::string::npos);
 
   Both none = ParseBoth("/V");
@@ -216,7 +219,7 @@ TEST(Switches, AutomationValuesThatDoNotParseOrFitAreRefused) {
       "--dir=",  "--log",  "--dir",  "--silent=yes", "--help=1", "--variant=0",
       "--variant=17", "--variant=x", "--variant=", "--restart-exit-code=",
       "--restart-exit-code=30x", "--restart-exit-code=2147483648", "--cancel-exit-code=-",
-      "--no-restart=1", long_path, just_too_long,
+      "--no-restart=1", "--all-users=yes", "--current-user=1", long_path, just_too_long,
   };
   for (const std::string& line : bad) {
     SCOPED_TRACE(line);

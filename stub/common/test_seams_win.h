@@ -1,0 +1,16 @@
+// Failures that Wine never produces, made on demand in the 64-bit test twin of the
+// installer (built with FERRY_TEST_SEAMS); the shipped program has none of this.
+#pragma once
+
+namespace ferry::stub {
+
+#ifdef FERRY_TEST_SEAMS
+// True, with the last error set to ERROR_ACCESS_DENIED, when the environment variable
+// FERRY_TEST_DENY names `operation` ("folder": creating a folder, "file": creating a
+// file the installer writes): the caller then fails as Windows would have made it.
+bool AccessDeniedForTest(const char* operation);
+#else
+inline bool AccessDeniedForTest(const char*) { return false; }
+#endif
+
+}  // namespace ferry::stub
