@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/text.h"
 #include "uninstaller/removal_win.h"
@@ -15,14 +16,14 @@ constexpr DWORD kDeleteRetryMs = 50;
 
 bool IsNt() { return (GetVersion() & 0x80000000u) == 0; }
 
-// A new, unique file in the temporary folder, holding a copy of `self`.
+// A new file in the run's private temporary folder (PrivateTempFolder: no other user
+// can plant a DLL beside the copy that runs), holding a copy of `self`.
 bool MakeCopy(const char* self, char* copy) {
-  char folder[kPath];
-  DWORD n = GetTempPathA(kPath, folder);
-  if (n == 0 || n >= kPath) return false;
-  if (!GetTempFileNameA(folder, "fu", 0, copy)) return false;
-  if (CopyFileA(self, copy, FALSE)) return true;
-  DeleteFileA(copy);
+  for (unsigned n = 1; n <= 998; ++n) {
+    if (!stub::NumberedTempName(copy, "Un", n, ".exe")) return false;
+    if (CopyFileA(self, copy, TRUE)) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
   return false;
 }
 
@@ -79,6 +80,7 @@ bool RunFromTemporaryCopy(const char* self, const CommandLine& command, int* exi
   bool ran = StartAndWait(copy, self, command, exit_code);
   RemoveWhenReleased(copy);
   if (ran) RemoveParkedSelf(copy);
+  stub::RemovePrivateTempFolder();
   return ran;
 }
 

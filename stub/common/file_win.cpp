@@ -65,14 +65,67 @@ uint32_t FileSizeOf(HANDLE file) {
   return end;
 }
 
-bool NumberedTempName(char* out, const char* prefix, unsigned number, const char* suffix) {
-  char folder[kPath], digits[12];
-  DWORD length = GetTempPathA(kPath, folder);
-  if (length == 0 || length >= kPath) return false;
-  AddTrailingBackslash(folder, kPath);
+namespace {
+
+char g_private_folder[kPath];  // empty until made
+
+// Full access for SYSTEM, the Administrators and the folder's owner (the user who made
+// it), nothing inherited from the temporary folder.
+constexpr char kPrivateFolderAccess[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)";
+
+// "<folder><prefix><number><suffix>"; `folder` ends with a backslash.
+bool NumberedName(char* out, const char* folder, const char* prefix, unsigned number,
+                  const char* suffix) {
+  char digits[12];
   FormatDecimal(digits, sizeof digits, number, 1);
   const char* parts[] = {folder, prefix, digits, suffix};
   return JoinText(out, kPath, parts, 4);
+}
+
+// kPrivateFolderAccess as a security descriptor (LocalFree it); null where the system
+// has no such lists (Windows 9x) or no owner-rights entries (before Vista).
+PSECURITY_DESCRIPTOR PrivateAccessList() {
+  using Convert = BOOL(WINAPI*)(LPCSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
+  auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(GetProcAddress(
+      GetModuleHandleA("advapi32.dll"), "ConvertStringSecurityDescriptorToSecurityDescriptorA")));
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (convert) convert(kPrivateFolderAccess, 1, &descriptor, nullptr);
+  return descriptor;
+}
+
+// Makes g_private_folder. Returns: false when no new folder could be made.
+bool MakePrivateFolder() {
+  char temp[kPath], folder[kPath];
+  DWORD length = GetTempPathA(kPath, temp);
+  if (length == 0 || length >= kPath) return false;
+  AddTrailingBackslash(temp, kPath);
+  SECURITY_ATTRIBUTES access = {sizeof access, PrivateAccessList(), FALSE};
+  DWORD error = ERROR_ALREADY_EXISTS;
+  for (unsigned n = 1; error == ERROR_ALREADY_EXISTS && n <= 998; ++n) {
+    if (!NumberedName(folder, temp, "ferry", n, "")) break;
+    error = CreateDirectoryA(folder, &access) ? ERROR_SUCCESS : GetLastError();
+  }
+  LocalFree(access.lpSecurityDescriptor);
+  if (error == ERROR_SUCCESS) CopyText(g_private_folder, kPath, folder);
+  return error == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool PrivateTempFolder(char* out) {
+  if (!g_private_folder[0] && !MakePrivateFolder()) return false;
+  CopyText(out, kPath, g_private_folder);
+  AddTrailingBackslash(out, kPath);
+  return true;
+}
+
+void RemovePrivateTempFolder() {
+  if (g_private_folder[0]) RemoveDirectoryA(g_private_folder);
+}
+
+bool NumberedTempName(char* out, const char* prefix, unsigned number, const char* suffix) {
+  char folder[kPath];
+  return PrivateTempFolder(folder) && NumberedName(out, folder, prefix, number, suffix);
 }
 
 bool OpensForReading(const char* path) {

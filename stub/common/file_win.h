@@ -26,7 +26,19 @@ uint32_t SeekFromCurrent(HANDLE file, int32_t distance);
 uint32_t SeekFromEnd(HANDLE file, int32_t distance);
 // Remembers the position, seeks to the end and back; returns the end position.
 uint32_t FileSizeOf(HANDLE file);
-// "<temporary folder>\<prefix><number><suffix>" into `out` (kPath bytes).
-// Returns: false when the temporary folder is unknown or the name does not fit.
+// "<private folder>\<prefix><number><suffix>" into `out` (kPath bytes), in the run's
+// private temporary folder (PrivateTempFolder).
+// Returns: false when that folder cannot be made or the name does not fit.
 bool NumberedTempName(char* out, const char* prefix, unsigned number, const char* suffix);
+
+// The run's own folder in the temporary folder, "ferry<n>", made on first use with a
+// new name (CreateDirectory fails on anything that exists: a planted folder, link or
+// junction is never used) and, on NT, an access list that lets in SYSTEM, the
+// Administrators and the user who made it alone. An elevated installer or one that SYSTEM
+// runs (whose temporary folder every user may write to) thus runs and loads nothing
+// another user could have swapped. `out`: kPath bytes, with a trailing backslash.
+bool PrivateTempFolder(char* out);
+
+// Removes the private folder when it is empty (at the end of the run).
+void RemovePrivateTempFolder();
 }  // namespace ferry::stub

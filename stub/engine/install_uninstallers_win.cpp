@@ -55,10 +55,8 @@ bool ReadUninstallString(const char* product, char* out) {
     return false;
   }
   // The value is quoted now; installations of earlier versions left the bare path, which
-  // may hold blanks.
-  if (value[0] == '"') return UnquoteWord(value, WordEnd(value), out, kUninstallStringSize);
-  CopyText(out, kUninstallStringSize, value);
-  return true;
+  // may hold blanks: either way the path is the whole value without its quotes.
+  return UnquoteWord(value, value + std::strlen(value), out, kUninstallStringSize);
 }
 
 // Starts `program` with `arguments` and waits for it, handling window messages.

@@ -42,6 +42,10 @@ void SetSystemAccess(SystemAccess* access);  // null restores the platform's
 // Defined by system_access_win.cpp and, natively, by the unit tests.
 SystemAccess& PlatformSystemAccess();
 
+// The path of the shell folder `csidl` (a CSIDL_ value). Defined by the platform layer.
+// Returns: false when Windows has no such folder.
+bool SpecialFolderPath(int csidl, char* out, size_t capacity);
+
 // A folder below the user's local application data ("...\AppData\Local"), e.g.
 // "Programs", where a per-user installation puts programs. Defined by the platform layer.
 // Returns: false when Windows has no such folder for the user.

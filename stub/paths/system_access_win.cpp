@@ -15,16 +15,6 @@
 namespace ferry::stub {
 namespace {
 
-bool SpecialFolder(int csidl, char* out, size_t capacity) {
-  LPITEMIDLIST list = nullptr;
-  if (SHGetSpecialFolderLocation(nullptr, csidl, &list) != S_OK || list == nullptr) return false;
-  UniqueCoMemory owned(list);
-  char path[kPath] = {};
-  if (!SHGetPathFromIDListA(list, path) || path[0] == '\0') return false;
-  CopyText(out, capacity, path);
-  return true;
-}
-
 bool SharedFileFolder(const char* base_name, const char* install_folder, char* out,
                       size_t capacity) {
   char windows[kPath] = {}, application[kPath] = {}, current[kPath] = {},
@@ -111,10 +101,10 @@ class WindowsSystemAccess final : public SystemAccess {
       case ft::kDestFonts:
         // The user's own fonts (Windows 10 1809 and later load them) in a per-user run.
         if (g_startup.per_user) return UserLocalFolder("Microsoft\\Windows\\Fonts", out, capacity);
-        return SpecialFolder(CSIDL_FONTS, out, capacity);
-      case ft::kDestDesktop: return SpecialFolder(CSIDL_DESKTOPDIRECTORY, out, capacity);
+        return SpecialFolderPath(CSIDL_FONTS, out, capacity);
+      case ft::kDestDesktop: return SpecialFolderPath(CSIDL_DESKTOPDIRECTORY, out, capacity);
       case ft::kDestCommonDesktop:
-        return SpecialFolder(g_startup.per_user ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY,
+        return SpecialFolderPath(g_startup.per_user ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY,
                              out, capacity);
       case ft::kDestTemporary:
         return PlainFolder(out, capacity, [](char* b, DWORD n) -> DWORD { return GetTempPathA(n, b); });
@@ -129,9 +119,19 @@ WindowsSystemAccess g_windows_access;  // no state: constant-initialised
 
 SystemAccess& PlatformSystemAccess() { return g_windows_access; }
 
+bool SpecialFolderPath(int csidl, char* out, size_t capacity) {
+  LPITEMIDLIST list = nullptr;
+  if (SHGetSpecialFolderLocation(nullptr, csidl, &list) != S_OK || list == nullptr) return false;
+  UniqueCoMemory owned(list);
+  char path[kPath] = {};
+  if (!SHGetPathFromIDListA(list, path) || path[0] == '\0') return false;
+  CopyText(out, capacity, path);
+  return true;
+}
+
 bool UserLocalFolder(const char* below, char* out, size_t capacity) {
   char folder[kPath];
-  if (!SpecialFolder(CSIDL_LOCAL_APPDATA, folder, kPath)) return false;
+  if (!SpecialFolderPath(CSIDL_LOCAL_APPDATA, folder, kPath)) return false;
   AddTrailingBackslash(folder, kPath);
   const char* parts[] = {folder, below};
   return JoinText(out, capacity, parts, 2);

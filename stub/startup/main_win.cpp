@@ -199,7 +199,7 @@ ExitCode RunModes(const char* arguments) {
     return kExitDone;
   }
   if (g_scope == Scope::kRefused) {
-    LogLine("error", "this Package does not install for the scope the switches ask for");
+    LogLine("error", "the Package refuses this install scope");
     return kExitNothingInstalled;
   }
   if (g_scope == Scope::kAsk) {

@@ -3,10 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstring>
-
 #include "common/handles_win.h"
-#include "common/memory.h"
 #include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
@@ -20,26 +17,28 @@ namespace {
 
 enum class Elevation { kRan, kDeclined, kFailed };
 
+// The longest command line passed on: every switch with two paths and room to spare.
+constexpr size_t kElevatedArguments = 4 * kPath;
+
 // Starts this program through the shell's "runas" verb, which shows the UAC prompt,
 // and waits for it. The unelevated run shows no window meanwhile, and its run log ends
 // first: the elevated copy writes the same --log file.
 Elevation RunElevatedCopy(const char* arguments, DWORD* exit_code) {
-  static const char kAllUsers[] = " --all-users";
   char program[kPath] = {};
+  char parameters[kElevatedArguments];
   DWORD length = GetModuleFileNameA(nullptr, program, kPath);
-  HeapBlock<char> parameters;
-  size_t size = std::strlen(arguments) + sizeof kAllUsers;
-  if (length == 0 || length >= kPath || !parameters.Allocate(size)) return Elevation::kFailed;
-  const char* parts[] = {arguments, kAllUsers};
-  JoinText(parameters.get(), size, parts, 2);
+  const char* parts[] = {arguments, " --all-users"};
+  if (length == 0 || length >= kPath || !JoinText(parameters, sizeof parameters, parts, 2)) {
+    return Elevation::kFailed;
+  }
   SHELLEXECUTEINFOA run = {};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   run.lpVerb = "runas";
   run.lpFile = program;
-  run.lpParameters = parameters.get();
+  run.lpParameters = parameters;
   run.nShow = g_startup.show_command;
-  LogLine("install scope", "all users, through an elevated copy");
+  LogLine("install scope", "all users, elevated");
   CloseRunLog();
   if (!ShellExecuteExA(&run)) {
     return GetLastError() == ERROR_CANCELLED ? Elevation::kDeclined : Elevation::kFailed;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include "common/file_win.h"
 #include "common/handles_win.h"
 #include "common/state.h"
 #include "common/system_library_win.h"
@@ -89,6 +90,7 @@ void Teardown() {
   if (g_acquired.torn_down) return;
   g_acquired.torn_down = true;
   ReleaseDownloads();
+  RemovePrivateTempFolder();
   g_acquired.rich_edit.reset();
   FreeMarkupFonts();
   g_acquired.set_theme_app_properties = nullptr;

@@ -49,7 +49,7 @@ void AnnounceFontChange() { SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
 
 void InstallFont(const char* path) {
   if (g_startup.per_user && !UserFontsSupported()) {
-    LogLine("font not registered: this Windows has no fonts per user", path);
+    LogLine("no fonts per user here", path);
     return;
   }
   char name[kFontNameBuffer];

@@ -73,6 +73,10 @@ bool AdoptSavedExtension(char* link_path, const char* saved);
 
 // True when the shortcut that `all_users_bit` of `entry_flags` asks to make for all users
 // goes to the all-users folder: only on NT, and never in a per-user run.
+// The desktop folder (MAX_PATH bytes) that the desktop shortcut of an entry with
+// `entry_flags` goes to. Defined in shortcuts_win.cpp. Returns: false when there is none.
+bool ShortcutDesktopFolder(uint32_t entry_flags, char* out);
+
 inline bool ShortcutForAllUsers(uint32_t entry_flags, uint32_t all_users_bit) {
   return g_startup.nt && !g_startup.per_user && (entry_flags & all_users_bit) != 0;
 }

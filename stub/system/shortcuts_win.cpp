@@ -18,6 +18,7 @@
 #include "paths/destination.h"
 #include "paths/folders.h"
 #include "paths/install_folder.h"
+#include "paths/system_access.h"
 #include "system/shortcuts.h"
 
 namespace ferry::stub {
@@ -74,15 +75,6 @@ HRESULT CreateShellLink(const char* target, char* link_path, const char* argumen
   return hr;
 }
 
-// Returns: false when the shell folder `csidl` cannot be had; else its path in `out`
-// (MAX_PATH bytes).
-bool ShellFolder(int csidl, char* out) {
-  LPITEMIDLIST list = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return false;
-  UniqueCoMemory owned(list);
-  return SHGetPathFromIDListA(list, out) != FALSE;
-}
-
 // Returns: item `i` of `entry`, "" when the entry has none.
 const char* Item(const ft::FileEntry& entry, int i) { return entry.items[i] ? entry.items[i] : ""; }
 
@@ -115,7 +107,7 @@ void GroupShortcut(GroupPass& pass, const ft::FileEntry& entry, const char* targ
                                       : (all_users ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
   char shell[MAX_PATH];
   char folder[kDestinationPath];
-  if (!ShellFolder(csidl, shell)) return;
+  if (!SpecialFolderPath(csidl, shell, sizeof shell)) return;
   if (!GroupFolderPath(folder, sizeof folder, shell, kind, name, length)) return;
   if (!FolderExists(folder)) {
     char chain[kDestinationPath];
@@ -166,8 +158,7 @@ void CreateDesktopShortcut(const ft::FileEntry& entry) {
   InstallFolderWithBackslash(install_folder);
   if (!IconPath(icon, sizeof icon, install_folder, entry.items[7])) return;
   if (ResolveDestination(entry, target) != DestinationStatus::kOk) return;
-  bool all_users = ShortcutForAllUsers(entry.flags, ft::kDesktopShortcutAllUsers);
-  if (!ShellFolder(all_users ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY, desktop)) return;
+  if (!ShortcutDesktopFolder(entry.flags, desktop)) return;
   char link_path[kDestinationPath];
   size_t length = std::strlen(desktop);
   const char* parts[] = {desktop, (length && desktop[length - 1] == '\\') ? "" : "\\", name};
@@ -196,6 +187,12 @@ void CreateGroupShortcuts(void* log) {
   SeekFromStart(pass.log, pass.header);
   WriteHeaderAndCount(pass.log, end - pass.header - format::kRecordHeaderSize, pass.count);
   SeekFromStart(pass.log, end);
+}
+
+bool ShortcutDesktopFolder(uint32_t entry_flags, char out[MAX_PATH]) {
+  bool all_users = ShortcutForAllUsers(entry_flags, ft::kDesktopShortcutAllUsers);
+  return SpecialFolderPath(all_users ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY, out,
+                           MAX_PATH);
 }
 
 }  // namespace ferry::stub

@@ -77,16 +77,6 @@ uint32_t FileListHeaderPosition(HANDLE file, uint32_t end) {
   return end;
 }
 
-bool DesktopFolder(uint32_t entry_flags, char* out) {
-  int folder = ShortcutForAllUsers(entry_flags, ft::kDesktopShortcutAllUsers)
-                   ? CSIDL_COMMON_DESKTOPDIRECTORY
-                   : CSIDL_DESKTOPDIRECTORY;
-  LPITEMIDLIST list = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, folder, &list)) || !list) return false;
-  UniqueCoMemory owned(list);
-  return SHGetPathFromIDListA(list, out) != FALSE;
-}
-
 void LogEntry(LogWriter& writer, const ft::FileEntry& entry, InstallResult result) {
   char destination[kDestinationPath];
   if (ResolveDestination(entry, destination) != DestinationStatus::kOk) return;
@@ -103,7 +93,7 @@ void LogEntry(LogWriter& writer, const ft::FileEntry& entry, InstallResult resul
   if (!IsShortcutFileName(shortcut)) return;
   char folder[kDestinationPath];
   char path[kDestinationPath];
-  if (!DesktopFolder(entry.flags, folder)) return;
+  if (!ShortcutDesktopFolder(entry.flags, folder)) return;
   const char* parts[] = {folder, "\\", shortcut};
   if (JoinText(path, sizeof path, parts, 3)) writer.FileRecord(path, 0);
 }

@@ -19,12 +19,17 @@ constexpr int kCurrentUserChoice = 1002;
 
 INT_PTR CALLBACK ScopeQuestionProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_INITDIALOG) {
+    struct Text {
+      int control;
+      MessageId text;
+    };
+    static constexpr Text kTexts[] = {
+        {kQuestionText, msg::kScopeQuestion},         {kAllUsersChoice, msg::kScopeAllUsers},
+        {kCurrentUserChoice, msg::kScopeCurrentUser}, {IDOK, {vt::kGroupButtons, 1}},
+        {IDCANCEL, {vt::kGroupButtons, 5}},
+    };
     SetWindowTextA(dialog, MessageText(msg::kCaption));
-    SetDlgItemTextA(dialog, kQuestionText, MessageText(msg::kScopeQuestion));
-    SetDlgItemTextA(dialog, kAllUsersChoice, MessageText(msg::kScopeAllUsers));
-    SetDlgItemTextA(dialog, kCurrentUserChoice, MessageText(msg::kScopeCurrentUser));
-    SetDlgItemTextA(dialog, IDOK, MessageText(vt::kGroupButtons, 1));
-    SetDlgItemTextA(dialog, IDCANCEL, MessageText(vt::kGroupButtons, 5));
+    for (const Text& t : kTexts) SetDlgItemTextA(dialog, t.control, MessageText(t.text));
     CheckRadioButton(dialog, kAllUsersChoice, kCurrentUserChoice,
                      l ? kAllUsersChoice : kCurrentUserChoice);
     return TRUE;
