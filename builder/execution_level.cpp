@@ -7,7 +7,8 @@ namespace ferry::builder {
 namespace {
 
 // Offsets of every occurrence of `text` in `bytes`, at most `limit` of them.
-std::vector<size_t> Occurrences(std::span<const uint8_t> bytes, std::string_view text, size_t limit) {
+std::vector<size_t> Occurrences(std::span<const uint8_t> bytes, std::string_view text,
+                                size_t limit) {
   std::vector<size_t> found;
   auto at = bytes.begin();
   while (found.size() < limit) {

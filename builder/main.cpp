@@ -172,7 +172,8 @@ uint64_t Number(const std::string& option, const std::string& text) {
 
 Scope ScopeOption(const std::string& text) {
   auto scope = ParseScope(text);
-  if (!scope) throw std::runtime_error("--scope: expected machine, user or ask, not '" + text + "'");
+  if (!scope)
+    throw std::runtime_error("--scope: expected machine, user or ask, not '" + text + "'");
   return *scope;
 }
 

@@ -21,7 +21,8 @@ class ManifestError : public std::runtime_error {
 // checks that depend on it.
 Model ReadManifest(const std::filesystem::path& path, std::optional<Scope> scope = std::nullopt);
 Model ParseManifest(const std::string& text, const std::string& name,
-                    const std::filesystem::path& base_dir, std::optional<Scope> scope = std::nullopt);
+                    const std::filesystem::path& base_dir,
+                    std::optional<Scope> scope = std::nullopt);
 
 // The manifest's [package] method, when it names one.
 std::optional<Method> ParseMethod(const std::string& name);

@@ -14,7 +14,8 @@ namespace {
 void ReadScope(Table& product, Model& m) {
   if (auto v = product.Str("scope")) {
     auto scope = ParseScope(*v);
-    if (!scope) product.Fail("scope", "unknown scope '" + *v + "' (known: " + ScopeNameList() + ")");
+    if (!scope)
+      product.Fail("scope", "unknown scope '" + *v + "' (known: " + ScopeNameList() + ")");
     m.scope = *scope;
   }
   if (auto v = product.Str("ask-default")) {
@@ -22,7 +23,8 @@ void ReadScope(Table& product, Model& m) {
     if (!answer || *answer == Scope::kAsk)
       product.Fail("ask-default", "expected \"user\" or \"machine\", not '" + *v + "'");
     if (m.scope != Scope::kAsk)
-      product.Fail("ask-default", "only with scope = \"ask\": it answers the question a silent run does not ask");
+      product.Fail("ask-default",
+                   "only with scope = \"ask\": it answers the question a silent run does not ask");
     m.ask_default = *answer;
   }
 }

@@ -346,9 +346,11 @@ JobPlan PlanJobs(const Model& model, bool one_volume) {
 std::vector<uint8_t> UninstallerImageBytes(const Model& model, const BuildOptions& options,
                                            const UninstallerImage& uninstaller,
                                            std::vector<std::string>& warnings) {
-  std::vector<uint8_t> image = uninstaller.image.empty() ? options.uninstaller : ReadWholeFile(uninstaller.image);
+  std::vector<uint8_t> image =
+      uninstaller.image.empty() ? options.uninstaller : ReadWholeFile(uninstaller.image);
   if (!SetExecutionLevel(image, LevelOf(model.scope)) && model.scope == Scope::kMachine) {
-    std::string name = uninstaller.image.empty() ? "Ferry's uninstaller" : "'" + uninstaller.image.string() + "'";
+    std::string name =
+        uninstaller.image.empty() ? "Ferry's uninstaller" : "'" + uninstaller.image.string() + "'";
     warnings.push_back("the uninstaller image " + name +
                        " has no room for the execution level: it is stored as it is, and "
                        "does not ask for administrator rights when it starts");

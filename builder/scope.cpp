@@ -34,7 +34,8 @@ uint32_t ScopeOptionBits(Scope scope, Scope ask_default) {
   switch (scope) {
     case Scope::kMachine: return 0;
     case Scope::kUser: return sh::kScopeUser;
-    case Scope::kAsk: return sh::kScopeAsk | (ask_default == Scope::kMachine ? sh::kAskDefaultAllUsers : 0);
+    case Scope::kAsk:
+      return sh::kScopeAsk | (ask_default == Scope::kMachine ? sh::kAskDefaultAllUsers : 0);
   }
   return 0;
 }
@@ -51,7 +52,8 @@ std::string ScopeOfOptions(uint32_t options) {
 }
 
 ExecutionLevel LevelOf(Scope scope) {
-  return scope == Scope::kMachine ? ExecutionLevel::kRequireAdministrator : ExecutionLevel::kAsInvoker;
+  return scope == Scope::kMachine ? ExecutionLevel::kRequireAdministrator
+                                  : ExecutionLevel::kAsInvoker;
 }
 
 std::string DefaultInstallFolder(Scope scope, const std::string& product) {

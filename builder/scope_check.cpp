@@ -47,16 +47,20 @@ std::string MachineFolder(const FileItem& f) {
 
 void CheckEntry(const Model& m, const FileItem& f, Findings& findings) {
   if (std::string folder = MachineFolder(f); !folder.empty()) {
-    findings.Add(EntryKey(m, f, f.destination == ft::kDestCustom ? "folder" : "destination"),
-                 folder + " belongs to the whole machine: a per-user installation has no rights to write there",
-                 folder + " belongs to the whole machine: an installation for the current user alone has no "
-                          "rights to write there and fails");
+    findings.Add(
+        EntryKey(m, f, f.destination == ft::kDestCustom ? "folder" : "destination"),
+        folder +
+            " belongs to the whole machine: a per-user installation has no rights to write there",
+        folder +
+            " belongs to the whole machine: an installation for the current user alone has no "
+            "rights to write there and fails");
   }
   if (f.flags & ft::kSharedDll) {
-    findings.Add(EntryKey(m, f, "flags"),
-                 "shared-dll counts the file's users in the machine's SharedDLLs list, which a per-user "
-                 "installation does not keep",
-                 "shared-dll: an installation for the current user alone keeps no SharedDLLs count");
+    findings.Add(
+        EntryKey(m, f, "flags"),
+        "shared-dll counts the file's users in the machine's SharedDLLs list, which a per-user "
+        "installation does not keep",
+        "shared-dll: an installation for the current user alone keeps no SharedDLLs count");
   }
 }
 

@@ -60,7 +60,8 @@ inline std::vector<uint8_t> FakeStub(size_t n = 20000) {
     stub[0] = 'M';
     stub[1] = 'Z';
   }
-  if (n >= 2 + sizeof kLevelSlot - 1) std::copy(kLevelSlot, kLevelSlot + sizeof kLevelSlot - 1, stub.begin() + 2);
+  if (n >= 2 + sizeof kLevelSlot - 1)
+    std::copy(kLevelSlot, kLevelSlot + sizeof kLevelSlot - 1, stub.begin() + 2);
   return stub;
 }
 

@@ -27,8 +27,8 @@ using testing::ScratchDir;
 
 // `scope_lines` go into [product] (line 3 on); the variant's first file is app.exe.
 std::string Manifest(const std::string& scope_lines, const std::string& tail = "") {
-  return "[product]\nname = \"Quillmere\"\n" + scope_lines + "[[variant]]\n[[variant.files]]\nsource = \"app.exe\"\n" +
-         tail;
+  return "[product]\nname = \"Quillmere\"\n" + scope_lines +
+         "[[variant]]\n[[variant.files]]\nsource = \"app.exe\"\n" + tail;
 }
 
 bool Contains(std::span<const uint8_t> bytes, std::string_view text) {
@@ -58,17 +58,20 @@ TEST(Scope, ManifestOrCommandLineSetTheOptionsAndTheDefaultFolder) {
       {"scope = \"machine\"\n", std::nullopt, 0, "#Program Files#\\Quillmere"},
       {"scope = \"user\"\n", std::nullopt, sh::kScopeUser, "#User Programs#\\Quillmere"},
       {"scope = \"ask\"\n", std::nullopt, sh::kScopeAsk, "#Program Files#\\Quillmere"},
-      {"scope = \"ask\"\nask-default = \"user\"\n", std::nullopt, sh::kScopeAsk, "#Program Files#\\Quillmere"},
-      {"scope = \"ask\"\nask-default = \"machine\"\n", std::nullopt, sh::kScopeAsk | sh::kAskDefaultAllUsers,
+      {"scope = \"ask\"\nask-default = \"user\"\n", std::nullopt, sh::kScopeAsk,
        "#Program Files#\\Quillmere"},
+      {"scope = \"ask\"\nask-default = \"machine\"\n", std::nullopt,
+       sh::kScopeAsk | sh::kAskDefaultAllUsers, "#Program Files#\\Quillmere"},
       // --scope wins over the manifest, and the default folder follows it.
       {"scope = \"machine\"\n", Scope::kUser, sh::kScopeUser, "#User Programs#\\Quillmere"},
       {"scope = \"user\"\n", Scope::kMachine, 0, "#Program Files#\\Quillmere"},
       {"", Scope::kAsk, sh::kScopeAsk, "#Program Files#\\Quillmere"},
-      {"scope = \"ask\"\nask-default = \"machine\"\n", Scope::kUser, sh::kScopeUser, "#User Programs#\\Quillmere"},
+      {"scope = \"ask\"\nask-default = \"machine\"\n", Scope::kUser, sh::kScopeUser,
+       "#User Programs#\\Quillmere"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lines + (c.command_line ? " --scope " + std::string(ScopeName(*c.command_line)) : ""));
+    SCOPED_TRACE(c.lines +
+                 (c.command_line ? " --scope " + std::string(ScopeName(*c.command_line)) : ""));
     Model m = ParseManifest(Manifest(c.lines), "ferry.toml", dir.path(), c.command_line);
     // The scope bits join the options the manifest chose, which they leave alone.
     EXPECT_EQ(m.setup.options, sh::kButtonBarSeparator | sh::kKeepVisualStyles | c.bits);
@@ -76,8 +79,8 @@ TEST(Scope, ManifestOrCommandLineSetTheOptionsAndTheDefaultFolder) {
     EXPECT_TRUE(m.warnings.empty());
   }
   // A folder the manifest names stays, whatever the scope.
-  Model named = ParseManifest(Manifest("scope = \"user\"\n", "[[variant]]\nfolder = 'C:\\Q'\n"), "ferry.toml",
-                              dir.path());
+  Model named = ParseManifest(Manifest("scope = \"user\"\n", "[[variant]]\nfolder = 'C:\\Q'\n"),
+                              "ferry.toml", dir.path());
   EXPECT_EQ(named.variants[1].default_folder, "C:\\Q");
   // --dir takes the scope too.
   dir.Write("tree/a.txt", "a");
@@ -103,14 +106,17 @@ TEST(Scope, WhatAPerUserPackageCannotDoIsRefusedAndAnAskingOneWarnedOf) {
        "the system folder belongs to the whole machine"},
       {"folder = '#System#\\q'\n", "ferry.toml:7: variant[0].files[0].folder",
        "'#System#\\q' belongs to the whole machine"},
-      {"folder = '#windows#\\q'\n", "ferry.toml:7: variant[0].files[0].folder", "'#windows#\\q' belongs"},
-      {"folder = '#CommonFiles#\\Quill'\n", "ferry.toml:7: variant[0].files[0].folder", "belongs to the whole machine"},
+      {"folder = '#windows#\\q'\n", "ferry.toml:7: variant[0].files[0].folder",
+       "'#windows#\\q' belongs"},
+      {"folder = '#CommonFiles#\\Quill'\n", "ferry.toml:7: variant[0].files[0].folder",
+       "belongs to the whole machine"},
       {"flags = [\"shared-dll\"]\n", "ferry.toml:7: variant[0].files[0].flags", "SharedDLLs"},
       {"[[variant.trees]]\nsource = \"tree\"\ndestination = \"system\"\n",
        "ferry.toml:8: variant[0].trees[0].source (a.dll)", "the system folder belongs"},
       {"[[variant.registry]]\nkey = 'Software\\Q'\nstring = \"x\"\n"
        "[[variant.registry]]\nroot = \"HKLM\"\nkey = 'Software\\Q'\nstring = \"x\"\n",
-       "ferry.toml:11: variant[0].registry[1].root", "writes nothing under HKEY_LOCAL_MACHINE; use HKCU"},
+       "ferry.toml:11: variant[0].registry[1].root",
+       "writes nothing under HKEY_LOCAL_MACHINE; use HKCU"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -125,16 +131,18 @@ TEST(Scope, WhatAPerUserPackageCannotDoIsRefusedAndAnAskingOneWarnedOf) {
     Model ask = ParseManifest(Manifest("scope = \"ask\"\n", c.tail), "ferry.toml", dir.path());
     ASSERT_EQ(ask.warnings.size(), 1u);
     EXPECT_EQ(ask.warnings[0].rfind(c.key + ": ", 0), 0u) << ask.warnings[0];
-    EXPECT_NE(ask.warnings[0].find("for the current user alone"), std::string::npos) << ask.warnings[0];
+    EXPECT_NE(ask.warnings[0].find("for the current user alone"), std::string::npos)
+        << ask.warnings[0];
     EXPECT_TRUE(ParseManifest(Manifest("", c.tail), "ferry.toml", dir.path()).warnings.empty());
   }
   // What the installer moves to the user's own places itself: the builder's "Uninstall"
   // entry values (HKLM), classes of associations (HKCR), fonts, the common desktop.
   Model m = ParseManifest(
-      Manifest("scope = \"user\"\nversion = \"2.0\"\n",
-               "[[variant.files]]\nsource = \"tree/a.dll\"\ndestination = \"common-desktop\"\n"
-               "[[variant.files]]\nsource = \"tree/a.dll\"\nname = \"q.ttf\"\ndestination = \"fonts\"\n"
-               "[[variant.associations]]\nextension = \"q\"\ntype = \"Q.Doc\"\nprogram = \"app.exe\"\n"),
+      Manifest(
+          "scope = \"user\"\nversion = \"2.0\"\n",
+          "[[variant.files]]\nsource = \"tree/a.dll\"\ndestination = \"common-desktop\"\n"
+          "[[variant.files]]\nsource = \"tree/a.dll\"\nname = \"q.ttf\"\ndestination = \"fonts\"\n"
+          "[[variant.associations]]\nextension = \"q\"\ntype = \"Q.Doc\"\nprogram = \"app.exe\"\n"),
       "ferry.toml", dir.path());
   size_t machine_values = 0;
   for (const auto& r : m.variants[0].registry) machine_values += r.root == 2;
@@ -146,10 +154,12 @@ TEST(Scope, ManifestKeysAreChecked) {
   ScratchDir dir;
   dir.Write("app.exe", "MZ");
   const std::pair<std::string, std::string> cases[] = {
-      {"scope = \"everyone\"\n", "ferry.toml:3: product.scope: unknown scope 'everyone' (known: machine, user, ask)"},
+      {"scope = \"everyone\"\n",
+       "ferry.toml:3: product.scope: unknown scope 'everyone' (known: machine, user, ask)"},
       {"scope = 1\n", "ferry.toml:3: product.scope: expected a string"},
       {"ask-default = \"user\"\n", "ferry.toml:3: product.ask-default: only with scope = \"ask\""},
-      {"scope = \"user\"\nask-default = \"machine\"\n", "ferry.toml:4: product.ask-default: only with scope = \"ask\""},
+      {"scope = \"user\"\nask-default = \"machine\"\n",
+       "ferry.toml:4: product.ask-default: only with scope = \"ask\""},
       {"scope = \"ask\"\nask-default = \"ask\"\n",
        "ferry.toml:4: product.ask-default: expected \"user\" or \"machine\", not 'ask'"},
   };
@@ -174,7 +184,8 @@ TEST(Scope, ProgramsAskForAdministratorRightsOnlyForAllUsers) {
     Model m = ParseManifest(Manifest(""), "ferry.toml", dir.path(), scope);
     std::vector<uint8_t> stub = FakeStub();
     BuildResult r = Build(m, stub);
-    std::string_view expected = scope == Scope::kMachine ? kRequireAdministratorSlot : kAsInvokerSlot;
+    std::string_view expected =
+        scope == Scope::kMachine ? kRequireAdministratorSlot : kAsInvokerSlot;
     std::vector<uint8_t> written(r.installer.begin(), r.installer.begin() + long(stub.size()));
     std::copy(expected.begin(), expected.end(), stub.begin() + 2);
     EXPECT_EQ(written, stub);
@@ -191,7 +202,8 @@ TEST(Scope, ProgramsAskForAdministratorRightsOnlyForAllUsers) {
   Model user = ParseManifest(Manifest(""), "ferry.toml", dir.path(), Scope::kUser);
   BuildResult r = Build(user, elevated, elevated);
   EXPECT_TRUE(Contains(std::span(r.installer).first(elevated.size()), kAsInvokerSlot));
-  EXPECT_TRUE(Contains(ParsePackage(r.installer, "setup.exe").uninstaller_image->body, kAsInvokerSlot));
+  EXPECT_TRUE(
+      Contains(ParsePackage(r.installer, "setup.exe").uninstaller_image->body, kAsInvokerSlot));
 }
 
 TEST(Scope, AProgramWithoutItsLevelSlot) {
@@ -200,15 +212,17 @@ TEST(Scope, AProgramWithoutItsLevelSlot) {
   Model m = ParseManifest(Manifest(""), "ferry.toml", dir.path());
   std::vector<uint8_t> none(20000, 'x'), twice = FakeStub(), both = FakeStub();
   std::copy(kAsInvokerSlot.begin(), kAsInvokerSlot.end(), twice.begin() + 5000);
-  std::copy(kRequireAdministratorSlot.begin(), kRequireAdministratorSlot.end(), both.begin() + 5000);
+  std::copy(kRequireAdministratorSlot.begin(), kRequireAdministratorSlot.end(),
+            both.begin() + 5000);
   // The installer program: which level Windows reads must be known.
   for (const auto& stub : {none, twice, both}) {
     try {
       Build(m, stub);
       ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("the installer program has no room for the execution level"),
-                std::string::npos)
+      EXPECT_NE(
+          std::string(e.what()).find("the installer program has no room for the execution level"),
+          std::string::npos)
           << e.what();
     }
   }
@@ -239,8 +253,9 @@ TEST(Scope, InspectNamesTheScope) {
     std::ostringstream text, json;
     PrintInspection(ParsePackage(r.installer, "setup.exe"), false, text);
     PrintInspection(ParsePackage(r.installer, "setup.exe"), true, json);
-    EXPECT_NE(text.str().find("  options: button-bar-separator|keep-visual-styles\n  " + expected + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.str().find("  options: button-bar-separator|keep-visual-styles\n  " + expected + "\n"),
+        std::string::npos)
         << text.str().substr(0, 600);
     std::string value = expected.substr(expected.find(' ') + 1);
     EXPECT_NE(json.str().find("\"scope\": \"" + value + "\""), std::string::npos);
@@ -259,7 +274,9 @@ TEST(Scope, PathLengthsCountTheUsersProgramsFolder) {
     FinishModel(user);
     ADD_FAILURE() << "accepted";
   } catch (const ModelError& e) {
-    EXPECT_NE(std::string(e.what()).find("characters long below the install folder"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("characters long below the install folder"),
+              std::string::npos)
+        << e.what();
   }
 }
 
