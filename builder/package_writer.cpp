@@ -351,7 +351,8 @@ std::vector<uint8_t> UninstallerImageBytes(const Model& model, const BuildOption
   if (!SetExecutionLevel(image, LevelOf(model.scope)) && model.scope == Scope::kMachine) {
     std::string name = "Ferry's uninstaller";
     // Not "'" + ...: mingw's g++ 12 warns falsely there (-Wrestrict).
-    if (!uninstaller.image.empty()) name.assign(1, '\'').append(uninstaller.image.string()).append(1, '\'');
+    if (!uninstaller.image.empty())
+      name.assign(1, '\'').append(uninstaller.image.string()).append(1, '\'');
     warnings.push_back("the uninstaller image " + name +
                        " has no room for the execution level: it is stored as it is, and "
                        "does not ask for administrator rights when it starts");
