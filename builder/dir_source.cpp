@@ -38,14 +38,15 @@ std::string WindowsName(const fs::path& relative) {
   return name;
 }
 
-Model ModelFromDirectory(const fs::path& dir, const std::string& name, bool silent) {
+Model ModelFromDirectory(const fs::path& dir, const std::string& name, bool silent, Scope scope) {
   Model m;
   m.product = name;
   m.title = name;
+  m.scope = scope;
   if (silent) m.setup.flags |= format::setup_header::kSilent;
   Variant v;
   v.product_name = name;
-  v.default_folder = "#Program Files#\\" + name;
+  v.default_folder = DefaultInstallFolder(scope, name);
   size_t i = 0;
   for (const fs::path& rel : ListFiles(dir)) {
     FileItem f;

@@ -16,7 +16,9 @@ std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& dir);
 // A relative path with Windows separators ("sub\name.ext").
 std::string WindowsName(const std::filesystem::path& relative);
 
-// Installed below "#Program Files#\NAME"; `silent` sets the SetupHeader's Silent flag.
-Model ModelFromDirectory(const std::filesystem::path& dir, const std::string& name, bool silent);
+// Installed below "#Program Files#\NAME" ("#User Programs#\NAME" for a per-user Package);
+// `silent` sets the SetupHeader's Silent flag.
+Model ModelFromDirectory(const std::filesystem::path& dir, const std::string& name, bool silent,
+                         Scope scope = Scope::kMachine);
 
 }  // namespace ferry::builder

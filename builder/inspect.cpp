@@ -12,6 +12,7 @@
 #include "builder/compress.h"
 #include "builder/layouts.h"
 #include "builder/names.h"
+#include "builder/scope.h"
 #include "builder/tree_printer.h"
 #include "format/byte_reader.h"
 #include "format/file_table.h"
@@ -247,7 +248,9 @@ Node SetupHeaderNode(const RecordView& r) {
   n.Add("back_color_bottom", Node::HexNum(U32(r, sh::kBackColorBottom)));
   n.Add("frame_width", Node::Int(int32_t(U32(r, sh::kFrameWidth))));
   n.Add("frame_height", Node::Int(int32_t(U32(r, sh::kFrameHeight))));
-  n.Add("options", Node::Str(BitNames(SetupOptionNames(), U32(r, sh::kOptions))));
+  uint32_t options = U32(r, sh::kOptions);
+  n.Add("options", Node::Str(BitNames(SetupOptionNames(), options & ~ScopeOptionMask())));
+  n.Add("scope", Node::Str(ScopeOfOptions(options)));
   n.Add("font", FontNode(r, sh::kFont));
   n.Add("button_bar_color", Node::HexNum(U32(r, sh::kButtonBarColor)));
   n.Add("button_bar_height", Node::Int(int32_t(U32(r, sh::kButtonBarHeight))));

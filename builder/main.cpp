@@ -19,6 +19,7 @@
 #include "builder/package_reader.h"
 #include "builder/package_writer.h"
 #include "builder/patch_encoder.h"
+#include "builder/scope.h"
 #include "builder/sign.h"
 #include "builder/starter.h"
 #include "builder/summary.h"
@@ -63,10 +64,16 @@ Options:
                          of its extension
   --dir DIR              no manifest: one variant with every file below DIR (with its
                          subfolders), installed below "#Program Files#\NAME"
+                         ("#User Programs#\NAME" with --scope user)
   --name NAME            the product name for --dir (required with --dir)
   --silent               install without wizard pages (sets the Silent flag, with
                          --dir or a manifest; the installer's /V switch shows the
                          wizard anyway)
+  --scope S              machine, user or ask: for all users (the default; the
+                         installer asks for administrator rights), for the current
+                         user alone (no rights, the user's own folders and HKCU), or
+                         the user's choice before the first page. Overrides the
+                         manifest's [product] scope
   --method M             zlib, bzip2 or auto (default auto: the smaller of the two for
                          each file). Overrides the manifest's [package] method; a
                          file's own method wins over both. A file that the method
@@ -97,6 +104,7 @@ The manifest's keys are described in docs/manifest.md.
 Examples:
   ferry build examples/hello/ferry.toml -o build/hello-setup.exe
   ferry build app.toml -o setup.exe --method bzip2 --volume-size 1457664
+  ferry build --dir dist --name "App" --scope user -o app-user-setup.exe
   ferry build --dir /opt/app --name "App" --silent -o app-setup.exe --stub my-stub.exe
 )";
 
@@ -162,6 +170,17 @@ uint64_t Number(const std::string& option, const std::string& text) {
   return v;
 }
 
+Scope ScopeOption(const std::string& text) {
+  auto scope = ParseScope(text);
+  if (!scope)
+    throw std::runtime_error("--scope: expected machine, user or ask, not '" + text + "'");
+  return *scope;
+}
+
+void PrintWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) std::cerr << "ferry: warning: " << w << "\n";
+}
+
 fs::path FindStub(const std::optional<std::string>& option) {
   if (option) return PathFromUtf8(*option);
   if (const char* env = std::getenv("FERRY_STUB"); env && *env) return env;
@@ -190,6 +209,7 @@ int Build(Args& args) {
   std::optional<std::string> manifest, dir, name, output, stub, method, uninstaller;
   std::optional<uint64_t> volume_size;
   std::optional<std::string> sign_command;
+  std::optional<Scope> scope;
   bool silent = false, quiet = false, verbose = false;
   auto started = std::chrono::steady_clock::now();
   unsigned jobs = 0;
@@ -208,6 +228,8 @@ int Build(Args& args) {
     else if (a.rfind("--jobs=", 0) == 0) jobs = unsigned(Number("--jobs", a.substr(7)));
     else if (a == "--volume-size") volume_size = Number(a, args.Value(a));
     else if (a == "--sign-command") sign_command = args.Value(a);
+    else if (a == "--scope") scope = ScopeOption(args.Value(a));
+    else if (a.rfind("--scope=", 0) == 0) scope = ScopeOption(a.substr(8));
     else if (a == "-q" || a == "--quiet") quiet = true;
     else if (a == "-v" || a == "--verbose") verbose = true;
     else if (!a.empty() && a[0] == '-') throw std::runtime_error("build: unknown option " + a);
@@ -223,11 +245,12 @@ int Build(Args& args) {
 
   Model model;
   if (manifest) {
-    model = ReadManifest(PathFromUtf8(*manifest));
+    model = ReadManifest(PathFromUtf8(*manifest), scope);
   } else {
-    model = ModelFromDirectory(PathFromUtf8(*dir), *name, silent);
+    model = ModelFromDirectory(PathFromUtf8(*dir), *name, silent, scope.value_or(Scope::kMachine));
     FinishModel(model);
   }
+  if (!quiet) PrintWarnings(model.warnings);
   if (volume_size) model.volume_size = *volume_size;
   if (silent) model.setup.flags |= ferry::format::setup_header::kSilent;
 
@@ -249,6 +272,7 @@ int Build(Args& args) {
   }
   options.uninstaller = FindUninstaller(uninstaller);
   BuildResult result = BuildPackage(model, options);
+  if (!quiet) PrintWarnings(result.warnings);
   fs::path output_path = PathFromUtf8(*output);
   WriteBuild(result, output_path);
   if (sign_command) SignInstaller(*sign_command, output_path);

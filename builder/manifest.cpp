@@ -23,7 +23,8 @@ std::optional<Method> ParseMethod(const std::string& name) {
   return std::nullopt;
 }
 
-Model ParseManifest(const std::string& text, const std::string& name, const fs::path& base_dir) {
+Model ParseManifest(const std::string& text, const std::string& name, const fs::path& base_dir,
+                    std::optional<Scope> scope) {
   toml::table doc;
   try {
     doc = toml::parse(text, name);
@@ -35,6 +36,7 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
   manifest::Context c(name, base_dir, &m.where);
   manifest::Table root(c, doc, "");
   std::optional<std::string> license = manifest::ReadProduct(root, c, m);
+  if (scope) m.scope = *scope;
   manifest::PictureShelf shelf{m, {}};
   manifest::ReadPackage(root, c, m, shelf);
   if (auto setup = root.Sub("setup")) manifest::ReadSetup(*setup, m, shelf);
@@ -59,12 +61,12 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
   return m;
 }
 
-Model ReadManifest(const fs::path& path) {
+Model ReadManifest(const fs::path& path, std::optional<Scope> scope) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ManifestError(path.string() + ": cannot read the manifest");
   std::stringstream text;
   text << in.rdbuf();
-  return ParseManifest(text.str(), path.string(), path.parent_path());
+  return ParseManifest(text.str(), path.string(), path.parent_path(), scope);
 }
 
 }  // namespace ferry::builder

@@ -16,10 +16,13 @@ class ManifestError : public std::runtime_error {
 };
 
 // Relative paths in the manifest count from the manifest's folder. `name` is how the
-// manifest is called in messages (the path as given on the command line).
-Model ReadManifest(const std::filesystem::path& path);
+// manifest is called in messages (the path as given on the command line). `scope`, when
+// given, replaces the manifest's own (`ferry build --scope`), before the defaults and the
+// checks that depend on it.
+Model ReadManifest(const std::filesystem::path& path, std::optional<Scope> scope = std::nullopt);
 Model ParseManifest(const std::string& text, const std::string& name,
-                    const std::filesystem::path& base_dir);
+                    const std::filesystem::path& base_dir,
+                    std::optional<Scope> scope = std::nullopt);
 
 // The manifest's [package] method, when it names one.
 std::optional<Method> ParseMethod(const std::string& name);

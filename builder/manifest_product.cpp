@@ -1,4 +1,4 @@
-// [product]: the product's names and its licence file.
+// [product]: the product's names, its licence file and its install scope.
 #include "builder/io.h"
 #include "builder/manifest.h"
 #include "builder/manifest_sections.h"
@@ -7,6 +7,29 @@
 namespace ferry::builder::manifest {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// `scope` and `ask-default`, the answer that a silent run of an "ask" Package takes.
+void ReadScope(Table& product, Model& m) {
+  if (auto v = product.Str("scope")) {
+    auto scope = ParseScope(*v);
+    if (!scope)
+      product.Fail("scope", "unknown scope '" + *v + "' (known: " + ScopeNameList() + ")");
+    m.scope = *scope;
+  }
+  if (auto v = product.Str("ask-default")) {
+    auto answer = ParseScope(*v);
+    if (!answer || *answer == Scope::kAsk)
+      product.Fail("ask-default", "expected \"user\" or \"machine\", not '" + *v + "'");
+    if (m.scope != Scope::kAsk)
+      product.Fail("ask-default",
+                   "only with scope = \"ask\": it answers the question a silent run does not ask");
+    m.ask_default = *answer;
+  }
+}
+
+}  // namespace
 
 std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
   auto product = root.Sub("product");
@@ -17,6 +40,7 @@ std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
   m.title = product->Str("title").value_or(m.product);
   m.version = product->Str("version").value_or("");
   m.publisher = product->Str("publisher").value_or("");
+  ReadScope(*product, m);
   std::optional<std::string> license;
   if (product->Get("license")) license = LicenseText(*product, "license", c);
   product->Done();

@@ -41,7 +41,8 @@ void ReadBackgrounds(Table& root, Context& c, Model& m);
 
 // ---- [product] (manifest_product.cpp) --------------------------------------------------
 
-// The product's names into `m`; returns the text of its licence file, when it names one.
+// The product's names and install scope into `m`; returns the text of its licence file,
+// when it names one.
 std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m);
 
 // A licence file's text: a UTF-8 byte-order mark dropped, line ends made CR LF, and

@@ -96,7 +96,7 @@ std::optional<UninstallerImage> ReadUninstaller(Table& variant, Context& c) {
 Variant ReadVariant(Table t, Context& c, Model& m, const VariantNames& names, bool* pages_given) {
   Variant v;
   v.product_name = m.product;
-  v.default_folder = "#Program Files#\\" + m.product;
+  v.default_folder = DefaultInstallFolder(m.scope, m.product);
   if (auto s = t.Str("name")) v.variant_name = *s;
   if (auto s = t.Str("product-name")) v.product_name = *s;
   v.flags = Bits(t, "flags", VariantFlagNames(), v.flags);

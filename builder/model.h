@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/scope.h"
 #include "format/lists_writer.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
@@ -229,7 +230,11 @@ struct Model {
   std::vector<Variant> variants;
   uint64_t volume_size = 0;  // 0: the whole payload stays in the installer
   std::optional<Method> default_method;  // the manifest's [package] method
+  Scope scope = Scope::kMachine;
+  Scope ask_default = Scope::kUser;  // a silent run's answer when the scope is kAsk
   Locations where;
+  // What the checks found that builds but may not do what the vendor expects: "where: why".
+  std::vector<std::string> warnings;
 };
 
 }  // namespace ferry::builder

@@ -8,6 +8,7 @@
 #include "builder/look.h"
 #include "builder/names.h"
 #include "builder/records.h"
+#include "builder/scope_check.h"
 #include "builder/texts.h"
 #include "builder/windows_names.h"
 #include "format/file_table.h"
@@ -213,6 +214,9 @@ void FinishModel(Model& m) {
   if (m.variants.empty()) throw ModelError(m.where.Of("variant") + ": a Package needs a variant");
   if (m.variants.size() > format::variant_table::kMaxVariants)
     Refuse(m.where, "variant[16]", "a Package holds at most 16 variants");
+  m.setup.options =
+      (m.setup.options & ~ScopeOptionMask()) | ScopeOptionBits(m.scope, m.ask_default);
+  CheckScope(m);
   // One UninstallerImage record serves every variant: the image that variants name, or
   // Ferry's own when none does.
   std::filesystem::path image;

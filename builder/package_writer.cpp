@@ -15,6 +15,7 @@
 #include <nettle/sha2.h>
 
 #include "builder/compress.h"
+#include "builder/execution_level.h"
 #include "builder/host.h"
 #include "builder/io.h"
 #include "builder/look.h"
@@ -340,10 +341,30 @@ JobPlan PlanJobs(const Model& model, bool one_volume) {
   return plan;
 }
 
+// The uninstaller's image at the execution level of the Package's scope. An image without
+// Ferry's level slot (a vendor's own uninstaller) is stored as it is.
+std::vector<uint8_t> UninstallerImageBytes(const Model& model, const BuildOptions& options,
+                                           const UninstallerImage& uninstaller,
+                                           std::vector<std::string>& warnings) {
+  std::vector<uint8_t> image =
+      uninstaller.image.empty() ? options.uninstaller : ReadWholeFile(uninstaller.image);
+  if (!SetExecutionLevel(image, LevelOf(model.scope)) && model.scope == Scope::kMachine) {
+    std::string name = "Ferry's uninstaller";
+    // Not "'" + ...: mingw's g++ 12 warns falsely there (-Wrestrict).
+    if (!uninstaller.image.empty())
+      name.assign(1, '\'').append(uninstaller.image.string()).append(1, '\'');
+    warnings.push_back("the uninstaller image " + name +
+                       " has no room for the execution level: it is stored as it is, and "
+                       "does not ask for administrator rights when it starts");
+  }
+  return image;
+}
+
 // The records every Variant shares, in the order the installer reads them: SetupHeader,
 // SideBitmaps, the background pictures, TitleText, BackgroundStyle and the uninstaller's
 // image.
-void AppendSharedRecords(const Model& model, const BuildOptions& options, ByteWriter& records) {
+void AppendSharedRecords(const Model& model, const BuildOptions& options, ByteWriter& records,
+                         std::vector<std::string>& warnings) {
   const Method method = options.method;
   std::vector<int32_t> picture_widths;
   for (const Picture& p : model.side_bitmaps) picture_widths.push_back(p.width);
@@ -367,10 +388,8 @@ void AppendSharedRecords(const Model& model, const BuildOptions& options, ByteWr
       throw std::runtime_error(
           "no uninstaller: build Ferry's (make win32), give --uninstaller PATH, or set "
           "uninstaller = false in the manifest's variants");
-    AppendRecord(
-        records, format::kUninstallerImage,
-        v.uninstaller->image.empty() ? options.uninstaller : ReadWholeFile(v.uninstaller->image),
-        method);
+    AppendRecord(records, format::kUninstallerImage,
+                 UninstallerImageBytes(model, options, *v.uninstaller, warnings), method);
     break;  // one image serves every Variant
   }
 }
@@ -523,6 +542,12 @@ void CheckStub(const std::vector<uint8_t>& stub) {
     throw std::runtime_error("the stub holds the marker bytes at offset " +
                              std::to_string(found - stub.begin()) +
                              "; the installer would find its Package there");
+  if (!FindLevelSlot(stub))
+    throw std::runtime_error(
+        "the installer program has no room for the execution level: its application manifest "
+        "must name level=\"asInvoker\" followed by 12 blanks, once (as Ferry's "
+        "stub/resources/ferry.manifest does), so that the builder can set the level of the "
+        "Package's scope");
 }
 
 BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
@@ -533,7 +558,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
 
   BuildResult result;
   ByteWriter records;
-  AppendSharedRecords(model, options, records);
+  AppendSharedRecords(model, options, records, result.warnings);
   Payload payload(plan.jobs, one_volume);
   for (size_t v = 0; v < model.variants.size(); ++v) {
     const Variant& variant = model.variants[v];
@@ -547,7 +572,9 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
                  format::part_digests::PartDigestsBody(payload.digests), options.method);
   result.download_location = model.setup.download_location;
 
-  FrameFiles(options.stub, records, payload, model.volume_size, result);
+  std::vector<uint8_t> stub = options.stub;
+  SetExecutionLevel(stub, LevelOf(model.scope));  // CheckStub found its slot
+  FrameFiles(stub, records, payload, model.volume_size, result);
   result.payload_size = payload.size;
   result.variant_count = model.variants.size();
   return result;

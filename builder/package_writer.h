@@ -46,6 +46,7 @@ struct BuildResult {
   size_t variant_count = 0;
   uint64_t source_bytes = 0;  // the bytes of every entry's file, counted per entry
   std::vector<EntryReport> entries;
+  std::vector<std::string> warnings;  // what was built, but not as the vendor may expect
 };
 
 // Throws std::runtime_error naming the file at fault.
@@ -70,7 +71,8 @@ inline constexpr int kMaxVolumes = 9999;
 // The name of volume k (1, 2, ...) of `installer`.
 std::filesystem::path VolumePath(const std::filesystem::path& installer, int k);
 
-// Checks the stub: below the size ceiling and without a marker of its own.
+// Checks the stub: below the size ceiling, without a marker of its own, and with the one
+// slot for its execution level (execution_level.h).
 void CheckStub(const std::vector<uint8_t>& stub);
 
 }  // namespace ferry::builder

@@ -20,6 +20,10 @@ name = "@NAME@"             # in the wizard's texts and the default folder
 version = "1.0"             # shown in Windows' list of programs
 # publisher = "Your Company"
 # license = "license.txt"   # a License page the user must accept
+# Who the product is installed for: "machine" (every user; the installer asks for
+# administrator rights), "user" (the current user alone, in the user's own folders and
+# HKCU, with no rights needed) or "ask" (the user chooses before the first page).
+# scope = "machine"
 
 [package]
 method = "auto"             # zlib, bzip2 or auto (the smaller for each file)

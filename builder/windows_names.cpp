@@ -55,6 +55,7 @@ std::string WindowsNameProblem(const std::string& name) {
 size_t TypicalExpandedLength(const std::string& folder) {
   static const std::pair<const char*, const char*> kTypical[] = {
       {"#Program Files#", "C:\\Program Files (x86)"},
+      {"#User Programs#", "C:\\Users\\Administrator\\AppData\\Local\\Programs"},
       {"#CommonFiles#", "C:\\Program Files (x86)\\Common Files"},
       {"#Windows#", "C:\\WINDOWS"},
       {"#System#", "C:\\WINDOWS\\system32"},

@@ -91,6 +91,8 @@ class WingetManifest(unittest.TestCase):
         self.assertEqual(self.manifest["PackageName"], product["name"])
         self.assertEqual(str(self.manifest["PackageVersion"]), product["version"])
         self.assertEqual(self.manifest["Publisher"], product["publisher"])
+        # winget's Scope says who the installer installs for, as the manifest's scope does.
+        self.assertEqual(self.installer["Scope"], product.get("scope", "machine"))
 
 
 if __name__ == "__main__":

@@ -1,20 +1,70 @@
 """The builder's command line as a vendor meets it, without Wine: `ferry new` starts a
 manifest that builds, `ferry build` reports what it did (or nothing with --quiet, each
 entry with --verbose), `ferry inspect` shows sizes for people and exact numbers in
---json, and `cmake --install` lays ferry out so that it finds its stub and uninstaller."""
+--json, the install scope sets the execution level Windows reads from the installer and
+the uninstaller, and `cmake --install` lays ferry out so that it finds its stub and
+uninstaller."""
 import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 import harness
 
 STUB = harness.BUILD_DIRS["win32"] / "ferry-stub.exe"
 UNINSTALLER = harness.BUILD_DIRS["win32"] / "ferry-uninstall.exe"
+AS_INVOKER = b'level="asInvoker"' + b" " * 12
+REQUIRE_ADMINISTRATOR = b'level="requireAdministrator" '
+RT_MANIFEST = 24
+
+
+def resource_bytes(program, type_id, name_id):
+    """The first language's data of resource (type_id, name_id) of the PE `program` (its
+    bytes, with anything after), found through the resource directory as Windows finds it."""
+    pe = struct.unpack_from("<I", program, 0x3C)[0]
+    assert program[pe:pe + 4] == b"PE\0\0", "not a PE program"
+    section_count, optional_size = struct.unpack_from("<H", program, pe + 6)[0], struct.unpack_from("<H", program, pe + 20)[0]
+    optional = pe + 24
+    directories = optional + (96 if struct.unpack_from("<H", program, optional)[0] == 0x10B else 112)
+    resources_rva = struct.unpack_from("<I", program, directories + 2 * 8)[0]
+    sections = [struct.unpack_from("<IIII", program, optional + optional_size + 40 * i + 8)
+                for i in range(section_count)]
+
+    def file_offset(rva):
+        for virtual_size, address, raw_size, raw_offset in sections:
+            if address <= rva < address + max(virtual_size, raw_size):
+                return raw_offset + rva - address
+        raise AssertionError(f"RVA {rva:#x} lies in no section")
+
+    root = file_offset(resources_rva)
+
+    def entry(directory, wanted):
+        named, ids = struct.unpack_from("<HH", program, directory + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", program, directory + 16 + 8 * i)
+            if wanted is None or name == wanted:
+                return root + (target & 0x7FFFFFFF)
+        raise AssertionError(f"no resource entry {wanted}")
+
+    language = entry(entry(entry(root, type_id), name_id), None)
+    data_rva, size = struct.unpack_from("<II", program, language)
+    start = file_offset(data_rva)
+    return program[start:start + size]
+
+
+def execution_level(program):
+    """The level the program's application manifest asks Windows for; the manifest must
+    still be well-formed XML."""
+    manifest = ElementTree.fromstring(resource_bytes(program, RT_MANIFEST, 1))
+    levels = [e.get("level") for e in manifest.iter() if e.tag.endswith("}requestedExecutionLevel")]
+    assert len(levels) == 1, levels
+    return levels[0]
 
 
 def without_ferry_paths():
@@ -45,7 +95,9 @@ class BuilderCommandLine(unittest.TestCase):
         proc = self.ferry("build", "Quill Pen/ferry.toml", "-o", "setup.exe")
         self.assertRegex(proc.stderr, r"ferry: wrote setup\.exe\n  3 entries in 1 variant: .* in, .* stored "
                                       r"\(\d+\.\d% of the input\); .* written in \d+\.\d s\n$")
-        self.assertTrue((self.tmp / "setup.exe").read_bytes().startswith(STUB.read_bytes()))
+        # The stub, asking for administrator rights: the default scope installs for all users.
+        stub = STUB.read_bytes().replace(AS_INVOKER, REQUIRE_ADMINISTRATOR)
+        self.assertTrue((self.tmp / "setup.exe").read_bytes().startswith(stub))
         self.ferry("extract", "setup.exe", "out")
         self.assertEqual((self.tmp / "out" / "bin" / "pen.exe").stat().st_size, 5002)
         self.assertTrue((self.tmp / "out" / "readme.txt").is_file())
@@ -89,6 +141,64 @@ class BuilderCommandLine(unittest.TestCase):
         info = json.loads(self.ferry("inspect", "setup.exe", "--json").stdout)
         self.assertEqual(info["file_size"], size)
         self.assertIn(2097152, [f["file_size"] for f in info["variants"][0]["files"]])
+
+    def test_scope_sets_the_execution_level_and_inspect_shows_it(self):
+        self.ferry("new", "Scoped")
+        stub = STUB.read_bytes()
+        self.assertEqual(execution_level(stub), "asInvoker")
+        for scope, level, shown in (("machine", "requireAdministrator", "machine"), ("user", "asInvoker", "user"),
+                                    ("ask", "asInvoker", "ask (silent: user)")):
+            with self.subTest(scope=scope):
+                setup = self.tmp / f"{scope}.exe"
+                self.ferry("build", "Scoped/ferry.toml", "-o", setup, f"--scope={scope}", "-q")
+                installer = setup.read_bytes()
+                self.assertEqual(execution_level(installer), level)
+                # Set in place: the rest of the program is the stub's, byte for byte.
+                changed = [i for i in range(len(stub)) if installer[i] != stub[i]]
+                self.assertLessEqual(len(changed), len(AS_INVOKER))
+                self.ferry("extract", setup, self.tmp / scope)
+                self.assertEqual(execution_level((self.tmp / scope / "Uninstall.exe").read_bytes()), level)
+                self.assertIn(f"\n  scope: {shown}\n", self.ferry("inspect", setup).stdout)
+                info = json.loads(self.ferry("inspect", setup, "--json").stdout)
+                self.assertEqual(info["setup_header"]["scope"], shown)
+        # The manifest's key, and --dir with --scope.
+        manifest = (self.tmp / "Scoped" / "ferry.toml").read_text()
+        self.assertIn('# scope = "machine"', manifest)
+        (self.tmp / "Scoped" / "ferry.toml").write_text(manifest.replace('# scope = "machine"', 'scope = "user"'))
+        self.ferry("build", "Scoped/ferry.toml", "-o", "from-manifest.exe", "-q")
+        self.assertEqual(execution_level((self.tmp / "from-manifest.exe").read_bytes()), "asInvoker")
+        self.ferry("build", "--dir", "Scoped/files", "--name", "Loose", "--scope", "user", "-o", "dir.exe", "-q")
+        info = json.loads(self.ferry("inspect", "dir.exe", "--json").stdout)
+        self.assertEqual(info["setup_header"]["scope"], "user")
+        self.assertEqual(info["variants"][0]["default_folder"], "#User Programs#\\Loose")
+        self.assertIn("--scope S", self.ferry("build", "--help").stdout)
+        proc = self.ferry("build", "Scoped/ferry.toml", "-o", "x.exe", "--scope=everyone", check=False)
+        self.assertEqual((proc.returncode, proc.stderr),
+                         (1, "ferry: --scope: expected machine, user or ask, not 'everyone'\n"))
+
+    def test_what_a_per_user_run_cannot_do(self):
+        """Refused for a per-user Package, a warning when the user chooses; a program that
+        names no level of its own cannot be set and is refused as the installer program."""
+        self.ferry("new", "Rights")
+        path = self.tmp / "Rights" / "ferry.toml"
+        path.write_text(path.read_text() + "\n[[variant.registry]]\nroot = \"HKLM\"\nkey = 'Software\\Rights'\n"
+                                           "string = \"#InstallDir#\"\n")
+        line = path.read_text().splitlines().index('root = "HKLM"') + 1
+        where = f"Rights/ferry.toml:{line}: variant[0].registry[0].root: "
+        proc = self.ferry("build", "Rights/ferry.toml", "-o", "user.exe", "--scope=user", check=False)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stderr, "ferry: " + where + "a per-user installation writes nothing under "
+                                      "HKEY_LOCAL_MACHINE; use HKCU\n")
+        self.assertFalse((self.tmp / "user.exe").exists())
+        proc = self.ferry("build", "Rights/ferry.toml", "-o", "ask.exe", "--scope=ask")
+        self.assertTrue(proc.stderr.startswith("ferry: warning: " + where), proc.stderr)
+        self.assertEqual(self.ferry("build", "Rights/ferry.toml", "-o", "ask.exe", "--scope=ask", "-q").stderr, "")
+        self.assertNotIn("warning", self.ferry("build", "Rights/ferry.toml", "-o", "machine.exe").stderr)
+        bare = self.tmp / "bare-stub.exe"
+        bare.write_bytes(STUB.read_bytes().replace(AS_INVOKER, b"x" * len(AS_INVOKER)))
+        proc = self.ferry("build", "Rights/ferry.toml", "-o", "bare.exe", "--stub", bare, check=False)
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(f"ferry: {bare}: the installer program has no room for the execution level", proc.stderr)
 
     def test_installed_ferry_finds_its_stub_and_uninstaller(self):
         prefix = self.tmp / "prefix"

@@ -50,9 +50,12 @@ class BuilderRoundTrip(unittest.TestCase):
         cls.tmp = Path(tempfile.mkdtemp(prefix="builder-roundtrip-", dir=harness.TMP_ROOT))
         cls.corpus = cls.tmp / "corpus"
         cls.corpus_bytes = make_corpus(cls.corpus)
-        # Any bytes serve as the stub when no Windows program runs.
+        # Any bytes serve as the stub when no Windows program runs, with the slot of the
+        # execution level that the builder sets.
         cls.stub = cls.tmp / "stub.exe"
-        cls.stub.write_bytes(bytes((i * 31 + 7) & 0xFF for i in range(20 * 1024)))
+        stub = bytearray((i * 31 + 7) & 0xFF for i in range(20 * 1024))
+        stub[2:31] = b'level="asInvoker"' + b" " * 12
+        cls.stub.write_bytes(bytes(stub))
         # `--dir` gives the variant Ferry's uninstaller; any image stands in for it here.
         cls.uninstaller = cls.tmp / "uninstall-image.exe"
         cls.uninstaller.write_bytes(b"MZ" + bytes(range(256)) * 8)

@@ -1,5 +1,6 @@
 // Scratch folders and small fixtures shared by the builder's tests.
 #pragma once
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -46,7 +47,12 @@ inline std::vector<uint8_t> SampleBytes(size_t n, unsigned seed) {
   return out;
 }
 
-// A stand-in for the installer program: any bytes without the marker.
+// The execution level slot of Ferry's programs' application manifests, which the builder
+// rewrites for the Package's scope (builder/execution_level.h).
+inline constexpr char kLevelSlot[] = "level=\"asInvoker\"            ";
+
+// A stand-in for the installer program: any bytes without the marker, with the level
+// slot after "MZ" when `n` leaves room for it.
 inline std::vector<uint8_t> FakeStub(size_t n = 20000) {
   std::vector<uint8_t> stub(n);
   for (size_t i = 0; i < n; ++i) stub[i] = uint8_t(i * 31 + 7);
@@ -54,6 +60,8 @@ inline std::vector<uint8_t> FakeStub(size_t n = 20000) {
     stub[0] = 'M';
     stub[1] = 'Z';
   }
+  if (n >= 2 + sizeof kLevelSlot - 1)
+    std::copy(kLevelSlot, kLevelSlot + sizeof kLevelSlot - 1, stub.begin() + 2);
   return stub;
 }
 

@@ -556,8 +556,8 @@ TEST(PackageStub, MarkerLandsInsideTheSearchWindow) {
     bool accepted;
     uint64_t marker;
   } cases[] = {
-      {0, true, 1020},           // padded: the marker never starts before 1020
-      {100, true, 1020},
+      {0, false, 0},             // no program, so no execution level to set
+      {100, true, 1020},         // padded: the marker never starts before 1020
       {1020, true, 1020},
       {199993, true, 199993},    // the marker ends at byte 199,999
       {199994, false, 0},
