@@ -3,8 +3,10 @@
 #include <string>
 
 #include "builder/model_check.h"
+#include "builder/texts.h"
 #include "builder/windows_names.h"
 #include "format/file_table.h"
+#include "format/variant_table.h"
 
 namespace ferry::builder {
 namespace {
@@ -76,7 +78,18 @@ void CheckRegistry(const Variant& v, const std::string& key, Findings& findings)
 
 }  // namespace
 
+// Where the user chose, a run without rights can be started again with the other choice.
+void AddAskHint(Variant& v, const std::string& product) {
+  namespace msg = format::variant_table::message;
+  std::pair<int, int> id{int(msg::kNeedsAdministrator.group), int(msg::kNeedsAdministrator.index)};
+  if (v.messages.count(id)) return;
+  std::string text = DefaultMessages(id.first, product)[size_t(id.second)];
+  v.messages[id] = text + "\n\nStart the installer again and choose \"Install for me only\".";
+}
+
 void CheckScope(Model& m) {
+  if (m.scope == Scope::kAsk)
+    for (Variant& v : m.variants) AddAskHint(v, m.product);
   if (m.scope == Scope::kMachine) return;
   Findings findings(m);
   for (size_t i = 0; i < m.variants.size(); ++i) {

@@ -101,7 +101,9 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
     {"Version", "Choose the version to install.", "Please select the version to install :",
      "Click 'Next' to continue."},
     // 11 Command-line switches and the run log: 11.0 is the --help box, 11.1 (formatted
-    // with the log's path) follows the End page's failure text when the run has a log.
+    // with the log's path) follows the End page's failure text when the run has a log;
+    // 11.2 to 11.4 the install-scope question and its two choices; 11.5 (formatted with
+    // the folder or file Windows refused) the error of a run without the rights it needs.
     {"Usage: setup.exe [switches]\n\n"
      "--silent\t\tinstall without the wizard\n"
      "--dir=FOLDER\tinstall into FOLDER\n"
@@ -110,8 +112,14 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
      "--no-restart\tnever restart Windows\n"
      "--restart-exit-code=N\n\t\texit code for a restart (else -2)\n"
      "--cancel-exit-code=N\n\t\texit code for a cancel (else 0)\n"
+     "--all-users\tinstall for all users of this computer\n"
+     "--current-user\tinstall for you only\n"
      "--help, /?\tshow these switches",
-     "The log of this installation: %s"},
+     "The log of this installation: %s",
+     "Who should @ be installed for?",
+     "Install for &all users (requires administrator rights)",
+     "Install for &me only",
+     "Administrator rights are needed to install @ here. Windows denied access to:\n%s"},
     // 12 not read
     {},
 };
@@ -171,7 +179,7 @@ size_t MessageLimit(int group, int index) {
   if (index == 0 && (general || vt::IsPageKind(uint32_t(group)))) return 500;
   // Every general message, the confirmation text 4.3 and the failure text 6.5.
   if (general || (group == vt::kPageConfirmation && index == 3) || (group == vt::kPageEnd && index == 5) ||
-      (group == vt::kGroupAutomation && index == 1))
+      (group == vt::kGroupAutomation && (index == 1 || index == 5)))
     return 1023;
   return 0;
 }

@@ -7,7 +7,8 @@ namespace ferry::stub {
 #ifdef FERRY_TEST_SEAMS
 // True, with the last error set to ERROR_ACCESS_DENIED, when the environment variable
 // FERRY_TEST_DENY names `operation` ("folder": creating a folder, "file": creating a
-// file the installer writes): the caller then fails as Windows would have made it.
+// file the installer writes; "rights": the uninstaller of an installation for all users
+// runs without administrator rights): the caller then acts as on such a Windows.
 bool AccessDeniedForTest(const char* operation);
 #else
 inline bool AccessDeniedForTest(const char*) { return false; }

@@ -9,13 +9,19 @@
 //   install_probe install SETUP  loads SETUP's Package and runs the install loop to its
 //                                end, then prints the install error, the system error
 //                                and the error detail.
+//   install_probe private-folder  makes the installer's private temporary folder and
+//                                prints its path and its access list as Windows
+//                                reports it, and the same of a plain new folder beside it.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/file_win.h"
 #include "common/state.h"
 #include "engine/install.h"
 #include "engine/install_state.h"
@@ -125,9 +131,39 @@ int Install(const char* setup, int times) {
   return 0;
 }
 
+// "<label>_path=..." and "<label>_access=<owner and access list in SDDL>".
+void PrintAccess(const char* label, const char* folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  SECURITY_INFORMATION wanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  char* text = nullptr;
+  if (GetNamedSecurityInfoA(folder, SE_FILE_OBJECT, wanted, nullptr, nullptr, nullptr, nullptr,
+                            &descriptor) == ERROR_SUCCESS) {
+    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1, wanted, &text,
+                                                         nullptr);
+  }
+  std::printf("%s_path=%s\n%s_access=%s\n", label, folder, label, text ? text : "");
+  LocalFree(text);
+  LocalFree(descriptor);
+}
+
+int PrivateFolder() {
+  char folder[MAX_PATH] = {};
+  if (!stub::PrivateTempFolder(folder)) return 1;
+  PrintAccess("private", folder);
+  char plain[MAX_PATH];
+  std::snprintf(plain, sizeof plain, "%splain", folder);
+  plain[std::strlen(folder) - 1] = '-';  // "...\\ferry<n>-plain", beside it
+  CreateDirectoryA(plain, nullptr);
+  PrintAccess("plain", plain);
+  RemoveDirectoryA(plain);
+  stub::RemovePrivateTempFolder();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "private-folder") == 0) return PrivateFolder();
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "cancel") == 0) {
     return Cancel(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
   }

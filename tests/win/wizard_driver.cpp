@@ -24,6 +24,9 @@
 //   next back exit  press that button of the button bar (waiting a moment for it to be
 //                   enabled: a click just posted may enable it)
 //   click:ID        press control ID of the page (a radio button, a check box)
+//   box-click:ID    press control ID of the dialog box shown now (a choice in a question)
+//   follow-child    wait for a process the program started and drive that one from now
+//                   on (an elevated copy); EXIT stays the first program's exit code
 //   type:TEXT       put TEXT into the page's folder field (control 1004)
 //   yes no ok cancel  answer the next message box (or the restart prompt) with that button
 //   folder:select:PATH  in the folder browser: select the folder PATH (C:\\a\\b) in its tree
@@ -39,6 +42,7 @@
 // restart asked through ExitWindowsEx is seen without ending the prefix's programs).
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +296,46 @@ bool Answer(int id, DWORD within = 0) {
   return until != 0 && !TimedOut();  // no box came: nothing to answer
 }
 
+// Presses control `id` of the dialog box shown now (waiting for one).
+bool ClickInBox(int id) {
+  while (!TimedOut()) {
+    if (HWND box = Box()) {
+      Sleep(200);
+      SendMessageA(GetDlgItem(box, id), BM_CLICK, 0, 0);
+      return GetDlgItem(box, id) != nullptr;
+    }
+    Sleep(50);
+  }
+  return false;
+}
+
+// The first process whose parent is `parent`, or 0.
+DWORD ChildOf(DWORD parent) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  DWORD found = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more && !found;
+       more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == parent) found = entry.th32ProcessID;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+bool FollowChild() {
+  while (!TimedOut()) {
+    if (DWORD child = ChildOf(g_pid)) {
+      g_pid = child;
+      g_last_page = g_last_frame = nullptr;
+      return true;
+    }
+    Sleep(100);
+  }
+  return false;
+}
+
 int ButtonId(const std::string& name) {
   if (name == "yes") return IDYES;
   if (name == "no") return IDNO;
@@ -520,6 +564,8 @@ bool RunStep(const std::string& step) {
   if (step == "ok") return Answer(IDOK);
   if (step == "cancel") return Answer(IDCANCEL);
   if (step.rfind("click:", 0) == 0) return ClickPage(std::atoi(arg("click:").c_str()));
+  if (step.rfind("box-click:", 0) == 0) return ClickInBox(std::atoi(arg("box-click:").c_str()));
+  if (step == "follow-child") return FollowChild();
   if (step.rfind("type:", 0) == 0) return TypeFolder(arg("type:"));
   if (step.rfind("shot:", 0) == 0) return Screenshot(arg("shot:"));
   if (step.rfind("sleep:", 0) == 0) {
