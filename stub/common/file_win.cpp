@@ -82,8 +82,8 @@ bool NumberedName(char* out, const char* folder, const char* prefix, unsigned nu
   return JoinText(out, kPath, parts, 4);
 }
 
-// kPrivateFolderAccess as a security descriptor (LocalFree it); null where the system
-// has no such lists (Windows 9x) or no owner-rights entries (before Vista).
+// kPrivateFolderAccess as a security descriptor (freed with LocalFree); null where the
+// system has no such lists (Windows 9x) or no owner-rights entries (before Vista).
 PSECURITY_DESCRIPTOR PrivateAccessList() {
   using Convert = BOOL(WINAPI*)(LPCSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
   auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(GetProcAddress(
@@ -99,13 +99,13 @@ bool MakePrivateFolder() {
   DWORD length = GetTempPathA(kPath, temp);
   if (length == 0 || length >= kPath) return false;
   AddTrailingBackslash(temp, kPath);
-  SECURITY_ATTRIBUTES access = {sizeof access, PrivateAccessList(), FALSE};
+  UniqueLocal descriptor(PrivateAccessList());
+  SECURITY_ATTRIBUTES access = {sizeof access, descriptor.get(), FALSE};
   DWORD error = ERROR_ALREADY_EXISTS;
   for (unsigned n = 1; error == ERROR_ALREADY_EXISTS && n <= 998; ++n) {
     if (!NumberedName(folder, temp, "ferry", n, "")) break;
     error = CreateDirectoryA(folder, &access) ? ERROR_SUCCESS : GetLastError();
   }
-  LocalFree(access.lpSecurityDescriptor);
   if (error == ERROR_SUCCESS) CopyText(g_private_folder, kPath, folder);
   return error == ERROR_SUCCESS;
 }

@@ -104,6 +104,11 @@ struct GlobalPolicy {
   static constexpr Type None() { return nullptr; }
   static void Close(Type h) { GlobalFree(h); }
 };
+struct LocalPolicy {  // blocks the system allocates with LocalAlloc (security descriptors)
+  using Type = HLOCAL;
+  static constexpr Type None() { return nullptr; }
+  static void Close(Type h) { LocalFree(h); }
+};
 struct CoMemoryPolicy {  // shell item lists and other blocks the shell allocates
   using Type = void*;
   static constexpr Type None() { return nullptr; }
@@ -120,6 +125,7 @@ using UniqueGdi = Unique<GdiPolicy>;
 using UniqueDc = Unique<DcPolicy>;
 using UniqueScreenDc = Unique<ScreenDcPolicy>;
 using UniqueGlobal = Unique<GlobalPolicy>;
+using UniqueLocal = Unique<LocalPolicy>;
 using KeptHandle = Kept<HandlePolicy>;  // files too: a Kept owner takes only open handles
 using KeptModule = Kept<ModulePolicy>;
 using KeptGdi = Kept<GdiPolicy>;
