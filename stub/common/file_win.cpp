@@ -73,9 +73,10 @@ char g_private_folder[kPath];  // empty until made
 // it), nothing inherited from the temporary folder.
 constexpr char kPrivateFolderAccess[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)";
 
-// "<folder><prefix><number><suffix>"; `folder` ends with a backslash.
-bool NumberedName(char* out, const char* folder, const char* prefix, unsigned number,
-                  const char* suffix) {
+// "<folder><prefix><number><suffix>"; `folder` ends with a backslash. Kept out of line:
+// its two callers would each carry a copy.
+__attribute__((noinline)) bool NumberedName(char* out, const char* folder, const char* prefix,
+                                            unsigned number, const char* suffix) {
   char digits[12];
   FormatDecimal(digits, sizeof digits, number, 1);
   const char* parts[] = {folder, prefix, digits, suffix};

@@ -14,10 +14,16 @@ namespace ferry::stub {
 bool RelaunchCommand(char* out, size_t capacity, const char* copy, const char* source);
 
 // The command line run from RunOnce after the restart: the copy in double quotes,
-// " /B<variant index + 1> /DEL", then " /N" when the launch choice is off.
+// " /B<variant index + 1> /DEL", " /N" when the launch choice is off, then the scope
+// the installation had (kCurrentUserSwitch or kAllUsersSwitch), which an installer that
+// asks would otherwise ask again.
 // Returns: false (out empty) when it does not fit `capacity`.
 bool AfterRestartCommand(char* out, size_t capacity, const char* copy, int variant_index,
-                         bool launch_choice);
+                         bool launch_choice, bool per_user);
+
+// The scope switches, each with the blank before it.
+extern const char kAllUsersSwitch[];
+extern const char kCurrentUserSwitch[];
 
 // --- Windows (relaunch_win.cpp) -------------------------------------------------------
 

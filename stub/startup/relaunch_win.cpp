@@ -85,7 +85,7 @@ bool ScheduleAfterRestart(int show_command) {
   char copy[kPath], command[kCommandLine];
   if (g_package.payload_start == 0 || !MakeTempCopy(copy, g_package.payload_start)) return false;
   if (!AfterRestartCommand(command, sizeof command, copy, g_current.index,
-                           g_startup.switches.launch_choice) ||
+                           g_startup.switches.launch_choice, g_startup.per_user) ||
       !AddRunOnceValue(command)) {
     DeleteFileA(copy);
     return false;

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "format/setup_header.h"
 #include "package/setup_header.h"
+#include "startup/relaunch.h"
 #include "startup/scope.h"
 #include "wizard/wizard.h"
 
@@ -27,7 +28,7 @@ Elevation RunElevatedCopy(const char* arguments, DWORD* exit_code) {
   char program[kPath] = {};
   char parameters[kElevatedArguments];
   DWORD length = GetModuleFileNameA(nullptr, program, kPath);
-  const char* parts[] = {arguments, " --all-users"};
+  const char* parts[] = {arguments, kAllUsersSwitch};
   if (length == 0 || length >= kPath || !JoinText(parameters, sizeof parameters, parts, 2)) {
     return Elevation::kFailed;
   }

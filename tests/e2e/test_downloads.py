@@ -67,7 +67,11 @@ method = "zlib"
         return sorted((self.tmp / "dist" / "setup-parts").iterdir())
 
     def part_folders(self):
-        return {p.name for p in (self.wine.drive_c / "users").glob("*/Temp/zutmp*")}
+        """The installers' private temporary folders and the part folders in them,
+        relative to C:\\users: an installer that has ended leaves none of them."""
+        users = self.wine.drive_c / "users"
+        return {p.relative_to(users) for pattern in ("*/Temp/ferry*", "*/Temp/ferry*/zutmp*")
+                for p in users.glob(pattern)}
 
     def install(self, setup, *args):
         code, out, err = self.wine.run(setup, *args, timeout=300)
@@ -166,10 +170,12 @@ method = "zlib"
         # The transfer stopped early: far less than the part was sent.
         self.assertEqual(len(self.server.requests), 1)
         leftovers = self.part_folders() - self.temp_before
+        users = self.wine.drive_c / "users"
         for folder in leftovers:  # the probe does not end like the program; no part is kept
-            temp = next((self.wine.drive_c / "users").glob(f"*/Temp/{folder}"))
-            self.assertEqual(list(temp.iterdir()), [])
-            shutil.rmtree(temp)
+            if folder.name.startswith("zutmp"):
+                self.assertEqual(list((users / folder).iterdir()), [])
+        for folder in leftovers:
+            shutil.rmtree(users / folder, True)
 
 
 class DownloadsOnI686(Downloads):

@@ -230,7 +230,11 @@ class PatchesFromDownloads(PatchCase):
         self.patch_part = f'{two[self.fetched[0]]["payload_offset"]}.bin'
 
     def part_folders(self):
-        return {p.name for p in (self.wine.drive_c / "users").glob("*/Temp/zutmp*")}
+        """The installers' private temporary folders and the part folders in them,
+        relative to C:\\users: an installer that has ended leaves none of them."""
+        users = self.wine.drive_c / "users"
+        return {p.relative_to(users) for pattern in ("*/Temp/ferry*", "*/Temp/ferry*/zutmp*")
+                for p in users.glob(pattern)}
 
     def test_patches_of_downloaded_bases_install_byte_for_byte(self):
         self.assertEqual(self.wine.run(self.setup_exe, "--variant=2", timeout=300)[0], 0)

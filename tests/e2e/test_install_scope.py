@@ -23,9 +23,15 @@ FILES = [("app.txt", b"installed for one user"), ("docs\\read-me.txt", b"read me
 # The question's controls (stub/resources/ferry.rc, dialog 133).
 ALL_USERS, CURRENT_USER = 1001, 1002
 # Keys that Wine itself rewrites while programs run, whoever installs.
-WINE_NOISE = re.compile(r"^\[HKEY_LOCAL_MACHINE\\(System\\CurrentControlSet\\Control\\Session Manager"
-                        r"|Software\\Wine|Hardware|System\\CurrentControlSet\\Services\\Tcpip)",
-                        re.IGNORECASE)
+WINE_NOISE = re.compile(r"^\[HKEY_LOCAL_MACHINE\\(Software\\Wine|Hardware"
+                        r"|System\\CurrentControlSet\\Control\\Session Manager"
+                        r"|System\\CurrentControlSet\\Services\\Tcpip)", re.IGNORECASE)
+
+
+def home_value(root, key):
+    """A registry value of the manifest: the install folder as "Home" of `key`."""
+    return (f'[[variant.registry]]\nroot = "{root}"\nkey = \'{key}\'\nname = "Home"\n'
+            'string = "#InstallDir#"\n')
 
 
 def user_profile(wine):
@@ -42,6 +48,7 @@ class ScopeCase(harness.DisplayTestCase):
         self.name = "Scope " + self.tag
         for root in ("HKLM", "HKCU"):
             self.addCleanup(self.wine.reg, "delete", f"{root}\\{UNINSTALL}{self.name}", "/f")
+        self.addCleanup(self.wine.reg, "delete", "HKCU\\Software\\Ferry Scope", "/f")
         self.profile = user_profile(self.wine)
         self.user_programs = self.profile / "AppData" / "Local" / "Programs"
         self.addCleanup(shutil.rmtree, self.user_programs / self.name, True)
@@ -104,16 +111,8 @@ class PerUser(ScopeCase):
 
     def test_a_per_user_package_installs_and_uninstalls_without_touching_the_machine(self):
         key = f"Software\\Ferry Scope\\{self.tag}"
-        setup = self.product("user", registry=f"""
-[[variant.registry]]
-root = "HKCU"
-key = '{key}'
-name = "Home"
-string = "#InstallDir#"
-[variant.uninstaller]
-registry-keys = [{{ root = "HKCU", key = '{key}' }}]
-""")
-        self.addCleanup(self.wine.reg, "delete", "HKCU\\Software\\Ferry Scope", "/f")
+        removed = f"[variant.uninstaller]\nregistry-keys = [{{ root = \"HKCU\", key = '{key}' }}]\n"
+        setup = self.product("user", registry=home_value("HKCU", key) + removed)
         before = self.machine_state()
         walk = ww.run_wizard(self.wine, self.display, setup, [], "--silent")
         self.assertEqual(walk.exit_code, 0, walk.stdout)
@@ -164,14 +163,7 @@ class Asked(ScopeCase):
     def test_the_question_then_me_only_installs_for_the_user(self):
         # The Package names HKLM (the builder warns): a per-user run writes it under HKCU.
         key = f"Software\\Ferry Scope\\{self.tag}"
-        self.addCleanup(self.wine.reg, "delete", "HKCU\\Software\\Ferry Scope", "/f")
-        setup = self.product("ask", registry=f"""
-[[variant.registry]]
-root = "HKLM"
-key = '{key}'
-name = "Home"
-string = "#InstallDir#"
-""")
+        setup = self.product("ask", registry=home_value("HKLM", key))
         walk = ww.run_wizard(self.wine, self.display, setup,
                              [f"box-click:{CURRENT_USER}", "shot:question", "ok", *WALK],
                              shots=SHOTS)

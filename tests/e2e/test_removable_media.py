@@ -32,9 +32,12 @@ class RemovableMedia(harness.WineTestCase):
         return report["payload_start"]
 
     def temp_file(self, windows_path):
+        """The Linux path of the installer's copy: `windows_path` in full ("C:\\...") or
+        the name alone, then the newest of that name in a private temporary folder."""
+        if windows_path[1:3] == ":\\":
+            return self.wine.drive_c.joinpath(*windows_path[3:].split("\\"))
         users = self.wine.drive_c / "users"
-        name = windows_path.rsplit("\\", 1)[-1]
-        return next(users.glob(f"*/Temp/{name}"))
+        return max(users.glob(f"*/Temp/ferry*/{windows_path}"), key=lambda p: p.stat().st_mtime)
 
     def pending_renames(self):
         code, out = self.wine.reg("query", SESSION_MANAGER, "/v", "PendingFileRenameOperations")
@@ -177,8 +180,8 @@ source = "engine.dll"
         self.assertFalse(events.exists(), "held back until after the restart")
 
         code, values = self.wine.reg("query", RUN_ONCE)
-        ours = re.findall(r'(ZuLaunch\d{3})\s+REG_SZ\s+"([^"]*_inst\d+\.exe)" /B1 /DEL\s*$', values,
-                          re.MULTILINE)
+        ours = re.findall(r'(ZuLaunch\d{3})\s+REG_SZ\s+"([^"]*_inst\d+\.exe)"'
+                          r' /B1 /DEL --all-users\s*$', values, re.MULTILINE)
         self.assertEqual(len(ours), 1, values)
         name, copy_path = ours[0]
         copy = self.temp_file(copy_path)

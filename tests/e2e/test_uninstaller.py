@@ -176,7 +176,7 @@ class RoundTrip(UninstallCase):
         scheduled for deletion at restart: the one thing left behind. Its relative path."""
         added = [p for p in pending_renames(self.wine) if p not in pending_before]
         self.assertEqual(len(added), 1, added)
-        self.assertRegex(added[0], r"\\Temp\\fu[0-9A-Fa-f]+\.tmp\.origin$")
+        self.assertRegex(added[0], r"\\Temp\\ferry\d+\\Un\d+\.exe\.origin$")
         return {added[0].split("C:\\", 1)[1].replace("\\", "/")}
 
     @unittest.skipUnless(WINE_DLLS.is_dir(), "Wine's i386 DLLs are not installed")

@@ -124,11 +124,12 @@ TEST(Relaunch, CommandLines) {
   char out[2 * kPath + 32];
   ASSERT_TRUE(RelaunchCommand(out, sizeof out, "C:\\Temp\\_inst1.exe", "D:\\My Product\\setup.exe"));
   EXPECT_STREQ(out, "\"C:\\Temp\\_inst1.exe\" /S\"D:\\My Product\\setup.exe\" /DEL");
-  // Variant index 2 with the launch choice off: /B3, /DEL and /N, each after one space.
-  ASSERT_TRUE(AfterRestartCommand(out, sizeof out, "C:\\Temp\\_inst2.exe", 2, false));
-  EXPECT_STREQ(out, "\"C:\\Temp\\_inst2.exe\" /B3 /DEL /N");
-  ASSERT_TRUE(AfterRestartCommand(out, sizeof out, "C:\\Temp\\_inst2.exe", 0, true));
-  EXPECT_STREQ(out, "\"C:\\Temp\\_inst2.exe\" /B1 /DEL");
+  // Variant index 2 with the launch choice off: /B3, /DEL and /N, each after one space,
+  // then the scope of the installation.
+  ASSERT_TRUE(AfterRestartCommand(out, sizeof out, "C:\\Temp\\_inst2.exe", 2, false, true));
+  EXPECT_STREQ(out, "\"C:\\Temp\\_inst2.exe\" /B3 /DEL /N --current-user");
+  ASSERT_TRUE(AfterRestartCommand(out, sizeof out, "C:\\Temp\\_inst2.exe", 0, true, false));
+  EXPECT_STREQ(out, "\"C:\\Temp\\_inst2.exe\" /B1 /DEL --all-users");
   char small[16];
   EXPECT_FALSE(RelaunchCommand(small, sizeof small, "C:\\_inst1.exe", "D:\\setup.exe"));
   EXPECT_STREQ(small, "");
