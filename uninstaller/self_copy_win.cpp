@@ -127,7 +127,12 @@ bool RunFromTemporaryCopy(const char* self, const CommandLine& command, int* exi
   bool ran = StartAndWait(copy, self, command, exit_code);
   RemoveWhenReleased(copy);
   if (ran) RemoveParkedSelf(copy);
-  stub::RemovePrivateTempFolder();
+  // The private folder goes with the last file in it: now, or after it at the restart.
+  char folder[kPath];
+  if (!stub::RemovePrivateTempFolder() && stub::PrivateTempFolder(folder)) {
+    stub::StripTrailingBackslash(folder);
+    DeleteAtRestart(folder, IsNt());
+  }
   return ran;
 }
 

@@ -120,8 +120,8 @@ bool PrivateTempFolder(char* out) {
   return true;
 }
 
-void RemovePrivateTempFolder() {
-  if (g_private_folder[0]) RemoveDirectoryA(g_private_folder);
+bool RemovePrivateTempFolder() {
+  return !g_private_folder[0] || RemoveDirectoryA(g_private_folder);
 }
 
 bool NumberedTempName(char* out, const char* prefix, unsigned number, const char* suffix) {

@@ -40,5 +40,6 @@ bool NumberedTempName(char* out, const char* prefix, unsigned number, const char
 bool PrivateTempFolder(char* out);
 
 // Removes the private folder when it is empty (at the end of the run).
-void RemovePrivateTempFolder();
+// Returns: true when none is left (none was made, or it went).
+bool RemovePrivateTempFolder();
 }  // namespace ferry::stub

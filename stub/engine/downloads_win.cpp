@@ -99,7 +99,9 @@ void RemovePartFolder() {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA(found.cFileName);
     }
     find.reset();
-    SetCurrentDirectoryA("..");
+    // Off the folder and its parent, the private folder, which goes at the end of the run:
+    // a process's current folder cannot be removed.
+    SetCurrentDirectoryA("\\");
   }
   RemoveDirectoryA(folder);  // fails, and keeps the folder, when other files are left
   folder[0] = 0;

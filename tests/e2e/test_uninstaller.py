@@ -172,12 +172,15 @@ class RoundTrip(UninstallCase):
                 if "/Temp/" in p and p.endswith(" install.log")}
 
     def parked(self, pending_before):
-        """The started program's own file, moved to the temporary folder while it ran and
-        scheduled for deletion at restart: the one thing left behind. Its relative path."""
+        """The started program's own file, moved to the uninstaller's private temporary
+        folder while it ran and scheduled for deletion at restart with that folder: the
+        one thing left behind. Their relative paths."""
         added = [p for p in pending_renames(self.wine) if p not in pending_before]
-        self.assertEqual(len(added), 1, added)
+        self.assertEqual(len(added), 2, added)
+        # The parked file, then its private folder, which is empty by then.
         self.assertRegex(added[0], r"\\Temp\\ferry\d+\\Un\d+\.exe\.origin$")
-        return {added[0].split("C:\\", 1)[1].replace("\\", "/")}
+        self.assertEqual(added[1], added[0].rsplit("\\", 1)[0])
+        return {p.split("C:\\", 1)[1].replace("\\", "/") for p in added}
 
     @unittest.skipUnless(WINE_DLLS.is_dir(), "Wine's i386 DLLs are not installed")
     def test_a_real_corpus_in_nested_folders(self):
