@@ -58,8 +58,9 @@ class EndOfInstall(harness.WineTestCase):
         self.assertIsNotNone(values, "no Uninstall key")
         lines = {line.split()[0]: line for line in values.splitlines() if "REG_SZ" in line}
         self.assertIn(self.product, lines["DisplayName"])
-        self.assertTrue(lines["UninstallString"].rstrip().lower().endswith("\\dist\\uninst.exe"),
-                        lines["UninstallString"])
+        # Quoted: the path holds no blank here, but Windows must never split one.
+        self.assertRegex(lines["UninstallString"].rstrip().lower(),
+                         r'REG_SZ\s+"[^"]*\\dist\\uninst\.exe"$')
 
     def test_kept_uninstaller_without_a_complete_log_is_written_fresh_without_a_log(self):
         open_log = (IMAGE + fx.uninstaller_data()[:-8]
