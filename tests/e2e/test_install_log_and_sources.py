@@ -60,7 +60,7 @@ class EndOfInstall(harness.WineTestCase):
         self.assertIn(self.product, lines["DisplayName"])
         # Quoted: the path holds no blank here, but Windows must never split one.
         self.assertRegex(lines["UninstallString"].rstrip().lower(),
-                         r'REG_SZ\s+"[^"]*\\dist\\uninst\.exe"$')
+                         r'reg_sz\s+"[^"]*\\dist\\uninst\.exe"$')
 
     def test_kept_uninstaller_without_a_complete_log_is_written_fresh_without_a_log(self):
         open_log = (IMAGE + fx.uninstaller_data()[:-8]
