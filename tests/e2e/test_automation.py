@@ -46,12 +46,7 @@ class AutomationCase(harness.DisplayTestCase):
             lines += ["[[variant]]", f"name = \"V{v}\"", f"folder = {ww.toml_text(folder)}"]
             if pages:
                 lines.append("pages = [" + ", ".join(f'"{p}"' for p in pages) + "]")
-            for name, data in FILES:
-                source = self.tmp / "src" / name.replace("\\", "/")
-                source.parent.mkdir(parents=True, exist_ok=True)
-                source.write_bytes(data)
-                lines += ["[[variant.files]]", f"source = {ww.toml_text(source)}",
-                          f"name = {ww.toml_text(name)}"]
+            lines += ww.file_entries(self.tmp / "src", FILES)
         # The uninstaller of the stub's own build: a 32-bit one would see another view of
         # HKLM\Software than the 64-bit twin that installed.
         uninstaller = harness.BUILD_DIRS[self.arch] / "ferry-uninstall.exe"

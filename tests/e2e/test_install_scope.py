@@ -54,17 +54,9 @@ class ScopeCase(harness.DisplayTestCase):
         self.addCleanup(shutil.rmtree, self.user_programs / self.name, True)
         self.addCleanup(shutil.rmtree, self.wine.drive_c / "Program Files" / self.name, True)
 
-    def product(self, scope, pages=None, registry=""):
+    def product(self, scope, registry=""):
         lines = ["[product]", f"name = {ww.toml_text(self.name)}", f'scope = "{scope}"',
-                 "[[variant]]"]
-        if pages:
-            lines.append("pages = [" + ", ".join(f'"{p}"' for p in pages) + "]")
-        for name, data in FILES:
-            source = self.tmp / "src" / name.replace("\\", "/")
-            source.parent.mkdir(parents=True, exist_ok=True)
-            source.write_bytes(data)
-            lines += ["[[variant.files]]", f"source = {ww.toml_text(source)}",
-                      f"name = {ww.toml_text(name)}"]
+                 "[[variant]]", *ww.file_entries(self.tmp / "src", FILES)]
         lines += ['groups = ""', f'group-shortcut = "{self.tag}.lnk"',
                   "flags = [\"group-shortcut-all-users\"]"]
         lines.append(registry)

@@ -140,6 +140,18 @@ def toml_text(value):
     return json.dumps(str(value))
 
 
+def file_entries(folder, files):
+    """Writes each (name, data) of `files` below `folder` and returns the manifest lines of
+    their `[[variant.files]]` entries, in that order."""
+    lines = []
+    for name, data in files:
+        source = Path(folder) / name.replace("\\", "/")
+        source.parent.mkdir(parents=True, exist_ok=True)
+        source.write_bytes(data)
+        lines += ["[[variant.files]]", f"source = {toml_text(source)}", f"name = {toml_text(name)}"]
+    return lines
+
+
 def records(data, marker_offset):
     """[(offset, type, size)] of the records after the marker, up to the EndRecord."""
     pos, out = marker_offset + 6, []
