@@ -250,10 +250,21 @@ class WizardRuns(AutomationCase):
                      "--ask", *harness.patience(60), "--", self.wine.windows_path(setup), switch],
                     env=self.wine.env(DISPLAY=self.display.display), text=True,
                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-                box = driver.stdout.readline()
+                # Everything is read through the pipe's text buffer: communicate() reads
+                # the pipe beneath it and would miss a line that came in with the first.
+                lines = []
+                while not (lines and lines[-1].startswith("BOX")):
+                    line = driver.stdout.readline()
+                    if not line:
+                        break
+                    lines.append(line)
                 self.display.screenshot(SHOTS / f"help-box-{shot}.png")
-                out, _ = driver.communicate("\n", timeout=harness.limit(120))
-                result = harness.Drive(box + out, "")
+                if lines and lines[-1].startswith("BOX"):
+                    driver.stdin.write("\n")
+                    driver.stdin.close()
+                lines.append(driver.stdout.read())   # the driver ends by its own time limit
+                driver.wait(timeout=harness.limit(120))
+                result = harness.Drive("".join(lines), "")
                 caption = ww.messages(setup)[7, 0]
                 self.assertEqual(result.boxes, [(caption, help_text)], result.stdout)
                 self.assertEqual(result.exit_code, 0)
