@@ -50,5 +50,15 @@ inline constexpr uint32_t kKeepVisualStyles = 0x2;
 inline constexpr uint32_t kScopeUser = 0x4;
 inline constexpr uint32_t kScopeAsk = 0x8;
 inline constexpr uint32_t kAskDefaultAllUsers = 0x10;
+// The product's architecture: neither bit for a 32-bit (x86) product, which installs as
+// every earlier Package did. kArchX64 installs an x64 product where 64-bit Windows keeps
+// 64-bit programs (Program Files, the 64-bit registry view and system folder), on x64
+// Windows and on Arm64 Windows that runs x64 programs unless kArchX64Only; kArchArm64
+// the same for an Arm64 product, on Arm64 Windows alone. Other systems refuse the
+// Package before anything is written.
+inline constexpr uint32_t kArchX64 = 0x20;
+inline constexpr uint32_t kArchArm64 = 0x40;
+inline constexpr uint32_t kArchX64Only = 0x80;
+inline constexpr uint32_t kArchMask = kArchX64 | kArchArm64 | kArchX64Only;
 
 }  // namespace ferry::format::setup_header

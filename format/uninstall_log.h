@@ -26,6 +26,9 @@ inline constexpr uint16_t kLogComplete = 0x0002;
 // registry values went to HKEY_CURRENT_USER (HKLM to HKCU, HKCR to HKCU\Software\Classes),
 // its fonts to the user's, and no SharedDLLs count was taken.
 inline constexpr uint16_t kLogPerUser = 0x0004;
+// Set with kLogComplete when a 64-bit product was installed: its SharedDLLs counts are in
+// the 64-bit view of the registry (its keys carry their view in their root codes).
+inline constexpr uint16_t kLogView64 = 0x0008;
 
 // The end record of an uninstaller's data: a record header alone (size 0) of type
 // kEndRecord with `flags`: 0 while the log is still open (the installer writes its log

@@ -4,8 +4,8 @@
 //   4660 texts      u16 count, then `count` counted strings, in the order of TextId; a
 //                   missing or empty text takes the uninstaller's default
 //   4663 keys       u32 count, then per key: u32 root key code (0 HKCR, 1 HKCU, 2 HKLM,
-//                   3 HKU; anything else is damage), a counted string: the key path,
-//                   removed with its subkeys
+//                   3 HKU, with format::kRootView64 for the 64-bit view; anything else
+//                   is damage), a counted string: the key path, removed with its subkeys
 //   4665 extensions u32 count, then `count` counted strings: file extensions without the
 //                   dot; files of the install folder (and of its logged subfolders) with
 //                   them are removed too
