@@ -103,7 +103,8 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
     // 11 Command-line switches and the run log: 11.0 is the --help box, 11.1 (formatted
     // with the log's path) follows the End page's failure text when the run has a log;
     // 11.2 to 11.4 the install-scope question and its two choices; 11.5 (formatted with
-    // the folder or file Windows refused) the error of a run without the rights it needs.
+    // the folder or file Windows refused) the error of a run without the rights it needs;
+    // 11.6 (formatted with "x64" or "Arm64") refuses a 64-bit product on other Windows.
     {"Usage: setup.exe [switches]\n\n"
      "--silent\t\tinstall without the wizard\n"
      "--dir=FOLDER\tinstall into FOLDER\n"
@@ -119,7 +120,8 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
      "Who should @ be installed for?",
      "Install for &all users (requires administrator rights)",
      "Install for &me only",
-     "Administrator rights are needed to install @ here. Windows denied access to:\n%s"},
+     "Administrator rights are needed to install @ here. Windows denied access to:\n%s",
+     "@ needs %s Windows. It cannot be installed on this computer."},
     // 12 not read
     {},
 };

@@ -110,6 +110,8 @@ inline constexpr MessageId kScopeQuestion{kGroupAutomation, 2};    // before the
 inline constexpr MessageId kScopeAllUsers{kGroupAutomation, 3};    // its two choices
 inline constexpr MessageId kScopeCurrentUser{kGroupAutomation, 4};
 inline constexpr MessageId kNeedsAdministrator{kGroupAutomation, 5};  // "%s": what was denied
+// "%s": the Windows the product needs ("x64", "Arm64")
+inline constexpr MessageId kUnsupportedSystem{kGroupAutomation, 6};
 }  // namespace message
 
 // Text i of the message group at `group_offset` inside a record of `size` bytes.

@@ -20,9 +20,12 @@ out_dir() { echo "$deps/mingw-${1%%-*}"; }
 # statics (those tables among them) into .data sections, which take room in the file.
 cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -DBUILDFIXED -ffunction-sections
         -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# i686 only, as for the stub's own code: Windows keeps a 32-bit stack aligned to 4 bytes,
+# so 16-byte frames only pad it (bzip2's decoder is 384 bytes smaller without them).
+i686_cflags=(-mpreferred-stack-boundary=2)
 bz2_objects=(blocksort huffman crctable randtable compress decompress bzlib)
 z_objects=(inflate inftrees inffast adler32 zutil)
-stamp_text="flags: ${cflags[*]}
+stamp_text="flags: ${cflags[*]}; i686: ${i686_cflags[*]}
 bzip2: ${bz2_objects[*]}
 zlib: ${z_objects[*]}"
 stamp="$deps/flags.stamp"
@@ -44,11 +47,12 @@ fetch() {  # source package [version]
 }
 
 build_lib() {  # triplet, source folder, library name, objects...
-  local t="$1" src="$2" name="$3" obj="$work/obj-$1-$3" objs=() f
+  local t="$1" src="$2" name="$3" obj="$work/obj-$1-$3" objs=() f extra=()
   shift 3
+  [ "$t" = i686-w64-mingw32 ] && extra=("${i686_cflags[@]}")
   mkdir -p "$obj" "$(out_dir "$t")/lib" "$(out_dir "$t")/include"
   for f in "$@"; do
-    "$t-gcc" "${cflags[@]}" -c "$src/$f.c" -o "$obj/$f.o"
+    "$t-gcc" "${cflags[@]}" "${extra[@]}" -c "$src/$f.c" -o "$obj/$f.o"
     objs+=("$obj/$f.o")
   done
   rm -f "$(out_dir "$t")/lib/lib$name.a"

@@ -5,6 +5,7 @@
 
 #include "format/byte_reader.h"
 #include "format/records.h"
+#include "format/registry_view.h"
 #include "format/uninstall_log.h"
 
 namespace ferry::uninstaller {
@@ -86,8 +87,9 @@ bool ReadKeyItem(ByteReader& r, LoggedKey* item, bool* valid) {
   // ("Software").
   size_t separators = 0;
   for (uint16_t i = 0; i < item->path.length; ++i) separators += item->path.text[i] == '\\';
-  bool first_level_allowed = item->root == kClassesRoot && !ud::IsSharedClassKey(item->path.text, item->path.length);
-  *valid = item->root < ud::kRootCount && (separators >= 1 || first_level_allowed) &&
+  uint32_t root = item->root & ~format::kRootView64;  // either view
+  bool first_level_allowed = root == kClassesRoot && !ud::IsSharedClassKey(item->path.text, item->path.length);
+  *valid = root < ud::kRootCount && (separators >= 1 || first_level_allowed) &&
            ArePlainKeyNames(item->path.text, item->path.length);
   return r.ok();
 }
@@ -259,6 +261,7 @@ void ReadUninstallLog(const uint8_t* file, size_t size, size_t offset, Uninstall
     if (header.type == format::kEndRecord) {
       log->end = (header.flags & ul::kLogComplete) ? LogEnd::kComplete : LogEnd::kOpen;
       log->per_user = (header.flags & ul::kLogPerUser) != 0;
+      log->view64 = (header.flags & ul::kLogView64) != 0;
       // Nothing follows the end record; bytes after it are none of the log's.
       if (header.size != 0 || pos != size) log->damaged = true;
       return;

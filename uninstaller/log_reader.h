@@ -34,7 +34,7 @@ struct LoggedShortcut {
 };
 
 struct LoggedKey {
-  uint32_t root = 0;  // root key code
+  uint32_t root = 0;  // root key code, with format::kRootView64 for the 64-bit view
   Counted path;
 };
 
@@ -56,6 +56,7 @@ struct UninstallLog {
   Items<Counted> extensions;
   LogEnd end = LogEnd::kMissing;
   bool per_user = false;  // installed for one user: its registry roots and fonts are the user's
+  bool view64 = false;    // a 64-bit product: its SharedDLLs counts are in the 64-bit view
   bool damaged = false;
   bool out_of_memory = false;
 };

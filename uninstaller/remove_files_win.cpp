@@ -8,6 +8,7 @@
 #include "common/handles_win.h"
 #include "common/registry_win.h"
 #include "common/run_log.h"
+#include "common/self_registration_win.h"
 #include "common/text.h"
 #include "format/uninstall_log.h"
 #include "uninstaller/paths.h"
@@ -18,7 +19,6 @@ namespace ferry::uninstaller {
 namespace ul = format::uninstall_log;
 using stub::UniqueFind;
 using stub::UniqueKey;
-using stub::UniqueModule;
 
 namespace {
 
@@ -32,8 +32,8 @@ enum class SharedCount { kLastUser, kStillUsed, kNotCounted };
 // names, or one the table cannot be opened for, stays: other products may use it.
 SharedCount ReleaseSharedFile(const char* path) {
   UniqueKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                    key.put()) != ERROR_SUCCESS) {
+  if (stub::OpenKeyOfCode(stub::ProductMachineRoot(), kSharedDlls, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                          false, key.put()) != ERROR_SUCCESS) {
     return SharedCount::kNotCounted;
   }
   DWORD type = 0, count = 0, size = sizeof count;
@@ -51,25 +51,17 @@ SharedCount ReleaseSharedFile(const char* path) {
   return SharedCount::kStillUsed;
 }
 
-// DllUnregisterServer runs in this process. The DLL's own folder is searched for the
-// DLLs it imports. Registry files and type libraries have no entry point to call.
+// Registry files and type libraries have no entry point to call.
 void Unregister(const char* path) {
   if (stub::EndsWithIgnoringCase(path, ".reg") || stub::EndsWithIgnoringCase(path, ".tlb")) return;
-  // Declared WINAPI: the export is __stdcall, and on i686 a caller that disagrees
-  // corrupts its own stack.
-  using RegistrationEntry = HRESULT(WINAPI*)();
-  UniqueModule module(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-  if (!module) return;
-  auto entry = reinterpret_cast<RegistrationEntry>(
-      reinterpret_cast<void*>(GetProcAddress(module.get(), "DllUnregisterServer")));
-  if (entry) entry();
+  stub::CallSelfRegistration(path, false);
 }
 
 // Deletes the font table values that name this file, by its name or its full path.
 void RemoveFontValues(const char* fonts_key, const char* path) {
   UniqueKey key;
-  if (RegOpenKeyExA(stub::RootKeyOfCode(stub::kMachineRoot), fonts_key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                    key.put()) != ERROR_SUCCESS) {
+  if (stub::OpenKeyOfCode(stub::kMachineRoot, fonts_key, KEY_QUERY_VALUE | KEY_SET_VALUE, false,
+                          key.put()) != ERROR_SUCCESS) {
     return;
   }
   const char* name = stub::BaseName(path);

@@ -96,8 +96,10 @@ UninstallOutcome RemoveInstallation(const UninstallLog& log, const char* origin,
                                     const char* parking, void (*step)(void*), void* context) {
   Removal removal;
   removal.nt = (GetVersion() & 0x80000000u) == 0;
-  // The registry roots and fonts of a per-user installation are the user's (RootKeyOfCode).
+  // The registry roots and fonts of a per-user installation are the user's (RootKeyOfCode);
+  // a 64-bit product's SharedDLLs counts are in the 64-bit view (ProductMachineRoot).
   stub::g_startup.per_user = log.per_user;
+  stub::g_startup.view64 = log.view64;
   removal.step = step;
   removal.step_context = context;
   UninstallOutcome outcome;

@@ -27,6 +27,9 @@ enum ExitCode : int {
   kExitDataError = 21,         // a file failed its size or checksum test
   kExitInvalidData = 31,       // the Package's data does not decode
   kExitRequiredFile = 35,      // a file the Package requires is missing
+  // Nothing installed: a 64-bit product on Windows that cannot run it (as
+  // ERROR_EXE_MACHINE_TYPE_MISMATCH).
+  kExitUnsupportedSystem = 216,
   kExitNeedsAdministrator = 740,  // Windows denied access: rights are needed (as ERROR_ELEVATION_REQUIRED)
   kExitSystemError = 1000,     // a file could not be copied from the installer's folder
 };

@@ -1,6 +1,7 @@
 #include "common/file_win.h"
 
 #include "common/handles_win.h"
+#include "common/system_library_win.h"
 #include "common/text.h"
 
 namespace ferry::stub {
@@ -87,8 +88,8 @@ __attribute__((noinline)) bool NumberedName(char* out, const char* folder, const
 // system has no such lists (Windows 9x) or no owner-rights entries (before Vista).
 PSECURITY_DESCRIPTOR PrivateAccessList() {
   using Convert = BOOL(WINAPI*)(LPCSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
-  auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(GetProcAddress(
-      GetModuleHandleA("advapi32.dll"), "ConvertStringSecurityDescriptorToSecurityDescriptorA")));
+  auto convert = NewerSystemFunction<Convert>(
+      "advapi32.dll", "ConvertStringSecurityDescriptorToSecurityDescriptorA");
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (convert) convert(kPrivateFolderAccess, 1, &descriptor, nullptr);
   return descriptor;

@@ -20,12 +20,28 @@ HKEY UserClasses() {
 
 HKEY RootKeyOfCode(uint32_t code) {
   bool per_user = g_startup.per_user;
-  switch (code) {
+  switch (code & format::kRootKeyMask) {
     case 0: return per_user ? UserClasses() : HKEY_CLASSES_ROOT;
     case 2: return per_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     case 3: return HKEY_USERS;
     default: return HKEY_CURRENT_USER;
   }
+}
+
+uint32_t ProductMachineRoot() {
+  return kMachineRoot | (g_startup.view64 ? format::kRootView64 : 0);
+}
+
+REGSAM ViewAccess(uint32_t code) {
+  return (code & format::kRootView64) ? KEY_WOW64_64KEY : 0;
+}
+
+LONG OpenKeyOfCode(uint32_t code, const char* path, REGSAM access, bool create, HKEY* key) {
+  HKEY root = RootKeyOfCode(code);
+  access |= ViewAccess(code);
+  if (create)
+    return RegCreateKeyExA(root, path, 0, nullptr, 0, access, nullptr, key, nullptr);
+  return RegOpenKeyExA(root, path, 0, access, key);
 }
 
 }  // namespace ferry::stub

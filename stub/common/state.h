@@ -65,6 +65,9 @@ struct StartupState {
   int show_command = 0;             // nCmdShow of the entry
   bool rich_edit2 = false;          // "RICHED20.DLL" loaded: the version 2 class is used
   bool per_user = false;            // installing for the current user alone (see RootKeyOfCode)
+  // A 64-bit product: its folders, system folder and registry keys are 64-bit Windows'
+  // own (kRootView64), not the 32-bit ones this program sees unless it asks.
+  bool view64 = false;
 };
 
 extern StartupState g_startup;

@@ -9,11 +9,14 @@ namespace ferry::stub {
 void RestrictDllSearchToSystem() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   const DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (!kernel) return;
-  auto set_directories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  auto set_directories =
+      NewerSystemFunction<SetDefaultDllDirectoriesFn>("kernel32.dll", "SetDefaultDllDirectories");
   if (set_directories) set_directories(kSearchSystem32);
+}
+
+FARPROC LoadedSystemProcedure(const char* module, const char* name) {
+  HMODULE loaded = GetModuleHandleA(module);
+  return loaded ? GetProcAddress(loaded, name) : nullptr;
 }
 
 bool FindProcedures(HMODULE module, const char* const* names, size_t count, void* table) {
@@ -22,6 +25,20 @@ bool FindProcedures(HMODULE module, const char* const* names, size_t count, void
     if (!proc) return false;
     std::memcpy(static_cast<char*>(table) + i * sizeof proc, &proc, sizeof proc);
   }
+  return true;
+}
+
+bool NativeSystemFolder(char* out, size_t capacity) {
+  char path[kPath + 16] = {};
+#if defined(_WIN64)
+  UINT length = GetSystemDirectoryA(path, kPath);
+#else
+  UINT length = GetWindowsDirectoryA(path, kPath);
+  StripTrailingBackslash(path);
+  AppendText(path, sizeof path, "\\Sysnative");
+#endif
+  if (length == 0 || length >= kPath) return false;
+  CopyText(out, capacity, path);
   return true;
 }
 

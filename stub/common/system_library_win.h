@@ -15,6 +15,19 @@ void RestrictDllSearchToSystem();
 // Returns: false when one of them is missing (the table is then incomplete).
 bool FindProcedures(HMODULE module, const char* const* names, size_t count, void* table);
 
+// A function of a loaded system DLL ("kernel32.dll", "advapi32.dll") that only newer
+// Windows versions have, typed `Function` (declared WINAPI); null where it is missing.
+FARPROC LoadedSystemProcedure(const char* module, const char* name);
+template <typename Function>
+Function NewerSystemFunction(const char* module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(LoadedSystemProcedure(module, name)));
+}
+
+// 64-bit Windows' own system folder as this program reaches it: "<Windows>\Sysnative"
+// from a 32-bit program (whose "System32" is the 32-bit "SysWOW64"), System32 from the
+// 64-bit test twin. Returns: false when Windows does not say.
+bool NativeSystemFolder(char* out, size_t capacity);
+
 // LoadLibraryA with the full path "<system folder>\name".
 // Returns: the module, or null when it does not load.
 HMODULE LoadSystemLibrary(const char* name);

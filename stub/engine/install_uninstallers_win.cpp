@@ -9,7 +9,7 @@
 #include "common/command_words.h"
 #include "common/handles_win.h"
 #include "common/registry_win.h"
-#include "common/pump_win.h"
+#include "common/process_win.h"
 #include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
@@ -47,7 +47,8 @@ bool ReadUninstallString(const char* product, char* out) {
   const char* parts[] = {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", product};
   if (!JoinText(key, sizeof key, parts, 2)) return false;
   UniqueKey opened;
-  if (RegOpenKeyA(RootKeyOfCode(kMachineRoot), key, opened.put()) != ERROR_SUCCESS) return false;
+  if (OpenKeyOfCode(ProductMachineRoot(), key, KEY_QUERY_VALUE, false, opened.put()) != ERROR_SUCCESS)
+    return false;
   DWORD size = kUninstallStringSize - 1;
   char value[kUninstallStringSize] = {};
   if (RegQueryValueExA(opened.get(), "UninstallString", nullptr, nullptr,
@@ -57,26 +58,6 @@ bool ReadUninstallString(const char* product, char* out) {
   // The value is quoted now; installations of earlier versions left the bare path, which
   // may hold blanks: either way the path is the whole value without its quotes.
   return UnquoteWord(value, value + std::strlen(value), out, kUninstallStringSize);
-}
-
-// Starts `program` with `arguments` and waits for it, handling window messages.
-bool RunAndWait(const char* program, const char* arguments) {
-  char command[kUninstallStringSize + 16];
-  const char* parts[] = {"\"", program, "\" ", arguments};
-  if (!JoinText(command, sizeof command, parts, 4)) return false;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return false;
-  }
-  UniqueHandle thread(process.hThread), handle(process.hProcess);
-  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT) ==
-         WAIT_OBJECT_0 + 1) {
-    PumpMessages();
-  }
-  return true;
 }
 
 void DeleteWithinWindow(const char* path) {

@@ -25,6 +25,7 @@
 #include "streams/volumes.h"
 #include "system/finish.h"
 #include "system/fonts.h"
+#include "common/self_registration_win.h"
 #include "system/lists.h"
 #include "system/programs.h"
 #include "system/registration.h"

@@ -51,4 +51,9 @@ bool SpecialFolderPath(int csidl, char* out, size_t capacity);
 // Returns: false when Windows has no such folder for the user.
 bool UserLocalFolder(const char* below, char* out, size_t capacity);
 
+// Windows' system folder as a program of the product's kind sees it: with `view64`, the
+// 64-bit one (NativeSystemFolder), else GetSystemDirectory's. Defined by the platform
+// layer. Returns: false when Windows does not say.
+bool SystemFolderOfView(bool view64, char* out, size_t capacity);
+
 }  // namespace ferry::stub

@@ -6,6 +6,7 @@
 #include "common/handles_win.h"
 #include "common/registry_win.h"
 #include "common/state.h"
+#include "common/system_library_win.h"
 #include "common/test_seams_win.h"
 #include "common/text.h"
 #include "common/version_api_win.h"
@@ -15,8 +16,12 @@
 namespace ferry::stub {
 namespace {
 
+// Where a shared file goes: VerFindFile's answer (where the file is now, else the
+// system folder), as 32-bit programs see it; a 64-bit product's into the 64-bit system
+// folder.
 bool SharedFileFolder(const char* base_name, const char* install_folder, char* out,
                       size_t capacity) {
+  if (g_startup.view64) return SystemFolderOfView(true, out, capacity);
   char windows[kPath] = {}, application[kPath] = {}, current[kPath] = {},
        destination[kPath] = {};
   GetWindowsDirectoryA(windows, kPath);
@@ -26,10 +31,7 @@ bool SharedFileFolder(const char* base_name, const char* install_folder, char* o
   VersionFindFile(VFFF_ISSHAREDFILE, base_name, windows, application, current, &current_size,
                   destination, &destination_size);
   destination[kPath - 1] = '\0';
-  if (destination[0] == '\0') {
-    UINT length = GetSystemDirectoryA(destination, kPath);
-    if (length == 0 || length >= kPath) return false;
-  }
+  if (destination[0] == '\0') return SystemFolderOfView(false, out, capacity);
   CopyText(out, capacity, destination);
   return true;
 }
@@ -72,7 +74,7 @@ class WindowsSystemAccess final : public SystemAccess {
                         size_t capacity) override {
     out[0] = '\0';
     UniqueKey key;
-    if (RegOpenKeyExA(RootKeyOfCode(root_code), key_path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    if (OpenKeyOfCode(root_code, key_path, KEY_READ, false, key.put()) != ERROR_SUCCESS) {
       return;
     }
     char text[kPath + 1] = {};
@@ -118,6 +120,11 @@ WindowsSystemAccess g_windows_access;  // no state: constant-initialised
 }  // namespace
 
 SystemAccess& PlatformSystemAccess() { return g_windows_access; }
+
+bool SystemFolderOfView(bool view64, char* out, size_t capacity) {
+  if (view64) return NativeSystemFolder(out, capacity);
+  return PlainFolder(out, capacity, [](char* b, DWORD n) -> DWORD { return GetSystemDirectoryA(b, n); });
+}
 
 bool SpecialFolderPath(int csidl, char* out, size_t capacity) {
   LPITEMIDLIST list = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/memory.h"
+#include "common/state.h"
 #include "common/text.h"
 
 namespace ferry::stub {
@@ -11,7 +12,10 @@ namespace {
 VariableProvider* g_provider_override = nullptr;
 
 
-enum class Variable { kWindows, kSystem, kProgramFiles, kCommonFiles, kUserPrograms, kInstallDir, kSourceDir, kDate };
+enum class Variable {
+  kWindows, kSystem, kProgramFiles, kCommonFiles, kProgramFiles32, kCommonFiles32, kUserPrograms,
+  kInstallDir, kSourceDir, kDate
+};
 
 struct VariableName {
   const char* text;
@@ -22,6 +26,8 @@ struct VariableName {
 constexpr VariableName kVariables[] = {
     {"#Windows#", Variable::kWindows},       {"#System#", Variable::kSystem},
     {"#Program Files#", Variable::kProgramFiles}, {"#CommonFiles#", Variable::kCommonFiles},
+    {"#Program Files (x86)#", Variable::kProgramFiles32},
+    {"#CommonFiles (x86)#", Variable::kCommonFiles32},
     {"#User Programs#", Variable::kUserPrograms},
     {"#InstallDir#", Variable::kInstallDir}, {"#SourceDir#", Variable::kSourceDir},
     {"#Date#", Variable::kDate},
@@ -44,12 +50,15 @@ struct Work {
 // Writes the value of `variable` into `value`; false keeps the reference as written.
 bool ReadValue(Variable variable, char* value) {
   VariableProvider& provider = ActiveVariableProvider();
+  bool view64 = g_startup.view64;
   value[0] = '\0';
   switch (variable) {
     case Variable::kWindows: provider.WindowsFolder(value, kPath); break;
-    case Variable::kSystem: provider.SystemFolder(value, kPath); break;
-    case Variable::kProgramFiles: return provider.ProgramFilesFolder(value, kPath);
-    case Variable::kCommonFiles: return provider.CommonFilesFolder(value, kPath);
+    case Variable::kSystem: provider.SystemFolder(value, kPath, view64); break;
+    case Variable::kProgramFiles: return provider.ProgramFilesFolder(value, kPath, view64);
+    case Variable::kCommonFiles: return provider.CommonFilesFolder(value, kPath, view64);
+    case Variable::kProgramFiles32: return provider.ProgramFilesFolder(value, kPath, false);
+    case Variable::kCommonFiles32: return provider.CommonFilesFolder(value, kPath, false);
     case Variable::kUserPrograms: return provider.UserProgramsFolder(value, kPath);
     case Variable::kInstallDir: provider.InstallFolder(value, kPath); break;
     case Variable::kSourceDir: {

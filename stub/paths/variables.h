@@ -16,14 +16,16 @@ inline constexpr size_t kExpandLimit = 65500;
 // (only "#Program Files#", "#CommonFiles#" and "#User Programs#" can fail: the reference
 // then stays as written; a false from any other call yields an empty value). In a
 // per-user run the program folders are the user's own: "#Program Files#" is
-// "#User Programs#" and "#CommonFiles#" its "Common" folder.
+// "#User Programs#" and "#CommonFiles#" its "Common" folder. `view64` asks for 64-bit
+// Windows' own folders (a 64-bit product's "#System#", "#Program Files#" and
+// "#CommonFiles#"); without it, the folders of 32-bit programs ("... (x86)").
 class VariableProvider {
  public:
   virtual ~VariableProvider() = default;
   virtual bool WindowsFolder(char* out, size_t capacity) = 0;
-  virtual bool SystemFolder(char* out, size_t capacity) = 0;
-  virtual bool ProgramFilesFolder(char* out, size_t capacity) = 0;
-  virtual bool CommonFilesFolder(char* out, size_t capacity) = 0;
+  virtual bool SystemFolder(char* out, size_t capacity, bool view64) = 0;
+  virtual bool ProgramFilesFolder(char* out, size_t capacity, bool view64) = 0;
+  virtual bool CommonFilesFolder(char* out, size_t capacity, bool view64) = 0;
   virtual bool UserProgramsFolder(char* out, size_t capacity) = 0;  // %LOCALAPPDATA%\Programs
   virtual bool InstallFolder(char* out, size_t capacity) = 0;
   virtual bool SourcePath(char* out, size_t capacity) = 0;  // the whole source path

@@ -20,12 +20,14 @@ bool ReadFolder(char* out, size_t capacity, Reader reader) {
   return value[0] != '\0';
 }
 
-// A value of HKLM "Software\Microsoft\Windows\CurrentVersion"; false when the key or
-// the value cannot be read.
-bool ReadCurrentVersionValue(const char* name, char* out, size_t capacity) {
+// A value of HKLM "Software\Microsoft\Windows\CurrentVersion" in the 64-bit view of the
+// registry (where "ProgramFilesDir" is the 64-bit folder, as "ProgramW6432Dir" is from
+// Windows 7 on; XP x64 has only the former) or in this program's own view (the 32-bit
+// one; Windows 2000 refuses the view bits); false when the key or the value cannot be read.
+bool ReadCurrentVersionValue(const char* name, bool view64, char* out, size_t capacity) {
   UniqueKey key;
-  if (RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", key.put()) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                    KEY_QUERY_VALUE | (view64 ? KEY_WOW64_64KEY : 0), key.put()) != ERROR_SUCCESS) {
     return false;
   }
   char value[kPath + 1] = {};
@@ -43,16 +45,17 @@ class WindowsVariableProvider final : public VariableProvider {
   bool WindowsFolder(char* out, size_t capacity) override {
     return ReadFolder(out, capacity, [](char* b, UINT n) { return GetWindowsDirectoryA(b, n); });
   }
-  bool SystemFolder(char* out, size_t capacity) override {
-    return ReadFolder(out, capacity, [](char* b, UINT n) { return GetSystemDirectoryA(b, n); });
+  bool SystemFolder(char* out, size_t capacity, bool view64) override {
+    if (!SystemFolderOfView(view64, out, capacity)) out[0] = '\0';
+    return true;
   }
-  bool ProgramFilesFolder(char* out, size_t capacity) override {
+  bool ProgramFilesFolder(char* out, size_t capacity, bool view64) override {
     if (g_startup.per_user) return UserProgramsFolder(out, capacity);
-    return ReadCurrentVersionValue("ProgramFilesDir", out, capacity);
+    return ReadCurrentVersionValue("ProgramFilesDir", view64, out, capacity);
   }
-  bool CommonFilesFolder(char* out, size_t capacity) override {
+  bool CommonFilesFolder(char* out, size_t capacity, bool view64) override {
     if (g_startup.per_user) return UserLocalFolder("Programs\\Common", out, capacity);
-    return ReadCurrentVersionValue("CommonFilesDir", out, capacity);
+    return ReadCurrentVersionValue("CommonFilesDir", view64, out, capacity);
   }
   // Windows' own default for the user's programs folder (FOLDERID_UserProgramFiles).
   bool UserProgramsFolder(char* out, size_t capacity) override {

@@ -11,6 +11,7 @@
 #include "common/replace_at_restart.h"
 #include "common/run_log.h"
 #include "common/state.h"
+#include "common/text.h"
 #include "engine/install.h"
 #include "engine/install_state.h"
 #include "format/file_table.h"
@@ -22,6 +23,7 @@
 #include "package/variants.h"
 #include "paths/destination.h"
 #include "paths/install_folder.h"
+#include "startup/architecture.h"
 #include "startup/automation.h"
 #include "startup/relaunch.h"
 #include "startup/scope.h"
@@ -75,6 +77,19 @@ void ChooseRunScope() {
                         Automation().silent || g_package.silent_mode);
   Scope taken = g_scope == Scope::kAsk ? AskDefault(options) : g_scope;
   g_startup.per_user = taken == Scope::kUser;
+  g_startup.view64 = (options & (format::setup_header::kArchX64 | format::setup_header::kArchArm64)) != 0;
+}
+
+// A 64-bit product on Windows that cannot run it is refused before anything is written.
+// Returns: true when this Windows runs the product.
+bool CheckArchitecture() {
+  const char* needed = RequiredWindows(SetupU32(format::setup_header::kOptions), DetectNativeSystem());
+  if (!needed) return true;
+  char text[1024];
+  FormatMessageText(text, sizeof text, MessageText(msg::kUnsupportedSystem), needed);
+  LogLine("error", text);
+  if (!Automation().silent) ShowMessage(text, MB_ICONSTOP);
+  return false;
 }
 
 // The Package, its scope, then every Variant's default install folder.
@@ -198,6 +213,7 @@ ExitCode RunModes(const char* arguments) {
     ShowSwitchHelp();
     return kExitDone;
   }
+  if (!CheckArchitecture()) return kExitUnsupportedSystem;
   if (g_scope == Scope::kRefused) {
     LogLine("error", "the Package refuses this install scope");
     return kExitNothingInstalled;

@@ -32,7 +32,7 @@ void RememberInstallFolder() {
   const char* key_path = VariantText(vt::kFolderKeyPath);
   UniqueKey key;
   if ((flags & vt::kRememberFolderInRegistry) && key_path[0] &&
-      RegCreateKeyA(RootKeyOfCode(VariantU32(vt::kFolderKeyRoot)), key_path, key.put()) ==
+      OpenKeyOfCode(VariantU32(vt::kFolderKeyRoot), key_path, KEY_SET_VALUE, true, key.put()) ==
           ERROR_SUCCESS) {
     RegSetValueExA(key.get(), VariantText(vt::kFolderValueName), 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(folder), DWORD(std::strlen(folder) + 1));

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "common/handles_win.h"
+#include "common/registry_win.h"
 #include "common/run_log.h"
 #include "common/state.h"
+#include "common/system_library_win.h"
 #include "common/text.h"
 #include "streams/file_source_win.h"
 #include "system/fonts.h"
@@ -32,15 +34,17 @@ bool FontValueName(const char* path, char name[kFontNameBuffer]) {
 template <class Change>
 void ChangeFontsKey(Change change) {
   UniqueKey key;
-  LONG opened = g_startup.per_user ? RegCreateKeyA(HKEY_CURRENT_USER, FontsKeyPath(), key.put())
-                                   : RegOpenKeyA(HKEY_LOCAL_MACHINE, FontsKeyPath(), key.put());
-  if (opened == ERROR_SUCCESS) change(key.get());
+  // The Fonts key is one for both views of the registry.
+  if (OpenKeyOfCode(kMachineRoot, FontsKeyPath(), KEY_SET_VALUE, g_startup.per_user, key.put()) ==
+      ERROR_SUCCESS) {
+    change(key.get());
+  }
 }
 
 // Windows loads a user's own fonts from Windows 10 1809 on, the version that brought
 // CreatePseudoConsole.
 bool UserFontsSupported() {
-  return GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreatePseudoConsole") != nullptr;
+  return LoadedSystemProcedure("kernel32.dll", "CreatePseudoConsole") != nullptr;
 }
 
 void AnnounceFontChange() { SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }

@@ -19,11 +19,6 @@ void ApplyFilePatches();
 // not created). Returns: true when the count was written.
 bool IncrementSharedDllCount(const char* path);
 
-// Calls the DLL's DllRegisterServer (`register_it`) or DllUnregisterServer in this
-// process; the DLL's own folder is searched for the DLLs it imports. A DLL that does not
-// load or lacks the export is skipped.
-void CallSelfRegistration(const char* path, bool register_it);
-
 // ---- Portable parts, unit-tested natively ----
 
 // Unscrambles the record in place with the list's base.

@@ -53,9 +53,10 @@ void ApplyIniEntry(const fl::IniEntry& entry, HeapBlock<char>* value) {
   LogLine("INI value written", file);
 }
 
-bool RegistryValueSet(HKEY root, const fl::RegEntry& entry) {
+bool RegistryValueSet(const fl::RegEntry& entry) {
   UniqueKey key;
-  if (RegOpenKeyExA(root, entry.key, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
+  if (OpenKeyOfCode(entry.root, entry.key, KEY_QUERY_VALUE, false, key.put()) != ERROR_SUCCESS)
+    return false;
   uint8_t data[8] = {};
   DWORD size = sizeof data;
   LONG status = RegQueryValueExA(key.get(), entry.name, nullptr, nullptr, data, &size);
@@ -65,8 +66,7 @@ bool RegistryValueSet(HKEY root, const fl::RegEntry& entry) {
 }
 
 void ApplyRegEntry(const fl::RegEntry& entry, HeapBlock<char>* text) {
-  HKEY root = RootKeyOfCode(entry.root);
-  if ((entry.flags & fl::kRegOnlyIfEmpty) && RegistryValueSet(root, entry)) return;
+  if ((entry.flags & fl::kRegOnlyIfEmpty) && RegistryValueSet(entry)) return;
   size_t length;
   if (!Expand(text, entry.data, &length)) return;
   DWORD type = REG_SZ;
@@ -81,7 +81,7 @@ void ApplyRegEntry(const fl::RegEntry& entry, HeapBlock<char>* text) {
     size = 4;
   }
   UniqueKey key;
-  bool set = RegCreateKeyA(root, entry.key, key.put()) == ERROR_SUCCESS &&
+  bool set = OpenKeyOfCode(entry.root, entry.key, KEY_SET_VALUE, true, key.put()) == ERROR_SUCCESS &&
              RegSetValueExA(key.get(), entry.name, 0, type, data, size) == ERROR_SUCCESS;
   LogLine(set ? "registry value written" : "registry value not written", entry.key);
 }
@@ -183,8 +183,8 @@ void ApplyFilePatches() {
 
 bool IncrementSharedDllCount(const char* path) {
   UniqueKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
-                    0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) {
+  if (OpenKeyOfCode(ProductMachineRoot(), "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, false, key.put()) != ERROR_SUCCESS) {
     return false;
   }
   uint8_t data[4] = {};
@@ -201,25 +201,6 @@ bool IncrementSharedDllCount(const char* path) {
   bool counted = RegSetValueExA(key.get(), path, 0, type, data, 4) == ERROR_SUCCESS;
   if (counted) LogLine("shared DLL count raised", path);
   return counted;
-}
-
-void CallSelfRegistration(const char* path, bool register_it) {
-  // The DLLs a product DLL imports are searched in its own folder, then the system
-  // folder: LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 where these
-  // flags exist (with SetDefaultDllDirectories). Never the installer's own folder, which
-  // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS would add: a download folder can hold planted DLLs.
-  // Older systems take the folder of the DLL's full path first instead.
-  constexpr DWORD kSearchDllFolder = 0x00000100 | 0x00000800;
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  DWORD flags = (kernel && GetProcAddress(kernel, "SetDefaultDllDirectories"))
-                    ? kSearchDllFolder
-                    : LOAD_WITH_ALTERED_SEARCH_PATH;
-  UniqueModule module(LoadLibraryExA(path, nullptr, flags));
-  if (!module) return;
-  using EntryPoint = HRESULT(WINAPI*)();
-  auto entry = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(
-      GetProcAddress(module.get(), register_it ? "DllRegisterServer" : "DllUnregisterServer")));
-  if (entry) entry();
 }
 
 }  // namespace ferry::stub

@@ -10,6 +10,7 @@
 #include "package/file_entries.h"
 #include "paths/destination.h"
 #include "system/finish.h"
+#include "common/self_registration_win.h"
 #include "system/lists.h"
 #include "system/registration.h"
 #include "system/run_once.h"

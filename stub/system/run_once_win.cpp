@@ -10,8 +10,8 @@ namespace ferry::stub {
 
 bool AddRunOnceValue(const char* data) {
   UniqueKey key;
-  if (RegCreateKeyA(RootKeyOfCode(kMachineRoot), "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-                    key.put()) != ERROR_SUCCESS) {
+  if (OpenKeyOfCode(ProductMachineRoot(), "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, true, key.put()) != ERROR_SUCCESS) {
     return false;
   }
   bool written = false;

@@ -124,7 +124,8 @@ void WriteUninstallEntry(const char* uninstaller) {
   const char* parts[] = {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", product};
   if (!JoinText(key_path, sizeof key_path, parts, 2)) return;
   UniqueKey key;
-  if (RegCreateKeyA(RootKeyOfCode(kMachineRoot), key_path, key.put()) != ERROR_SUCCESS) return;
+  if (OpenKeyOfCode(ProductMachineRoot(), key_path, KEY_SET_VALUE, true, key.put()) != ERROR_SUCCESS)
+    return;
   LogLine("Uninstall entry written", key_path);
   // These two strings are stored without their NUL (the size counts the characters
   // only), as this key has always been written; readers of REG_SZ values must not rely
@@ -154,7 +155,8 @@ void AppendUninstallLog(const char* uninstaller, bool with_shortcuts,
   const Record& extras = g_package.slots[g_current.index].uninstall_extras;
   SeekFromEnd(file.get(), 0);
   if (extras.present() && extras.size) WriteToFile(file.get(), extras.bytes, extras.size);
-  uint16_t end = log::kLogComplete | (g_startup.per_user ? log::kLogPerUser : 0);
+  uint16_t end = log::kLogComplete | (g_startup.per_user ? log::kLogPerUser : 0) |
+                 (g_startup.view64 ? log::kLogView64 : 0);
   WriteHeader(file.get(), format::kEndRecord, end, 0);
   LogLine("uninstall log written", uninstaller);
 }

@@ -26,13 +26,20 @@ class FakeVariables : public VariableProvider {
   std::string source = "D:\\setup\\setup.exe";
   uint32_t date = 20261215;
 
+  // 64-bit Windows' own folders, where they differ from a 32-bit program's.
+  std::string system64 = "C:\\WINDOWS\\Sysnative";
+  std::string program_files64 = "C:\\Program Files 64";
+  std::string common_files64 = "C:\\Program Files 64\\Common Files";
+
   bool WindowsFolder(char* out, size_t capacity) override { return Put(windows, out, capacity); }
-  bool SystemFolder(char* out, size_t capacity) override { return Put(system, out, capacity); }
-  bool ProgramFilesFolder(char* out, size_t capacity) override {
-    return program_files_readable && Put(program_files, out, capacity);
+  bool SystemFolder(char* out, size_t capacity, bool view64) override {
+    return Put(view64 ? system64 : system, out, capacity);
   }
-  bool CommonFilesFolder(char* out, size_t capacity) override {
-    return common_files_readable && Put(common_files, out, capacity);
+  bool ProgramFilesFolder(char* out, size_t capacity, bool view64) override {
+    return program_files_readable && Put(view64 ? program_files64 : program_files, out, capacity);
+  }
+  bool CommonFilesFolder(char* out, size_t capacity, bool view64) override {
+    return common_files_readable && Put(view64 ? common_files64 : common_files, out, capacity);
   }
   bool UserProgramsFolder(char* out, size_t capacity) override {
     return Put(user_programs, out, capacity);

@@ -1,5 +1,6 @@
 // Variable expansion: names, unknown references, lone '#', the measuring call,
 // in-place expansion, truncation and the working-buffer bound.
+#include "common/state.h"
 #include "common/text.h"
 #include "paths/variables.h"
 
@@ -55,6 +56,26 @@ TEST(ExpandVariables, TableOfTexts) {
       {"#Install Dir#", ""},
   };
   for (const ExpandCase& c : cases) EXPECT_EQ(Expand(c.source), c.expected) << c.source;
+}
+
+// A 64-bit product's "#System#", "#Program Files#" and "#CommonFiles#" are 64-bit
+// Windows' own; the "(x86)" names keep the 32-bit folders in either kind of Package.
+TEST(ExpandVariables, SixtyFourBitProductsGetTheNativeFolders) {
+  testing::FakeSettingsPlatform platform;
+  const char* kSources[] = {"#System#", "#Program Files#\\Q", "#CommonFiles#",
+                            "#Program Files (x86)#\\Q", "#commonfiles (X86)#", "#Windows#"};
+  const char* kExpected32[] = {"C:\\WINDOWS\\system32", "C:\\Program Files\\Q",
+                               "C:\\Program Files\\Common Files", "C:\\Program Files\\Q",
+                               "C:\\Program Files\\Common Files", "C:\\WINDOWS"};
+  const char* kExpected64[] = {"C:\\WINDOWS\\Sysnative", "C:\\Program Files 64\\Q",
+                               "C:\\Program Files 64\\Common Files", "C:\\Program Files\\Q",
+                               "C:\\Program Files\\Common Files", "C:\\WINDOWS"};
+  for (bool view64 : {false, true}) {
+    g_startup.view64 = view64;
+    for (size_t i = 0; i < std::size(kSources); ++i)
+      EXPECT_EQ(Expand(kSources[i]), (view64 ? kExpected64 : kExpected32)[i]) << kSources[i];
+  }
+  g_startup.view64 = false;
 }
 
 TEST(ExpandVariables, ValuesLoseATrailingBackslashExceptAtADriveRoot) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "format/registry_view.h"
 #include "format/uninstall_log.h"
 #include "uninstaller/log_reader.h"
 
@@ -190,6 +191,26 @@ TEST(UninstallerLog, ReadsEveryRecordOfACompleteLog) {
   EXPECT_EQ(l.log.files.at[0].name.length, 9u);  // log order is kept: removal reverses it
 }
 
+// The end record says for whom and for which kind of product the log was written; a log
+// of an earlier installer has neither flag.
+TEST(UninstallerLog, TheEndRecordGivesScopeAndView) {
+  const struct {
+    uint16_t flags;
+    bool per_user, view64;
+  } cases[] = {{ul::kLogComplete, false, false},
+               {ul::kLogComplete | ul::kLogPerUser, true, false},
+               {ul::kLogComplete | ul::kLogView64, false, true},
+               {ul::kLogComplete | ul::kLogPerUser | ul::kLogView64, true, true}};
+  for (const auto& c : cases) {
+    Bytes file = Image();
+    Record(file, 0x7F7F, {}, c.flags);
+    Log l(file);
+    EXPECT_EQ(l.log.end, LogEnd::kComplete);
+    EXPECT_EQ(l.log.per_user, c.per_user) << c.flags;
+    EXPECT_EQ(l.log.view64, c.view64) << c.flags;
+  }
+}
+
 TEST(UninstallerLog, AnInstallationThatStoppedIsReadForWhatItLists) {
   std::vector<size_t> starts;
   Bytes full = FullFile(&starts);
@@ -320,7 +341,11 @@ TEST(UninstallerLog, KeysAndExtensionsPassTheirChecks) {
               {0, ".quill", true},              {0, "Quill.Document", true},
               {0, "CLSID", false},              {0, "clsid", false},
               {0, "*", false},                  {0, "CLSID\\{0000}", true},
-              {2, ".quill", false}};
+              {2, ".quill", false},
+              // The 64-bit view: the same roots, the same checks.
+              {0x102, "Software\\Vendor", true},  {0x100, ".quill", true},
+              {0x100, "CLSID", false},           {0x104, "Software\\Vendor", false},
+              {0x200, "Software\\Vendor", false}};
   for (const KeyCase& c : keys) {
     Bytes body;
     U32(body, 1);
@@ -388,7 +413,8 @@ TEST(UninstallerLog, EveryCorruptedByteLeavesAReadableAnswer) {
         ASSERT_TRUE(IsLoggedFolder(f.folder.text, f.folder.length));
         ASSERT_TRUE(IsPlainName(f.name.text, f.name.length));
       }
-      for (uint32_t i = 0; i < l.log.keys.count; ++i) ASSERT_LT(l.log.keys.at[i].root, 4u);
+      for (uint32_t i = 0; i < l.log.keys.count; ++i)  // a root key of either view
+        ASSERT_LT(l.log.keys.at[i].root & ~ferry::format::kRootView64, 4u);
     }
   }
 }

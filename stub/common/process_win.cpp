@@ -1,0 +1,30 @@
+#include "common/process_win.h"
+
+#include <windows.h>
+
+#include "common/handles_win.h"
+#include "common/pump_win.h"
+#include "common/text.h"
+
+namespace ferry::stub {
+
+bool RunAndWait(const char* program, const char* arguments) {
+  char command[2 * kPath + 16];
+  const char* parts[] = {"\"", program, "\" ", arguments};
+  if (!JoinText(command, sizeof command, parts, 4)) return false;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  UniqueHandle thread(process.hThread), handle(process.hProcess);
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT) ==
+         WAIT_OBJECT_0 + 1) {
+    PumpMessages();
+  }
+  return true;
+}
+
+}  // namespace ferry::stub

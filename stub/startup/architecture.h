@@ -1,0 +1,28 @@
+// Whether this Windows can run the product: a 64-bit Package needs 64-bit Windows of its
+// kind. Portable: the rule, table-tested natively; architecture_win.cpp asks Windows.
+#pragma once
+#include <cstdint>
+
+namespace ferry::stub {
+
+// IMAGE_FILE_MACHINE_ values of the Windows that runs this program.
+inline constexpr uint16_t kMachineI386 = 0x014C;
+inline constexpr uint16_t kMachineAmd64 = 0x8664;
+inline constexpr uint16_t kMachineArm64 = 0xAA64;
+
+struct NativeSystem {
+  uint16_t machine = kMachineI386;  // the processor Windows itself runs on
+  bool runs_x64 = false;            // Arm64 Windows that runs x64 programs (Windows 11)
+};
+
+// `options`: the SetupHeader options (kArchX64, kArchArm64, kArchX64Only).
+// Returns: null when `system` runs the product; else the Windows it needs, for the
+// message: "x64" or "Arm64".
+const char* RequiredWindows(uint32_t options, NativeSystem system);
+
+// Defined by the platform layer: IsWow64Process2 where Windows has it (Windows 10 1511
+// and later, and every Arm64 Windows), else GetNativeSystemInfo (Windows XP and later);
+// Windows without either is 32-bit.
+NativeSystem DetectNativeSystem();
+
+}  // namespace ferry::stub
