@@ -34,6 +34,14 @@ std::string Advice(Architecture architecture) {
          "architecture to the product's";
 }
 
+// True when `folder` lies below one of the folders 64-bit Windows keeps 32-bit programs
+// in.
+bool IsThirtyTwoBitFolder(const std::string& folder) {
+  std::string folded = FoldedName(folder);
+  return folded.rfind("#program files (x86)#", 0) == 0 ||
+         folded.rfind("#commonfiles (x86)#", 0) == 0;
+}
+
 }  // namespace
 
 std::string NamedFolder(const Variant& v, const FileItem& f) {
@@ -41,12 +49,6 @@ std::string NamedFolder(const Variant& v, const FileItem& f) {
   if (f.destination == ft::kDestInstallFolder || f.destination == ft::kDestInstallFolderBase)
     return v.default_folder;
   return f.destination == ft::kDestCustom ? f.custom_folder : "";
-}
-
-bool IsThirtyTwoBitFolder(const std::string& folder) {
-  std::string folded = FoldedName(folder);
-  return folded.rfind("#program files (x86)#", 0) == 0 ||
-         folded.rfind("#commonfiles (x86)#", 0) == 0;
 }
 
 std::optional<std::string> ArchitectureWarning(Architecture architecture,

@@ -31,8 +31,4 @@ std::string NamedFolder(const Variant& v, const FileItem& f);
 std::optional<std::string> ArchitectureWarning(Architecture architecture,
                                                const std::vector<PackagedImage>& images);
 
-// True when `folder` lies below one of the folders 64-bit Windows keeps 32-bit
-// programs in: #Program Files (x86)# or #CommonFiles (x86)#.
-bool IsThirtyTwoBitFolder(const std::string& folder);
-
 }  // namespace ferry::builder
