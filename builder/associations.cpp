@@ -7,9 +7,9 @@ namespace {
 
 constexpr uint32_t kClassesRoot = 0;
 
-void AddString(Variant& v, const std::string& key, const std::string& data) {
+void AddString(Variant& v, uint32_t view, const std::string& key, const std::string& data) {
   format::lists::RegValue value;
-  value.root = kClassesRoot;
+  value.root = kClassesRoot | view;
   value.key = key;
   value.data = data;
   v.registry.push_back(value);
@@ -17,14 +17,15 @@ void AddString(Variant& v, const std::string& key, const std::string& data) {
 
 }  // namespace
 
-void AddAssociation(const Association& a, Variant& v) {
-  AddString(v, "." + a.extension, a.type);
-  if (!a.description.empty()) AddString(v, a.type, a.description);
-  AddString(v, a.type + "\\DefaultIcon", a.program + "," + std::to_string(a.icon_index));
+void AddAssociation(const Association& a, uint32_t view, Variant& v) {
+  AddString(v, view, "." + a.extension, a.type);
+  if (!a.description.empty()) AddString(v, view, a.type, a.description);
+  AddString(v, view, a.type + "\\DefaultIcon", a.program + "," + std::to_string(a.icon_index));
   std::string arguments = a.arguments.empty() ? "" : a.arguments + " ";
-  AddString(v, a.type + "\\shell\\open\\command", "\"" + a.program + "\" " + arguments + "\"%1\"");
-  v.removed_keys.emplace_back(kClassesRoot, "." + a.extension);
-  v.removed_keys.emplace_back(kClassesRoot, a.type);
+  AddString(v, view, a.type + "\\shell\\open\\command",
+            "\"" + a.program + "\" " + arguments + "\"%1\"");
+  v.removed_keys.emplace_back(kClassesRoot | view, "." + a.extension);
+  v.removed_keys.emplace_back(kClassesRoot | view, a.type);
 }
 
 }  // namespace ferry::builder

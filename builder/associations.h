@@ -8,7 +8,7 @@ namespace ferry::builder {
 
 // Adds the registry values of `a` to the variant's list (".ext" names the type, the type
 // has its description, icon and open command) and both keys to what its uninstaller
-// removes.
-void AddAssociation(const Association& a, Variant& v);
+// removes, each in the registry view `view` (RegistryView of the Package).
+void AddAssociation(const Association& a, uint32_t view, Variant& v);
 
 }  // namespace ferry::builder

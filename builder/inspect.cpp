@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "builder/architecture.h"
 #include "builder/compress.h"
 #include "builder/layouts.h"
 #include "builder/names.h"
@@ -19,6 +20,7 @@
 #include "format/lists.h"
 #include "format/page_layout.h"
 #include "format/records.h"
+#include "format/registry_view.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
 
@@ -237,6 +239,18 @@ Node BackgroundStyleNode(const RecordView& r) {
   return n;
 }
 
+// The installed-product key's root, a predefined root handle value (0x80000002 for
+// HKEY_LOCAL_MACHINE) that may carry the 64-bit view's bit: "HKLM (64-bit)", "none" for 0.
+std::string InstalledKeyRootName(uint32_t handle) {
+  constexpr uint32_t kPredefined = 0x80000000u;
+  if (handle == 0) return "none";
+  uint32_t code = handle - kPredefined;
+  if (handle < kPredefined || (code & ~(format::kRootKeyMask | format::kRootView64)) != 0 ||
+      (code & format::kRootKeyMask) > 3)
+    return Hex(handle);
+  return RootCodeName(code);
+}
+
 Node SetupHeaderNode(const RecordView& r) {
   Node n;
   if (r.body.size() < sh::kMinSize) {
@@ -249,15 +263,17 @@ Node SetupHeaderNode(const RecordView& r) {
   n.Add("frame_width", Node::Int(int32_t(U32(r, sh::kFrameWidth))));
   n.Add("frame_height", Node::Int(int32_t(U32(r, sh::kFrameHeight))));
   uint32_t options = U32(r, sh::kOptions);
-  n.Add("options", Node::Str(BitNames(SetupOptionNames(), options & ~ScopeOptionMask())));
+  n.Add("options", Node::Str(BitNames(SetupOptionNames(),
+                                      options & ~ScopeOptionMask() & ~ArchitectureOptionMask())));
   n.Add("scope", Node::Str(ScopeOfOptions(options)));
+  n.Add("architecture", Node::Str(ArchitectureOfOptions(options)));
   n.Add("font", FontNode(r, sh::kFont));
   n.Add("button_bar_color", Node::HexNum(U32(r, sh::kButtonBarColor)));
   n.Add("button_bar_height", Node::Int(int32_t(U32(r, sh::kButtonBarHeight))));
   n.Add("button_bar_control_count", Node::Num(U32(r, sh::kButtonBarControlCount)));
   n.Add("button_bar_controls",
         ControlsNode(r, U32(r, sh::kButtonBarControls), U32(r, sh::kButtonBarControlCount)));
-  n.Add("installed_key_root", Node::HexNum(U32(r, sh::kInstalledKeyRoot)));
+  n.Add("installed_key_root", Node::Str(InstalledKeyRootName(U32(r, sh::kInstalledKeyRoot))));
   n.Add("installed_key_path", Node::Str(Text(r, sh::kInstalledKeyPath)));
   n.Add("required_file", Node::Str(Text(r, sh::kRequiredFile)));
   n.Add("download_location", Node::Str(Text(r, sh::kDownloadLocation)));
@@ -299,7 +315,7 @@ Node VariantNode(const RecordView& r) {
   n.Add("product_name", Node::Str(Text(r, vt::kProductName)));
   n.Add("variant_name", Node::Str(Text(r, vt::kVariantName)));
   n.Add("default_folder", Node::Str(Text(r, vt::kDefaultFolder)));
-  n.Add("folder_key_root", Node::Num(U32(r, vt::kFolderKeyRoot)));
+  n.Add("folder_key_root", Node::Str(RootCodeName(U32(r, vt::kFolderKeyRoot))));
   n.Add("folder_key_path", Node::Str(Text(r, vt::kFolderKeyPath)));
   n.Add("folder_value_name", Node::Str(Text(r, vt::kFolderValueName)));
   n.Add("folder_ini_file", Node::Str(Text(r, vt::kFolderIniFile)));
@@ -518,7 +534,7 @@ Node IniListNode(const RecordView& r) {
 Node RegValuesNode(const RecordView& r) {
   return ListNode<format::lists::RegEntry>(r, format::lists::kRegValuesBase, [](const auto& e) {
     Node n;
-    n.Add("root", Node::Num(e.root));
+    n.Add("root", Node::Str(RootCodeName(e.root)));
     n.Add("flags", Node::HexNum(e.flags));
     n.Add("key", Node::Str(e.key));
     n.Add("name", Node::Str(e.name));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/architecture.h"
 #include "builder/dir_source.h"
 #include "builder/extract.h"
 #include "builder/host.h"
@@ -74,6 +75,11 @@ Options:
                          user alone (no rights, the user's own folders and HKCU), or
                          the user's choice before the first page. Overrides the
                          manifest's [product] scope
+  --architecture A       x86 (the default), x64, x64-only or arm64: what the product's
+                         programs are built for. A 64-bit product installs into the
+                         64-bit Program Files and registry view, and only on a system
+                         that runs it (x64 also on Arm64 Windows 11, x64-only not).
+                         Overrides the manifest's [product] architecture
   --method M             zlib, bzip2 or auto (default auto: the smaller of the two for
                          each file). Overrides the manifest's [package] method; a
                          file's own method wins over both. A file that the method
@@ -105,6 +111,7 @@ Examples:
   ferry build examples/hello/ferry.toml -o build/hello-setup.exe
   ferry build app.toml -o setup.exe --method bzip2 --volume-size 1457664
   ferry build --dir dist --name "App" --scope user -o app-user-setup.exe
+  ferry build --dir dist-x64 --name "App" --architecture x64 -o app-x64-setup.exe
   ferry build --dir /opt/app --name "App" --silent -o app-setup.exe --stub my-stub.exe
 )";
 
@@ -177,6 +184,14 @@ Scope ScopeOption(const std::string& text) {
   return *scope;
 }
 
+Architecture ArchitectureOption(const std::string& text) {
+  auto architecture = ParseArchitecture(text);
+  if (!architecture)
+    throw std::runtime_error("--architecture: expected " + ArchitectureNameList() + ", not '" +
+                             text + "'");
+  return *architecture;
+}
+
 void PrintWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) std::cerr << "ferry: warning: " << w << "\n";
 }
@@ -210,6 +225,7 @@ int Build(Args& args) {
   std::optional<uint64_t> volume_size;
   std::optional<std::string> sign_command;
   std::optional<Scope> scope;
+  std::optional<Architecture> architecture;
   bool silent = false, quiet = false, verbose = false;
   auto started = std::chrono::steady_clock::now();
   unsigned jobs = 0;
@@ -230,6 +246,8 @@ int Build(Args& args) {
     else if (a == "--sign-command") sign_command = args.Value(a);
     else if (a == "--scope") scope = ScopeOption(args.Value(a));
     else if (a.rfind("--scope=", 0) == 0) scope = ScopeOption(a.substr(8));
+    else if (a == "--architecture") architecture = ArchitectureOption(args.Value(a));
+    else if (a.rfind("--architecture=", 0) == 0) architecture = ArchitectureOption(a.substr(15));
     else if (a == "-q" || a == "--quiet") quiet = true;
     else if (a == "-v" || a == "--verbose") verbose = true;
     else if (!a.empty() && a[0] == '-') throw std::runtime_error("build: unknown option " + a);
@@ -245,9 +263,10 @@ int Build(Args& args) {
 
   Model model;
   if (manifest) {
-    model = ReadManifest(PathFromUtf8(*manifest), scope);
+    model = ReadManifest(PathFromUtf8(*manifest), scope, architecture);
   } else {
     model = ModelFromDirectory(PathFromUtf8(*dir), *name, silent, scope.value_or(Scope::kMachine));
+    model.architecture = architecture.value_or(Architecture::kX86);
     FinishModel(model);
   }
   if (!quiet) PrintWarnings(model.warnings);

@@ -24,7 +24,7 @@ std::optional<Method> ParseMethod(const std::string& name) {
 }
 
 Model ParseManifest(const std::string& text, const std::string& name, const fs::path& base_dir,
-                    std::optional<Scope> scope) {
+                    std::optional<Scope> scope, std::optional<Architecture> architecture) {
   toml::table doc;
   try {
     doc = toml::parse(text, name);
@@ -37,6 +37,7 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
   manifest::Table root(c, doc, "");
   std::optional<std::string> license = manifest::ReadProduct(root, c, m);
   if (scope) m.scope = *scope;
+  if (architecture) m.architecture = *architecture;
   manifest::PictureShelf shelf{m, {}};
   manifest::ReadPackage(root, c, m, shelf);
   if (auto setup = root.Sub("setup")) manifest::ReadSetup(*setup, m, shelf);
@@ -61,12 +62,13 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
   return m;
 }
 
-Model ReadManifest(const fs::path& path, std::optional<Scope> scope) {
+Model ReadManifest(const fs::path& path, std::optional<Scope> scope,
+                   std::optional<Architecture> architecture) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ManifestError(path.string() + ": cannot read the manifest");
   std::stringstream text;
   text << in.rdbuf();
-  return ParseManifest(text.str(), path.string(), path.parent_path(), scope);
+  return ParseManifest(text.str(), path.string(), path.parent_path(), scope, architecture);
 }
 
 }  // namespace ferry::builder

@@ -16,13 +16,15 @@ class ManifestError : public std::runtime_error {
 };
 
 // Relative paths in the manifest count from the manifest's folder. `name` is how the
-// manifest is called in messages (the path as given on the command line). `scope`, when
-// given, replaces the manifest's own (`ferry build --scope`), before the defaults and the
-// checks that depend on it.
-Model ReadManifest(const std::filesystem::path& path, std::optional<Scope> scope = std::nullopt);
+// manifest is called in messages (the path as given on the command line). `scope` and
+// `architecture`, when given, replace the manifest's own (`ferry build --scope`,
+// `--architecture`), before the defaults and the checks that depend on them.
+Model ReadManifest(const std::filesystem::path& path, std::optional<Scope> scope = std::nullopt,
+                   std::optional<Architecture> architecture = std::nullopt);
 Model ParseManifest(const std::string& text, const std::string& name,
                     const std::filesystem::path& base_dir,
-                    std::optional<Scope> scope = std::nullopt);
+                    std::optional<Scope> scope = std::nullopt,
+                    std::optional<Architecture> architecture = std::nullopt);
 
 // The manifest's [package] method, when it names one.
 std::optional<Method> ParseMethod(const std::string& name);

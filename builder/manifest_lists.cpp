@@ -31,9 +31,9 @@ format::lists::IniValue ReadIniValue(Table t) {
   return v;
 }
 
-format::lists::RegValue ReadRegValue(Table t) {
+format::lists::RegValue ReadRegValue(Table t, Architecture architecture) {
   format::lists::RegValue v;
-  v.root = RootCode(t, "root", 1);
+  v.root = RootCodeWithView(t, 1, architecture);
   v.key = ListText(t, "key", true);
   if (v.key.empty()) t.Fail("key", "the key path must not be empty");
   v.name = ListText(t, "name", false);

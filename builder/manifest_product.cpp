@@ -1,4 +1,4 @@
-// [product]: the product's names, its licence file and its install scope.
+// [product]: the product's names, its licence file, its install scope and architecture.
 #include "builder/io.h"
 #include "builder/manifest.h"
 #include "builder/manifest_sections.h"
@@ -29,6 +29,16 @@ void ReadScope(Table& product, Model& m) {
   }
 }
 
+void ReadArchitecture(Table& product, Model& m) {
+  auto v = product.Str("architecture");
+  if (!v) return;
+  auto architecture = ParseArchitecture(*v);
+  if (!architecture)
+    product.Fail("architecture",
+                 "unknown architecture '" + *v + "' (known: " + ArchitectureNameList() + ")");
+  m.architecture = *architecture;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
@@ -41,6 +51,7 @@ std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
   m.version = product->Str("version").value_or("");
   m.publisher = product->Str("publisher").value_or("");
   ReadScope(*product, m);
+  ReadArchitecture(*product, m);
   std::optional<std::string> license;
   if (product->Get("license")) license = LicenseText(*product, "license", c);
   product->Done();

@@ -87,7 +87,8 @@ void ReadTree(Table t, Context& c, Variant& v, Model& m);
 // ---- ini, registry, patches (manifest_lists.cpp) ---------------------------------------
 
 format::lists::IniValue ReadIniValue(Table t);
-format::lists::RegValue ReadRegValue(Table t);
+// Its root code carries the registry view of the Package, or the one its `view` names.
+format::lists::RegValue ReadRegValue(Table t, Architecture architecture);
 format::lists::FilePatch ReadFilePatch(Table t);
 
 // ---- [[variant.associations]] (manifest_associations.cpp) ------------------------------

@@ -43,7 +43,7 @@ void ReadSetup(Table t, Model& m, PictureShelf& shelf) {
   if (auto v = Color(t, "button-bar-color")) s.button_bar_color = *v;
   if (auto v = t.Int("button-bar-height", 0, 10000)) s.button_bar_height = int32_t(*v);
   if (auto k = t.Sub("installed-key")) {
-    s.installed_key_root = 0x80000000u + RootCode(*k, "root", 2);
+    s.installed_key_root = 0x80000000u + (RootCode(*k, "root", 2) | RegistryView(m.architecture));
     if (auto p = k->Str("path")) s.installed_key_path = *p;
     else k->Fail("path", "the installed-product key needs a path");
     k->Done();

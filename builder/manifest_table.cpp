@@ -3,6 +3,7 @@
 #include "builder/io.h"
 #include "builder/manifest.h"
 #include "builder/manifest_paths.h"
+#include "format/registry_view.h"
 
 namespace ferry::builder::manifest {
 
@@ -163,6 +164,19 @@ uint32_t RootCode(Table& t, const std::string& name, uint32_t def) {
   auto v = Lookup(RootNames(), *s);
   if (!v) t.Fail(name, "unknown registry root '" + *s + "' (known: HKCR, HKCU, HKLM, HKU)");
   return *v;
+}
+
+uint32_t RootCodeWithView(Table& t, uint32_t def, Architecture architecture) {
+  uint32_t root = RootCode(t, "root", def);
+  auto view = t.Str("view");
+  if (!view) return root | RegistryView(architecture);
+  if (*view == "32") return root;
+  if (*view != "64") t.Fail("view", "expected \"32\" or \"64\", not '" + *view + "'");
+  if (!Is64Bit(architecture))
+    t.Fail("view",
+           "only a 64-bit Package (architecture = \"x64\", \"x64-only\" or \"arm64\") "
+           "writes to the 64-bit registry view");
+  return root | format::kRootView64;
 }
 
 std::vector<uint8_t> Pages(Table& t, const std::string& name) {

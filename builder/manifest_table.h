@@ -92,6 +92,11 @@ std::optional<uint32_t> Color(Table& t, const std::string& name);
 // A registry root's code (HKCR 0, HKCU 1, HKLM 2, HKU 3); `def` when the key is absent.
 uint32_t RootCode(Table& t, const std::string& name, uint32_t def);
 
+// An entry's `root` (`def` when absent) with its registry view: the Package's
+// (RegistryView) unless its `view` says "32" (the 32-bit view) or "64" (the 64-bit
+// view, which only a 64-bit Package has).
+uint32_t RootCodeWithView(Table& t, uint32_t def, Architecture architecture);
+
 // A list of page names as page kinds. The key must be present.
 std::vector<uint8_t> Pages(Table& t, const std::string& name);
 

@@ -50,9 +50,9 @@ void ReadMessages(Table t, Variant& v) {
   }
 }
 
-RemovedKey ReadRemovedKey(Table t) {
+RemovedKey ReadRemovedKey(Table t, Architecture architecture) {
   RemovedKey k;
-  k.root = RootCode(t, "root", 1);
+  k.root = RootCodeWithView(t, 1, architecture);
   k.path = t.Str("key").value_or("");
   // The uninstaller removes the key with everything below it: never a whole root or a
   // first-level key such as "Software".
@@ -65,7 +65,8 @@ RemovedKey ReadRemovedKey(Table t) {
 }
 
 // `uninstaller = false`: none; `true` or a table: Ferry's own, or the table's image.
-std::optional<UninstallerImage> ReadUninstaller(Table& variant, Context& c) {
+std::optional<UninstallerImage> ReadUninstaller(Table& variant, Context& c,
+                                                Architecture architecture) {
   const toml::node* n = variant.Get("uninstaller");
   if (n->is_boolean()) {
     if (!n->as_boolean()->get()) return std::nullopt;
@@ -82,7 +83,7 @@ std::optional<UninstallerImage> ReadUninstaller(Table& variant, Context& c) {
   if (auto name = u->Str("name")) uninstaller.name = *name;
   if (auto e = u->Strings("extensions")) uninstaller.extensions = *e;
   for (Table& k : u->Tables("registry-keys"))
-    uninstaller.registry_keys.push_back(ReadRemovedKey(k));
+    uninstaller.registry_keys.push_back(ReadRemovedKey(k, architecture));
   static const char* const kTextKeys[] = {"title", "question", "progress",
                                           "done",  "restart",  "damaged"};
   for (size_t i = 0; i < uninstaller.texts.size(); ++i)
@@ -103,7 +104,7 @@ Variant ReadVariant(Table t, Context& c, Model& m, const VariantNames& names, bo
   v.flags2 = Bits(t, "flags2", VariantFlag2Names(), v.flags2);
   if (auto s = t.Str("folder")) v.default_folder = *s;
   if (auto r = t.Sub("folder-registry")) {
-    v.folder_key_root = RootCode(*r, "root", 2);
+    v.folder_key_root = RootCode(*r, "root", 2) | RegistryView(m.architecture);
     v.folder_key_path = r->Str("key").value_or("");
     v.folder_value_name = r->Str("value").value_or("");
     if (v.folder_key_path.empty())
@@ -122,7 +123,7 @@ Variant ReadVariant(Table t, Context& c, Model& m, const VariantNames& names, bo
   if (*pages_given) v.pages = Pages(t, "pages");
   if (auto msgs = t.Sub("messages")) ReadMessages(*msgs, v);
   if (t.Get("license")) v.messages.try_emplace({2, 3}, LicenseText(t, "license", c));
-  if (t.Get("uninstaller")) v.uninstaller = ReadUninstaller(t, c);
+  if (t.Get("uninstaller")) v.uninstaller = ReadUninstaller(t, c, m.architecture);
   if (auto from = t.Str("patch-from")) {
     auto index = VariantIndex(names, *from);
     if (!index) t.Fail("patch-from", "no variant named '" + *from + "'");
@@ -132,9 +133,11 @@ Variant ReadVariant(Table t, Context& c, Model& m, const VariantNames& names, bo
   for (Table& f : t.Tables("folders")) v.files.push_back(ReadFolder(f));
   for (Table& f : t.Tables("trees")) ReadTree(f, c, v, m);
   v.ini = ReadList<format::lists::IniValue>(t, "ini", ReadIniValue);
-  v.registry = ReadList<format::lists::RegValue>(t, "registry", ReadRegValue);
+  v.registry = ReadList<format::lists::RegValue>(
+      t, "registry", [&](Table& e) { return ReadRegValue(e, m.architecture); });
   v.patches = ReadList<format::lists::FilePatch>(t, "patches", ReadFilePatch);
-  for (Table& a : t.Tables("associations")) AddAssociation(ReadAssociation(a, v), v);
+  for (Table& a : t.Tables("associations"))
+    AddAssociation(ReadAssociation(a, v), RegistryView(m.architecture), v);
   t.Done();
   return v;
 }

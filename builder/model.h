@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/architecture.h"
 #include "builder/scope.h"
 #include "format/lists_writer.h"
 #include "format/setup_header.h"
@@ -187,7 +188,7 @@ struct Variant {
   std::string product_name;
   std::string variant_name = "Default";
   std::string default_folder;
-  uint32_t folder_key_root = 2;
+  uint32_t folder_key_root = 2;  // a root key code, with the view of the Package's registry
   std::string folder_key_path, folder_value_name;
   std::string folder_ini_file, folder_ini_section, folder_ini_key;
   std::vector<uint8_t> pages{format::variant_table::kPageWelcome, format::variant_table::kPageDirectory,
@@ -206,6 +207,9 @@ struct Variant {
   std::vector<format::lists::FilePatch> patches;
   // Registry keys the uninstaller removes besides the "Uninstall" entry: (root code, path).
   std::vector<std::pair<uint32_t, std::string>> removed_keys;
+  // The root key code of the product's "Uninstall" entry, its key and the values the
+  // builder adds: HKLM, in the 64-bit view for a 64-bit product (FinishModel sets it).
+  uint32_t uninstall_key_root = 2;
 };
 
 // Where each setting came from, for messages: "ferry.toml:12: variant[0].pages" by the
@@ -232,6 +236,7 @@ struct Model {
   std::optional<Method> default_method;  // the manifest's [package] method
   Scope scope = Scope::kMachine;
   Scope ask_default = Scope::kUser;  // a silent run's answer when the scope is kAsk
+  Architecture architecture = Architecture::kX86;
   Locations where;
   // What the checks found that builds but may not do what the vendor expects: "where: why".
   std::vector<std::string> warnings;

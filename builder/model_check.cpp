@@ -13,6 +13,7 @@
 #include "builder/windows_names.h"
 #include "format/file_table.h"
 #include "format/lists.h"
+#include "format/registry_view.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -20,6 +21,8 @@ namespace {
 
 namespace ft = format::file_table;
 using format::variant_table::IsPageKind;
+
+constexpr uint32_t kLocalMachineRoot = 2;  // root key code
 
 [[noreturn]] void Refuse(const Locations& where, const std::string& key, const std::string& why) {
   throw ModelError(where.Of(key) + ": " + why);
@@ -32,11 +35,11 @@ void CheckLength(const Locations& where, const std::string& key, const std::stri
                            std::to_string(limit) + " fit");
 }
 
-format::lists::RegValue UninstallValue(const std::string& product, const std::string& name,
-                                      const std::string& data, bool number = false) {
+format::lists::RegValue UninstallValue(const Variant& v, const std::string& name,
+                                       const std::string& data, bool number = false) {
   format::lists::RegValue value;
-  value.root = 2;  // HKLM
-  value.key = UninstallKeyPath(product);
+  value.root = v.uninstall_key_root;
+  value.key = UninstallKeyPath(v.product_name);
   value.name = name;
   value.data = data;
   if (number) value.flags |= format::lists::kRegNumber;
@@ -59,18 +62,17 @@ void AddUninstallEntryValues(const Model& m, Variant& v) {
       !(v.flags & format::variant_table::kRegisterUninstall)) {
     return;
   }
-  const std::string& p = v.product_name;
   std::vector<format::lists::RegValue> values = {
-      UninstallValue(p, "QuietUninstallString", "\"#InstallDir#\\" + v.uninstaller->name + "\" /X"),
-      UninstallValue(p, "InstallLocation", "#InstallDir#"),
-      UninstallValue(p, "EstimatedSize", std::to_string((SourceBytes(v) + 1023) / 1024), true),
-      UninstallValue(p, "NoModify", "1", true),
-      UninstallValue(p, "NoRepair", "1", true),
+      UninstallValue(v, "QuietUninstallString", "\"#InstallDir#\\" + v.uninstaller->name + "\" /X"),
+      UninstallValue(v, "InstallLocation", "#InstallDir#"),
+      UninstallValue(v, "EstimatedSize", std::to_string((SourceBytes(v) + 1023) / 1024), true),
+      UninstallValue(v, "NoModify", "1", true),
+      UninstallValue(v, "NoRepair", "1", true),
   };
-  if (!m.version.empty()) values.push_back(UninstallValue(p, "DisplayVersion", m.version));
-  if (!m.publisher.empty()) values.push_back(UninstallValue(p, "Publisher", m.publisher));
+  if (!m.version.empty()) values.push_back(UninstallValue(v, "DisplayVersion", m.version));
+  if (!m.publisher.empty()) values.push_back(UninstallValue(v, "Publisher", m.publisher));
   if (!v.uninstaller->display_icon.empty())
-    values.push_back(UninstallValue(p, "DisplayIcon", v.uninstaller->display_icon));
+    values.push_back(UninstallValue(v, "DisplayIcon", v.uninstaller->display_icon));
   v.registry.insert(v.registry.begin(), values.begin(), values.end());
 }
 
@@ -82,7 +84,8 @@ void CheckSetup(const Model& m) {
   CheckLength(w, "setup.download-location", s.download_location, kMaxPath);
   CheckLength(w, "setup.font.face", s.font.face, 31);
   CheckLength(w, "title-style.font.face", m.title_style.font.face, 31);
-  if (s.installed_key_root != 0 && (s.installed_key_root < 0x80000000u || s.installed_key_root > 0x80000006u))
+  uint32_t installed_root = s.installed_key_root & ~format::kRootView64;
+  if (s.installed_key_root != 0 && (installed_root < 0x80000000u || installed_root > 0x80000006u))
     Refuse(w, "setup.installed-key.root", "not a predefined registry root");
   if (s.installed_key_root != 0 && s.installed_key_path.empty())
     Refuse(w, "setup.installed-key.path", "a root needs a key path");
@@ -165,7 +168,7 @@ void CheckOneFilePerName(const Model& m, const Variant& v) {
 // A file of the install folder whose path would pass Windows' 259-character limit on a
 // typical system does not install there.
 void CheckInstalledPathLengths(const Model& m, const Variant& v, const std::string& key) {
-  size_t folder = TypicalExpandedLength(v.default_folder);
+  size_t folder = TypicalExpandedLength(v.default_folder, Is64Bit(m.architecture));
   for (const FileItem& f : v.files) {
     if (f.destination != ft::kDestInstallFolder || folder + 1 + f.name.size() <= kMaxPath) continue;
     Refuse(m.where, f.key + ".name",
@@ -188,7 +191,8 @@ void CheckVariant(const Model& m, const Variant& v, size_t index) {
   CheckLength(w, key + ".folder-ini.file", v.folder_ini_file, kMaxPath);
   CheckLength(w, key + ".folder-ini.section", v.folder_ini_section, kMaxPath);
   CheckLength(w, key + ".folder-ini.key", v.folder_ini_key, kMaxPath);
-  if (v.folder_key_root > 3) Refuse(w, key + ".folder-registry.root", "not a root key code (0 to 3)");
+  if ((v.folder_key_root & ~format::kRootView64) > 3)
+    Refuse(w, key + ".folder-registry.root", "not a root key code (0 to 3)");
   for (const FileItem& f : v.files) CheckFile(m, f);
   CheckOneFilePerName(m, v);
   CheckInstalledPathLengths(m, v, key);
@@ -216,6 +220,10 @@ void FinishModel(Model& m) {
     Refuse(m.where, "variant[16]", "a Package holds at most 16 variants");
   m.setup.options =
       (m.setup.options & ~ScopeOptionMask()) | ScopeOptionBits(m.scope, m.ask_default);
+  m.setup.options =
+      (m.setup.options & ~ArchitectureOptionMask()) | ArchitectureOptionBits(m.architecture);
+  for (Variant& v : m.variants)
+    v.uninstall_key_root = kLocalMachineRoot | RegistryView(m.architecture);
   CheckScope(m);
   // One UninstallerImage record serves every variant: the image that variants name, or
   // Ferry's own when none does.

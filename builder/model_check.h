@@ -18,8 +18,9 @@ class ModelError : public std::runtime_error {
 inline constexpr size_t kMaxPath = format::kPathCapacity - 1;  // characters, without the NUL
 inline constexpr size_t kMaxPages = 14;
 
-// Puts each variant's uninstaller entry first in its table and the scope into the
-// SetupHeader's options, then checks the model.
+// Puts each variant's uninstaller entry first in its table, the scope and the
+// architecture into the SetupHeader's options and the architecture's registry view into
+// the "Uninstall" entry's root, then checks the model.
 void FinishModel(Model& model);
 
 // True when `name` is a relative Windows path that stays below its folder.

@@ -1,8 +1,10 @@
 #include "builder/names.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "format/file_table.h"
+#include "format/registry_view.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
 
@@ -109,6 +111,14 @@ std::span<const Named> SystemNames() { return kSystems; }
 std::span<const Named> DestinationNames() { return kDestinations; }
 std::span<const Named> PageNames() { return kPages; }
 std::span<const Named> RootNames() { return kRoots; }
+
+std::string RootCodeName(uint32_t code) {
+  static const char* const kShort[] = {"HKCR", "HKCU", "HKLM", "HKU"};
+  uint32_t root = code & format::kRootKeyMask;
+  if ((code & ~(format::kRootKeyMask | format::kRootView64)) != 0 || root >= std::size(kShort))
+    return std::to_string(code);
+  return std::string(kShort[root]) + (code & format::kRootView64 ? " (64-bit)" : "");
+}
 
 std::optional<uint32_t> Lookup(std::span<const Named> table, std::string_view name) {
   for (const Named& n : table)

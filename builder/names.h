@@ -23,6 +23,10 @@ std::span<const Named> DestinationNames(); // destination folder codes 0 to 8
 std::span<const Named> PageNames();        // page kinds that have a page
 std::span<const Named> RootNames();        // root key codes 0 to 3
 
+// A root key code as `ferry inspect` shows it: "HKLM", "HKLM (64-bit)" with the 64-bit
+// view's bit; a code that names no root as its number.
+std::string RootCodeName(uint32_t code);
+
 std::optional<uint32_t> Lookup(std::span<const Named> table, std::string_view name);
 // "a, b, c" of the names in `table`, for messages.
 std::string NameList(std::span<const Named> table);

@@ -14,6 +14,7 @@
 
 #include <nettle/sha2.h>
 
+#include "builder/architecture_check.h"
 #include "builder/compress.h"
 #include "builder/execution_level.h"
 #include "builder/host.h"
@@ -21,7 +22,7 @@
 #include "builder/look.h"
 #include "builder/patch_encoder.h"
 #include "builder/patch_plan.h"
-#include "builder/pe_version.h"
+#include "builder/pe_image.h"
 #include "builder/pictures.h"
 #include "builder/records.h"
 #include "format/byte_writer.h"
@@ -49,6 +50,7 @@ struct Job {
   uint32_t checksum = 0;
   size_t content_hash = 0;
   std::optional<PeVersion> version;
+  std::optional<PeMachine> machine;  // when the file is a PE image
   std::optional<FileTimes> times;
   std::exception_ptr error;  // what RunJob threw, thrown again on the calling thread
 };
@@ -92,12 +94,13 @@ void RunJob(Job& job, Method default_method) {
     size = ReadWholeFileInto(f.source, source);
     data = source.data();
     if (f.keep_times && !f.times) job.times = FileTimesOf(f.source);
+    job.machine = ReadPeMachine({data, size});
   }
   if (size > 0xFFFFFFFFu) throw std::runtime_error("larger than 4 GiB");
   job.size = uint32_t(size);
   if (WantsVersion(f)) {
     try {
-      job.version = ReadPeVersion(std::vector<uint8_t>(data, data + size));
+      job.version = ReadPeVersion({data, size});
     } catch (const PeVersionError& e) {
       throw std::runtime_error(std::string("cannot read its version for the version test: ") +
                                e.what());
@@ -341,6 +344,21 @@ JobPlan PlanJobs(const Model& model, bool one_volume) {
   return plan;
 }
 
+// The PE images among the entries' files, with the folders they go to.
+std::vector<PackagedImage> ImagesOf(const Model& model, const JobPlan& plan) {
+  std::vector<PackagedImage> images;
+  for (size_t v = 0; v < model.variants.size(); ++v) {
+    const Variant& variant = model.variants[v];
+    for (size_t i = 0; i < variant.files.size(); ++i) {
+      size_t j = plan.job_of[v][i];
+      if (j == kNoJob || !plan.jobs[j].machine) continue;
+      const FileItem& f = variant.files[i];
+      images.push_back({f.name, NamedFolder(variant, f), *plan.jobs[j].machine});
+    }
+  }
+  return images;
+}
+
 // The uninstaller's image at the execution level of the Package's scope. An image without
 // Ferry's level slot (a vendor's own uninstaller) is stored as it is.
 std::vector<uint8_t> UninstallerImageBytes(const Model& model, const BuildOptions& options,
@@ -557,6 +575,8 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   RunJobs(plan.jobs, options, model.where);
 
   BuildResult result;
+  if (auto w = ArchitectureWarning(model.architecture, ImagesOf(model, plan)))
+    result.warnings.push_back(*w);
   ByteWriter records;
   AppendSharedRecords(model, options, records, result.warnings);
   Payload payload(plan.jobs, one_volume);

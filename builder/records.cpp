@@ -220,7 +220,6 @@ std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
 namespace {
 
 namespace ul = format::uninstall_log;
-constexpr uint32_t kRootLocalMachine = 2;  // root key code
 
 void LogRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& body) {
   out.U16(type);
@@ -250,7 +249,8 @@ std::vector<uint8_t> UninstallExtrasBody(const Variant& v) {
   for (const auto& [root, path] : v.removed_keys) keys.push_back({root, path});
   if (v.uninstaller)
     keys.insert(keys.end(), v.uninstaller->registry_keys.begin(), v.uninstaller->registry_keys.end());
-  if (!v.product_name.empty()) keys.push_back({kRootLocalMachine, UninstallKeyPath(v.product_name)});
+  if (!v.product_name.empty())
+    keys.push_back({v.uninstall_key_root, UninstallKeyPath(v.product_name)});
   if (!keys.empty()) {
     ByteWriter body;
     body.U32(uint32_t(keys.size()));

@@ -6,6 +6,7 @@
 #include "builder/texts.h"
 #include "builder/windows_names.h"
 #include "format/file_table.h"
+#include "format/registry_view.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -42,7 +43,7 @@ std::string MachineFolder(const FileItem& f) {
   if (f.destination == ft::kDestSharedFiles) return "the system folder";
   if (f.destination != ft::kDestCustom) return "";
   std::string folder = FoldedName(f.custom_folder);
-  for (const char* variable : {"#windows#", "#system#", "#commonfiles#"})
+  for (const char* variable : {"#windows#", "#system#", "#commonfiles#", "#commonfiles (x86)#"})
     if (folder.rfind(variable, 0) == 0) return "'" + f.custom_folder + "'";
   return "";
 }
@@ -68,7 +69,7 @@ void CheckEntry(const Model& m, const FileItem& f, Findings& findings) {
 
 void CheckRegistry(const Variant& v, const std::string& key, Findings& findings) {
   for (size_t j = 0; j < v.registry.size(); ++j) {
-    if (v.registry[j].root != kLocalMachine) continue;
+    if ((v.registry[j].root & format::kRootKeyMask) != kLocalMachine) continue;
     findings.Add(key + ".registry[" + std::to_string(j) + "].root",
                  "a per-user installation writes nothing under HKEY_LOCAL_MACHINE; use HKCU",
                  "HKLM: an installation for the current user alone writes this value under "

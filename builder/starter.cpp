@@ -24,6 +24,10 @@ version = "1.0"             # shown in Windows' list of programs
 # administrator rights), "user" (the current user alone, in the user's own folders and
 # HKCU, with no rights needed) or "ask" (the user chooses before the first page).
 # scope = "machine"
+# What the product's programs are built for: "x86" (32-bit), "x64" (also on Arm64
+# Windows 11, which runs x64 programs), "x64-only" or "arm64". A 64-bit product goes to
+# the 64-bit Program Files and registry view, and only a system that runs it installs it.
+# architecture = "x86"
 
 [package]
 method = "auto"             # zlib, bzip2 or auto (the smaller for each file)

@@ -52,19 +52,31 @@ std::string WindowsNameProblem(const std::string& name) {
   return "";
 }
 
-size_t TypicalExpandedLength(const std::string& folder) {
-  static const std::pair<const char*, const char*> kTypical[] = {
-      {"#Program Files#", "C:\\Program Files (x86)"},
-      {"#User Programs#", "C:\\Users\\Administrator\\AppData\\Local\\Programs"},
-      {"#CommonFiles#", "C:\\Program Files (x86)\\Common Files"},
-      {"#Windows#", "C:\\WINDOWS"},
-      {"#System#", "C:\\WINDOWS\\system32"},
-      {"#Date#", "20261231"},
+size_t TypicalExpandedLength(const std::string& folder, bool sixty_four_bit) {
+  // Each variable for a 32-bit product, as 64-bit Windows shows it to a 32-bit
+  // installer, and for a 64-bit one.
+  static const struct {
+    const char* variable;
+    const char* x86;
+    const char* x64;
+  } kTypical[] = {
+      {"#Program Files#", "C:\\Program Files (x86)", "C:\\Program Files"},
+      {"#Program Files (x86)#", "C:\\Program Files (x86)", "C:\\Program Files (x86)"},
+      {"#User Programs#", "C:\\Users\\Administrator\\AppData\\Local\\Programs",
+       "C:\\Users\\Administrator\\AppData\\Local\\Programs"},
+      {"#CommonFiles#", "C:\\Program Files (x86)\\Common Files", "C:\\Program Files\\Common Files"},
+      {"#CommonFiles (x86)#", "C:\\Program Files (x86)\\Common Files",
+       "C:\\Program Files (x86)\\Common Files"},
+      {"#Windows#", "C:\\WINDOWS", "C:\\WINDOWS"},
+      {"#System#", "C:\\WINDOWS\\system32", "C:\\Windows\\Sysnative"},
+      {"#Date#", "20261231", "20261231"},
   };
   std::string text = folder;
-  for (const auto& [variable, typical] : kTypical) {
-    for (size_t at = text.find(variable); at != std::string::npos; at = text.find(variable, at + 1))
-      text.replace(at, std::strlen(variable), typical);
+  for (const auto& t : kTypical) {
+    const char* typical = sixty_four_bit ? t.x64 : t.x86;
+    for (size_t at = text.find(t.variable); at != std::string::npos;
+         at = text.find(t.variable, at + 1))
+      text.replace(at, std::strlen(t.variable), typical);
   }
   return text.size();
 }

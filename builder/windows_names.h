@@ -14,8 +14,10 @@ namespace ferry::builder {
 std::string WindowsNameProblem(const std::string& name);
 
 // The length `folder` (with variables) has on a typical system once expanded: the
-// variables stand for their usual long forms (#Program Files# "C:\Program Files (x86)").
-size_t TypicalExpandedLength(const std::string& folder);
+// variables stand for their usual long forms on 64-bit Windows, for a 32-bit product
+// (#Program Files# "C:\Program Files (x86)") or, with `sixty_four_bit`, a 64-bit one
+// (#Program Files# "C:\Program Files", #System# "C:\Windows\Sysnative").
+size_t TypicalExpandedLength(const std::string& folder, bool sixty_four_bit = false);
 
 // ASCII letters in either case are the same on Windows' file systems.
 std::string FoldedName(const std::string& name);

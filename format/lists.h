@@ -6,7 +6,8 @@
 // Unscrambled body: u16 entry count, then the entries back to back (texts are
 // NUL-terminated):
 //   IniList     u8 flags, file, section, key, value
-//   RegValues   u32 root key code, u8 flags, key, value name, data
+//   RegValues   u32 root key code (format/registry_view.h), u8 flags, key, value name,
+//               data
 //   FilePatches u32 offset (kPatchSearch: search the pattern), u32 pattern length L,
 //               5 unused bytes, file, text, L pattern bytes
 #pragma once

@@ -93,6 +93,10 @@ class WingetManifest(unittest.TestCase):
         self.assertEqual(self.manifest["Publisher"], product["publisher"])
         # winget's Scope says who the installer installs for, as the manifest's scope does.
         self.assertEqual(self.installer["Scope"], product.get("scope", "machine"))
+        # winget's Architecture names the product's, as the manifest's architecture does.
+        winget_architecture = {"x86": "x86", "x64": "x64", "x64-only": "x64", "arm64": "arm64"}
+        self.assertEqual(self.installer["Architecture"],
+                         winget_architecture[product.get("architecture", "x86")])
 
 
 if __name__ == "__main__":

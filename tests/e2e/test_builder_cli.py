@@ -2,8 +2,8 @@
 manifest that builds, `ferry build` reports what it did (or nothing with --quiet, each
 entry with --verbose), `ferry inspect` shows sizes for people and exact numbers in
 --json, the install scope sets the execution level Windows reads from the installer and
-the uninstaller, and `cmake --install` lays ferry out so that it finds its stub and
-uninstaller."""
+the uninstaller, the architecture goes into the Package, and `cmake --install` lays
+ferry out so that it finds its stub and uninstaller."""
 import json
 import os
 import re
@@ -175,6 +175,35 @@ class BuilderCommandLine(unittest.TestCase):
         proc = self.ferry("build", "Scoped/ferry.toml", "-o", "x.exe", "--scope=everyone", check=False)
         self.assertEqual((proc.returncode, proc.stderr),
                          (1, "ferry: --scope: expected machine, user or ask, not 'everyone'\n"))
+
+    def test_architecture_sets_the_options_and_the_registry_view(self):
+        """The manifest's key and --architecture; a 32-bit program in a 64-bit Package is
+        warned of; an x86 Package is the one a manifest without the key makes."""
+        self.ferry("new", "Wide")
+        path = self.tmp / "Wide" / "ferry.toml"
+        manifest = path.read_text()
+        self.assertIn('# architecture = "x86"', manifest)
+        shutil.copy(STUB, self.tmp / "Wide" / "files" / "helper.exe")  # a 32-bit program
+        self.ferry("build", "Wide/ferry.toml", "-o", "unsaid.exe", "-q")
+        path.write_text(manifest.replace('# architecture = "x86"', 'architecture = "x64"'))
+        proc = self.ferry("build", "Wide/ferry.toml", "-o", "x64.exe")
+        self.assertIn("ferry: warning: 1 program does not match the Package's architecture (x64): "
+                      "'helper.exe' (32-bit x86); ", proc.stderr)
+        self.assertIn("\n  architecture: x64\n", self.ferry("inspect", "x64.exe").stdout)
+        info = json.loads(self.ferry("inspect", "x64.exe", "--json").stdout)
+        self.assertEqual(info["setup_header"]["architecture"], "x64")
+        self.assertEqual({value["root"] for value in info["variants"][0]["registry"]}, {"HKLM (64-bit)"})
+        # --architecture wins over the manifest.
+        proc = self.ferry("build", "Wide/ferry.toml", "-o", "x86.exe", "--architecture=x86")
+        self.assertNotIn("warning", proc.stderr)
+        self.assertEqual((self.tmp / "x86.exe").read_bytes(), (self.tmp / "unsaid.exe").read_bytes())
+        self.ferry("build", "--dir", "Wide/files", "--name", "Loose", "--architecture", "arm64", "-o", "dir.exe", "-q")
+        info = json.loads(self.ferry("inspect", "dir.exe", "--json").stdout)
+        self.assertEqual(info["setup_header"]["architecture"], "arm64")
+        self.assertIn("--architecture A", self.ferry("build", "--help").stdout)
+        proc = self.ferry("build", "Wide/ferry.toml", "-o", "x.exe", "--architecture=amd64", check=False)
+        self.assertEqual((proc.returncode, proc.stderr),
+                         (1, "ferry: --architecture: expected x86, x64, x64-only, arm64, not 'amd64'\n"))
 
     def test_what_a_per_user_run_cannot_do(self):
         """Refused for a per-user Package, a warning when the user chooses; a program that

@@ -1,6 +1,6 @@
 // The builder's readers of a vendor's files, chosen by the first byte: the manifest
 // (toml++ and the model checks, with relative paths in an empty folder), the PE
-// VERSIONINFO reader, and BMP/PNG pictures. Refusals are exceptions with a message;
+// readers (machine and VERSIONINFO), and BMP/PNG pictures. Refusals are exceptions with a message;
 // anything else (a crash, a sanitizer report, a hang) is a finding.
 #include <cstdint>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "builder/manifest.h"
-#include "builder/pe_version.h"
+#include "builder/pe_image.h"
 #include "builder/pictures.h"
 
 namespace {
@@ -30,7 +30,10 @@ void ReadManifestText(const std::vector<uint8_t>& bytes) {
   ParseManifest(std::string(bytes.begin(), bytes.end()), "fuzz.toml", EmptyFolder());
 }
 
-void ReadPeFile(const std::vector<uint8_t>& bytes) { ReadPeVersion(bytes); }
+void ReadPeFile(const std::vector<uint8_t>& bytes) {
+  ReadPeMachine(bytes);
+  ReadPeVersion(bytes);
+}
 
 void ReadPictureFile(const std::vector<uint8_t>& bytes) { PictureFromFile(bytes); }
 

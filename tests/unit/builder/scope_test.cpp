@@ -110,6 +110,8 @@ TEST(Scope, WhatAPerUserPackageCannotDoIsRefusedAndAnAskingOneWarnedOf) {
        "'#windows#\\q' belongs"},
       {"folder = '#CommonFiles#\\Quill'\n", "ferry.toml:7: variant[0].files[0].folder",
        "belongs to the whole machine"},
+      {"folder = '#CommonFiles (x86)#\\Quill'\n", "ferry.toml:7: variant[0].files[0].folder",
+       "belongs to the whole machine"},
       {"flags = [\"shared-dll\"]\n", "ferry.toml:7: variant[0].files[0].flags", "SharedDLLs"},
       {"[[variant.trees]]\nsource = \"tree\"\ndestination = \"system\"\n",
        "ferry.toml:8: variant[0].trees[0].source (a.dll)", "the system folder belongs"},

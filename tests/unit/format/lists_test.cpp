@@ -9,6 +9,7 @@
 
 #include "format/byte_writer.h"
 #include "format/lists_writer.h"
+#include "format/registry_view.h"
 
 namespace ferry::format::lists {
 namespace {
@@ -49,11 +50,13 @@ TEST(Lists, RoundTripOfEveryList) {
   }
   EXPECT_FALSE(r.Next(&e));
 
+  // The root code whole, the 64-bit view's bit included.
   std::vector<RegValue> reg = {{2, kRegNumber | kRegOnlyIfEmpty, "Software\\Q", "Count", "42"},
-                               {0, 0, ".q", "", "Q.Document"}};
+                               {0, 0, ".q", "", "Q.Document"},
+                               {2 | kRootView64, 0, "Software\\Q", "", "x"}};
   plain = Unscrambled(RegValuesBody(reg), kRegValuesBase);
   ListReader rr(plain.data(), plain.size());
-  ASSERT_EQ(rr.count(), 2);
+  ASSERT_EQ(rr.count(), 3);
   RegEntry g;
   for (const RegValue& v : reg) {
     ASSERT_TRUE(rr.Next(&g));

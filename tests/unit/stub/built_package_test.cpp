@@ -16,7 +16,7 @@
 #include "builder/io.h"
 #include "builder/manifest.h"
 #include "builder/package_writer.h"
-#include "builder/pe_version.h"
+#include "builder/pe_image.h"
 #include "common/byte_source.h"
 #include "common/memory.h"
 #include "engine/downloads.h"

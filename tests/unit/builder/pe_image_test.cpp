@@ -7,11 +7,14 @@
 #include <set>
 
 #include "builder/io.h"
-#include "builder/pe_version.h"
+#include "builder/pe_image.h"
+#include "builder_test_util.h"
 #include "format/byte_reader.h"
 
 namespace ferry::builder {
 namespace {
+
+using testing::TinyPeImage;
 
 // Wine's own Windows DLLs carry real VERSIONINFO resources.
 const char* const kWineDlls[] = {
@@ -58,11 +61,16 @@ TEST(PeVersion, DamagedImagesFailWithoutCrashing) {
   if (!found) GTEST_SKIP() << "no Wine DLL on this machine";
   PeVersion good;
   ASSERT_NO_THROW(good = ReadPeVersion(dll));
-  const std::set<std::string> reasons = {
-      "not a Windows executable", "not a PE image", "truncated PE header",
-      "unknown PE optional header", "no resources", "resource directory outside the file",
-      "no VERSIONINFO resource", "damaged VERSIONINFO resource",
-      "VERSIONINFO data outside the file", "VERSIONINFO without fixed file information"};
+  const std::set<std::string> reasons = {"not a Windows executable",
+                                         "not a PE image",
+                                         "truncated PE header",
+                                         "unknown PE optional header",
+                                         "no resources",
+                                         "resource directory outside the file",
+                                         "no VERSIONINFO resource",
+                                         "damaged VERSIONINFO resource",
+                                         "VERSIONINFO data outside the file",
+                                         "VERSIONINFO without fixed file information"};
   // Returns the reason, or "" when the version was read (and then must be the intact one).
   // Any exception other than PeVersionError escapes and fails the test.
   auto read = [&](const std::vector<uint8_t>& bytes) -> std::string {
@@ -94,13 +102,18 @@ TEST(PeVersion, DamagedImagesFailWithoutCrashing) {
       {"empty", [](auto& b) { b.clear(); }, "not a Windows executable"},
       {"64 zero bytes", [](auto& b) { b.assign(64, 0); }, "not a Windows executable"},
       {"no MZ", [](auto& b) { b[1] = 'X'; }, "not a Windows executable"},
-      {"PE header past the end", [&](auto& b) { put32(b, 0x3C, uint32_t(b.size())); }, "not a PE image"},
+      {"PE header past the end", [&](auto& b) { put32(b, 0x3C, uint32_t(b.size())); },
+       "not a PE image"},
       {"PE signature", [&](auto& b) { b[pe + 1] = 'X'; }, "not a PE image"},
       {"cut inside the file header", [&](auto& b) { b.resize(pe + 10); }, "truncated PE header"},
       {"optional header magic", [&](auto& b) { b[optional] = 0x0C; }, "unknown PE optional header"},
       {"two data directories", [&](auto& b) { put32(b, optional + 92, 2); }, "no resources"},
       {"optional header too small for the resource directory",
-       [&](auto& b) { b[pe + 20] = 96 + 8 * 2; b[pe + 21] = 0; }, "no resources"},
+       [&](auto& b) {
+         b[pe + 20] = 96 + 8 * 2;
+         b[pe + 21] = 0;
+       },
+       "no resources"},
       {"resource RVA 0", [&](auto& b) { put32(b, optional + 96 + 16, 0); }, "no resources"},
       {"resource RVA in no section", [&](auto& b) { put32(b, optional + 96 + 16, 0x7FFFFFF0); },
        "resource directory outside the file"},
@@ -139,6 +152,68 @@ TEST(PeVersion, DamagedImagesFailWithoutCrashing) {
     if (!read(bad).empty()) ++failed;
   }
   EXPECT_GT(failed, 0);
+}
+
+TEST(PeMachine, ReadsTheMachineAndTellsAnyCpuAssemblies) {
+  constexpr uint32_t kIlOnly = 0x1, k32BitRequired = 0x2;
+  std::vector<uint8_t> dos_program = TinyPeImage(kMachineI386);
+  dos_program.resize(0x80);  // its header names a PE header past its end
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::optional<uint16_t> machine;  // none: not a PE image
+    bool any_cpu;
+  } cases[] = {
+      {"i386", TinyPeImage(kMachineI386), kMachineI386, false},
+      {"AMD64", TinyPeImage(kMachineAmd64), kMachineAmd64, false},
+      {"ARM64", TinyPeImage(kMachineArm64), kMachineArm64, false},
+      {".NET AnyCPU", TinyPeImage(kMachineI386, kIlOnly), kMachineI386, true},
+      {".NET x86", TinyPeImage(kMachineI386, kIlOnly | k32BitRequired), kMachineI386, false},
+      // An x64 assembly runs as x64 alone, whatever its CLR header says.
+      {".NET x64", TinyPeImage(kMachineAmd64, kIlOnly), kMachineAmd64, false},
+      {"a DOS program", dos_program, std::nullopt, false},
+      {"text", std::vector<uint8_t>(600, 'M'), std::nullopt, false},
+      {"empty", {}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<PeMachine> read = ReadPeMachine(c.file);
+    ASSERT_EQ(read.has_value(), c.machine.has_value());
+    if (!read) continue;
+    EXPECT_EQ(read->machine, *c.machine);
+    EXPECT_EQ(read->any_cpu, c.any_cpu);
+  }
+  // A CLR header outside the sections: the loader decides, as for any assembly.
+  std::vector<uint8_t> lost = TinyPeImage(kMachineI386, k32BitRequired);
+  lost[0x98 + 96 + 14 * 8 + 1] = 0x70;  // its RVA 0x7000
+  EXPECT_TRUE(ReadPeMachine(lost)->any_cpu);
+
+  // Wine's DLLs: the machine of each build.
+  for (auto [path, machine] :
+       {std::pair{kWineDlls[0], kMachineI386}, std::pair{kWineDlls[1], kMachineAmd64}}) {
+    if (!std::filesystem::exists(path)) continue;
+    std::optional<PeMachine> read = ReadPeMachine(ReadWholeFile(path));
+    ASSERT_TRUE(read) << path;
+    EXPECT_EQ(read->machine, machine) << path;
+    EXPECT_FALSE(read->any_cpu) << path;
+  }
+}
+
+// Every cut and every byte changed of an assembly's headers gives an answer without
+// reading outside the bytes (the address sanitizer build checks that).
+TEST(PeMachine, DamagedImagesGiveAnAnswer) {
+  const std::vector<uint8_t> good = TinyPeImage(kMachineI386, 0x1);
+  for (size_t n = 0; n <= good.size(); ++n) {
+    std::optional<PeMachine> read = ReadPeMachine(std::span(good).first(n));
+    if (read) {
+      EXPECT_EQ(read->machine, kMachineI386) << "cut at " << n;
+    }
+  }
+  for (size_t at = 0; at < 0x220; ++at) {
+    std::vector<uint8_t> bad = good;
+    bad[at] ^= 0xFF;
+    ReadPeMachine(bad);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
-#include "builder/pe_version.h"
-
-#include <optional>
+#include "builder/pe_image.h"
 
 #include "format/byte_reader.h"
 
@@ -12,11 +10,18 @@ using format::LoadU32;
 using format::RangeInside;
 
 constexpr uint32_t kResourceDirectory = 2;
+constexpr uint32_t kClrDirectory = 14;  // IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR
+constexpr uint32_t kClrFlags = 16;      // in the CLR header (IMAGE_COR20_HEADER)
+constexpr uint32_t kClr32BitRequired = 0x2;
 constexpr uint32_t kRtVersion = 16;
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 
 struct Image {
-  const std::vector<uint8_t>& bytes;
+  std::span<const uint8_t> bytes;
+  uint16_t machine = 0;
+  uint64_t optional = 0;  // file offset of the optional header
+  uint16_t optional_size = 0;
+  bool pe32plus = false;
   size_t sections = 0;  // file offset of the section table
   uint16_t section_count = 0;
 
@@ -43,7 +48,50 @@ struct Image {
     }
     return std::nullopt;
   }
+  // Data directory `index` as (rva, size); none when the optional header has no such
+  // entry or it is empty.
+  std::optional<std::pair<uint32_t, uint32_t>> Directory(uint32_t index) const {
+    auto count = U32(optional + (pe32plus ? 108 : 92));
+    if (!count || *count <= index) return std::nullopt;
+    uint64_t entry = optional + (pe32plus ? 112 : 96) + 8ull * index;
+    if (entry + 8 > optional + optional_size) return std::nullopt;
+    auto rva = U32(entry), size = U32(entry + 4);
+    if (!rva || !size || *rva == 0 || *size == 0) return std::nullopt;
+    return std::pair{*rva, *size};
+  }
 };
+
+// Finds the headers of `file`: "" and `img` filled in, or why it is no PE image.
+const char* ReadHeaders(std::span<const uint8_t> file, Image& img) {
+  img.bytes = file;
+  auto pe = img.U32(0x3C);
+  if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z' || !pe)
+    return "not a Windows executable";
+  auto signature = img.U32(*pe);
+  if (!signature || *signature != 0x00004550) return "not a PE image";
+  uint64_t coff = uint64_t(*pe) + 4;
+  auto machine = img.U16(coff), section_count = img.U16(coff + 2),
+       optional_size = img.U16(coff + 16);
+  img.optional = coff + 20;
+  auto magic = img.U16(img.optional);
+  if (!machine || !section_count || !optional_size || !magic) return "truncated PE header";
+  img.pe32plus = *magic == 0x20B;
+  if (*magic != 0x10B && !img.pe32plus) return "unknown PE optional header";
+  img.machine = *machine;
+  img.optional_size = *optional_size;
+  img.sections = size_t(img.optional + *optional_size);
+  img.section_count = *section_count;
+  return "";
+}
+
+// A CLR header that does not ask for a 32-bit process (or that cannot be read, as the
+// loader of a damaged assembly decides): the assembly runs as whatever starts it.
+bool IsAnyCpuAssembly(const Image& img) {
+  auto clr = img.Directory(kClrDirectory);
+  if (!clr) return false;
+  auto header = img.Offset(clr->first, kClrFlags + 4);
+  return !header || !(LoadU32(img.bytes.data() + *header + kClrFlags) & kClr32BitRequired);
+}
 
 // The entry of `directory` (a file offset inside the resource section starting at
 // `base`) whose id is `id`, or the first entry when id is 0. Returns its OffsetToData.
@@ -78,28 +126,21 @@ std::optional<uint32_t> TranslationLanguage(const uint8_t* v, size_t size) {
 
 }  // namespace
 
-PeVersion ReadPeVersion(const std::vector<uint8_t>& file) {
-  Image img{file};
-  auto pe = img.U32(0x3C);
-  if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z' || !pe) Fail("not a Windows executable");
-  auto signature = img.U32(*pe);
-  if (!signature || *signature != 0x00004550) Fail("not a PE image");
-  uint64_t coff = uint64_t(*pe) + 4;
-  auto section_count = img.U16(coff + 2), optional_size = img.U16(coff + 16);
-  uint64_t optional = coff + 20;
-  auto magic = img.U16(optional);
-  if (!section_count || !optional_size || !magic) Fail("truncated PE header");
-  bool pe32plus = *magic == 0x20B;
-  if (*magic != 0x10B && !pe32plus) Fail("unknown PE optional header");
-  auto dir_count = img.U32(optional + (pe32plus ? 108 : 92));
-  if (!dir_count || *dir_count <= kResourceDirectory) Fail("no resources");
-  uint64_t dir = optional + (pe32plus ? 112 : 96) + 8 * kResourceDirectory;
-  if (dir + 8 > optional + *optional_size) Fail("no resources");
-  auto rsrc_rva = img.U32(dir), rsrc_size = img.U32(dir + 4);
-  img.sections = size_t(optional + *optional_size);
-  img.section_count = *section_count;
-  if (!rsrc_rva || !rsrc_size || *rsrc_rva == 0) Fail("no resources");
-  auto base = img.Offset(*rsrc_rva, 16);
+std::optional<PeMachine> ReadPeMachine(std::span<const uint8_t> file) {
+  Image img;
+  if (*ReadHeaders(file, img) != '\0') return std::nullopt;
+  PeMachine out;
+  out.machine = img.machine;
+  out.any_cpu = img.machine == kMachineI386 && IsAnyCpuAssembly(img);
+  return out;
+}
+
+PeVersion ReadPeVersion(std::span<const uint8_t> file) {
+  Image img;
+  if (const char* why = ReadHeaders(file, img); *why != '\0') Fail(why);
+  auto resources = img.Directory(kResourceDirectory);
+  if (!resources) Fail("no resources");
+  auto base = img.Offset(resources->first, 16);
   if (!base) Fail("resource directory outside the file");
 
   // Three levels: type, name, language. Each OffsetToData counts from the section start.
@@ -123,8 +164,8 @@ PeVersion ReadPeVersion(const std::vector<uint8_t>& file) {
     PeVersion out;
     out.version_ms = LoadU32(v + at + 8);
     out.version_ls = LoadU32(v + at + 12);
-    out.language = TranslationLanguage(v + at + 52, *data_size - at - 52)
-                       .value_or(*lang_id & 0xFFFF);
+    out.language =
+        TranslationLanguage(v + at + 52, *data_size - at - 52).value_or(*lang_id & 0xFFFF);
     return out;
   }
   Fail("VERSIONINFO without fixed file information");

@@ -1,0 +1,43 @@
+// What the builder reads from a Windows executable's own headers: the machine it is
+// built for and its file version and language (its VERSIONINFO resource). Every offset
+// in the file is checked before use.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+
+namespace ferry::builder {
+
+// IMAGE_FILE_HEADER Machine values.
+inline constexpr uint16_t kMachineI386 = 0x14C;
+inline constexpr uint16_t kMachineAmd64 = 0x8664;
+inline constexpr uint16_t kMachineArm64 = 0xAA64;
+
+struct PeMachine {
+  uint16_t machine = 0;
+  // A .NET assembly that runs in a process of whatever architecture starts it: i386 in
+  // its header, with a CLR header that does not ask for 32 bits.
+  bool any_cpu = false;
+};
+
+// The machine of `file`, or none when it is not a PE image (no "MZ" header, no PE
+// signature where it points, or headers cut short).
+std::optional<PeMachine> ReadPeMachine(std::span<const uint8_t> file);
+
+struct PeVersion {
+  uint32_t version_ms = 0;  // VS_FIXEDFILEINFO dwFileVersionMS
+  uint32_t version_ls = 0;  // dwFileVersionLS
+  uint32_t language = 0;    // the first Translation's language id, else the resource's
+};
+
+// A file that is not a PE image or has no readable version resource; what() says which.
+class PeVersionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The version of `file`; throws PeVersionError when it has none.
+PeVersion ReadPeVersion(std::span<const uint8_t> file);
+
+}  // namespace ferry::builder
