@@ -222,8 +222,12 @@ void FinishModel(Model& m) {
       (m.setup.options & ~ScopeOptionMask()) | ScopeOptionBits(m.scope, m.ask_default);
   m.setup.options =
       (m.setup.options & ~ArchitectureOptionMask()) | ArchitectureOptionBits(m.architecture);
-  for (Variant& v : m.variants)
+  for (Variant& v : m.variants) {
     v.uninstall_key_root = kLocalMachineRoot | RegistryView(m.architecture);
+    if (Is64Bit(m.architecture))  // the vendor's own text, where given, stays
+      v.messages.emplace(std::pair{int(format::variant_table::kGroupAutomation), 6},
+                         UnsupportedSystemText(v.product_name));
+  }
   CheckScope(m);
   // One UninstallerImage record serves every variant: the image that variants name, or
   // Ferry's own when none does.

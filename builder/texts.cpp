@@ -103,8 +103,8 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
     // 11 Command-line switches and the run log: 11.0 is the --help box, 11.1 (formatted
     // with the log's path) follows the End page's failure text when the run has a log;
     // 11.2 to 11.4 the install-scope question and its two choices; 11.5 (formatted with
-    // the folder or file Windows refused) the error of a run without the rights it needs;
-    // 11.6 (formatted with "x64" or "Arm64") refuses a 64-bit product on other Windows.
+    // the folder or file Windows refused) the error of a run without the rights it needs.
+    // (11.6 is UnsupportedSystemText: 64-bit Packages alone carry it.)
     {"Usage: setup.exe [switches]\n\n"
      "--silent\t\tinstall without the wizard\n"
      "--dir=FOLDER\tinstall into FOLDER\n"
@@ -120,8 +120,7 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
      "Who should @ be installed for?",
      "Install for &all users (requires administrator rights)",
      "Install for &me only",
-     "Administrator rights are needed to install @ here. Windows denied access to:\n%s",
-     "@ needs %s Windows. It cannot be installed on this computer."},
+     "Administrator rights are needed to install @ here. Windows denied access to:\n%s"},
     // 12 not read
     {},
 };
@@ -165,6 +164,10 @@ std::string EscapeMarkup(const std::string& plain) {
   return out;
 }
 
+std::string UnsupportedSystemText(const std::string& product) {
+  return PutProduct("@ needs %s Windows. It cannot be installed on this computer.", product);
+}
+
 std::vector<std::string> DefaultMessages(int group, const std::string& product) {
   std::vector<std::string> texts;
   if (group < 0 || group >= kMessageGroupCount) return texts;
@@ -181,7 +184,7 @@ size_t MessageLimit(int group, int index) {
   if (index == 0 && (general || vt::IsPageKind(uint32_t(group)))) return 500;
   // Every general message, the confirmation text 4.3 and the failure text 6.5.
   if (general || (group == vt::kPageConfirmation && index == 3) || (group == vt::kPageEnd && index == 5) ||
-      (group == vt::kGroupAutomation && (index == 1 || index == 5)))
+      (group == vt::kGroupAutomation && (index == 1 || index == 5 || index == 6)))
     return 1023;
   return 0;
 }

@@ -13,6 +13,11 @@ inline constexpr int kMessageGroupCount = int(format::variant_table::kGroupCount
 // Groups 9 and 12 are empty; 11 holds Ferry's texts of the command-line switches.
 std::vector<std::string> DefaultMessages(int group, const std::string& product);
 
+// Text 11.6, formatted by the installer with "x64" or "Arm64": a 64-bit product refused
+// on Windows that cannot run it. Only 64-bit Packages carry it, so that a 32-bit
+// Package stays what earlier builders wrote.
+std::string UnsupportedSystemText(const std::string& product);
+
 // `plain` as a message text that shows exactly as written: every '<' that would start
 // a tag is followed by an empty italic run, which breaks the tag and shows nothing.
 std::string EscapeMarkup(const std::string& plain);

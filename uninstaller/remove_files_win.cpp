@@ -30,7 +30,10 @@ enum class SharedCount { kLastUser, kStillUsed, kNotCounted };
 
 // Takes this product's reference off the file's SharedDLLs count. A file that no count
 // names, or one the table cannot be opened for, stays: other products may use it.
-SharedCount ReleaseSharedFile(const char* path) {
+SharedCount ReleaseSharedFile(const char* file) {
+  char path[kPath];  // the value is named as 64-bit programs name the file
+  stub::CopyText(path, kPath, file);
+  stub::UseNativeSystemFolderName(path);
   UniqueKey key;
   if (stub::OpenKeyOfCode(stub::ProductMachineRoot(), kSharedDlls, KEY_QUERY_VALUE | KEY_SET_VALUE,
                           false, key.put()) != ERROR_SUCCESS) {

@@ -10,8 +10,13 @@ namespace ferry::stub {
 // file the installer writes; "rights": the uninstaller of an installation for all users
 // runs without administrator rights): the caller then acts as on such a Windows.
 bool AccessDeniedForTest(const char* operation);
+// The Windows the installer finds itself on, as the environment variable
+// FERRY_TEST_SYSTEM says: "x86" (32-bit Windows), "arm64" (Windows 10 on Arm64),
+// "arm64-x64" (Windows 11 on Arm64, which runs x64 programs). Returns: false when unset.
+bool SystemForTest(unsigned short* machine, bool* runs_x64);
 #else
 inline bool AccessDeniedForTest(const char*) { return false; }
+inline bool SystemForTest(unsigned short*, bool*) { return false; }
 #endif
 
 }  // namespace ferry::stub

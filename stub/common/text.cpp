@@ -108,6 +108,16 @@ bool PrefixEqualsIgnoringCase(const char* a, size_t length, const char* b) {
   return b[i] == '\0';
 }
 
+void UseNativeSystemFolderName(char* path) {
+  for (char* p = path; *p; ++p) {
+    if (PrefixEqualsIgnoringCase(p, 11, "\\Sysnative\\")) {
+      std::memcpy(p + 1, "System32", 8);
+      std::memmove(p + 9, p + 10, std::strlen(p + 10) + 1);
+      return;
+    }
+  }
+}
+
 bool EqualsIgnoringCase(const char* a, const char* b) {
   return PrefixEqualsIgnoringCase(a, std::strlen(a), b);
 }

@@ -59,6 +59,11 @@ bool EqualsIgnoringCase(const char* a, const char* b);
 bool PrefixEqualsIgnoringCase(const char* a, size_t length, const char* b);
 bool EndsWithIgnoringCase(const char* text, const char* suffix);
 
+// The name 64-bit programs know a file by: this 32-bit program reaches their system
+// folder as "<Windows>\Sysnative", which they call "<Windows>\System32". Rewrites the first
+// "\Sysnative\" of `path` in place (the path only gets shorter); other paths stay.
+void UseNativeSystemFolderName(char* path);
+
 // --- Message texts ---------------------------------------------------------------
 // The texts come from the Package, so they are never used as printf formats: only the
 // first "%s" (or "%d") is replaced, "%%" becomes "%", and any other '%' stays as written.

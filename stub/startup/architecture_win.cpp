@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/system_library_win.h"
+#include "common/test_seams_win.h"
 #include "startup/architecture.h"
 
 namespace ferry::stub {
@@ -32,6 +33,7 @@ uint16_t MachineOfArchitecture(WORD architecture) {
 
 NativeSystem DetectNativeSystem() {
   NativeSystem system;
+  if (SystemForTest(&system.machine, &system.runs_x64)) return system;
   USHORT process = 0, native = 0;
   auto is_wow64_process2 = Kernel32Function<IsWow64Process2Function>("IsWow64Process2");
   auto get_native_system_info = Kernel32Function<GetNativeSystemInfoFunction>("GetNativeSystemInfo");

@@ -181,7 +181,10 @@ void ApplyFilePatches() {
   while (reader.Next(&entry)) ApplyPatchEntry(entry, &text, &window);
 }
 
-bool IncrementSharedDllCount(const char* path) {
+bool IncrementSharedDllCount(const char* file) {
+  char path[kPath];  // the value is named as 64-bit programs name the file
+  CopyText(path, kPath, file);
+  UseNativeSystemFolderName(path);
   UniqueKey key;
   if (OpenKeyOfCode(ProductMachineRoot(), "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
                     KEY_QUERY_VALUE | KEY_SET_VALUE, false, key.put()) != ERROR_SUCCESS) {

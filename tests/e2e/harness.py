@@ -9,6 +9,7 @@ Both share one 64-bit prefix, whose syswow64 half serves the 32-bit programs.
 import fcntl
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -16,6 +17,7 @@ import sys
 import tempfile
 import time
 import unittest
+import uuid
 from pathlib import Path
 
 ROOT = Path(os.environ.get("FERRY_ROOT", Path(__file__).resolve().parents[2]))
@@ -120,6 +122,13 @@ def test_program(name, arch="win64"):
 def signed_exit(code):
     """Wine reports the exit code modulo 256; installers exit with -1 and -2."""
     return code - 256 if code >= 128 else code
+
+
+# Keys that Wine itself rewrites while programs run, whoever installs (a program's first
+# window in a session adds a display device under Control\Video).
+WINE_NOISE = re.compile(r"^\[HKEY_LOCAL_MACHINE\\(Software\\Wine|Hardware"
+                        r"|System\\CurrentControlSet\\Control\\(Session Manager|Video)"
+                        r"|System\\CurrentControlSet\\Services\\Tcpip)", re.IGNORECASE)
 
 
 class Wine:
@@ -455,6 +464,35 @@ class WineTestCase(unittest.TestCase):
         drive.symlink_to(mount)
         self.addCleanup(drive.unlink)
         return mount
+
+
+    def machine_state(self):
+        """HKLM (both registry views) as `reg export` writes it, without Wine's own churn,
+        and every file below the Program Files folders and the Windows folder."""
+        out = self.tmp / f"hklm-{uuid.uuid4().hex[:6]}.reg"
+        code, _ = self.wine.reg("export", "HKLM", self.wine.windows_path(out), "/y")
+        self.assertEqual(code, 0)
+        keys, key = set(), None
+        for line in out.read_text(encoding="utf-16", errors="replace").splitlines():
+            if line.startswith("["):
+                key = None if WINE_NOISE.match(line) else line
+            if key:
+                keys.add((key, line))
+        files = set()
+        for top in ("Program Files", "Program Files (x86)", "windows"):
+            for folder, _, names in os.walk(self.drive_c / top):
+                files.update(os.path.join(folder, n) for n in names)
+        return keys, files
+
+    def assert_machine_unchanged(self, before):
+        """Nothing added to what machine_state() returned as `before`."""
+        keys, files = self.machine_state()
+        self.assertEqual(sorted(keys - before[0])[:10], [])
+        self.assertEqual(sorted(files - before[1])[:10], [])
+
+    @property
+    def drive_c(self):
+        return self.wine.drive_c
 
 
 class DisplayTestCase(WineTestCase):

@@ -7,7 +7,6 @@ with error 740; the private temporary folder keeps other users out.
 Wine gives every program an administrator's rights, so the denials come from the 64-bit
 twin's test seam (FERRY_TEST_DENY), and the access list is read back as Wine keeps it (from
 the folder's Unix permissions)."""
-import os
 import re
 import shutil
 import uuid
@@ -22,10 +21,6 @@ WALK = ["page", "next", "page", "next", "yes", "page", "next", "page:End", "exit
 FILES = [("app.txt", b"installed for one user"), ("docs\\read-me.txt", b"read me")]
 # The question's controls (stub/resources/ferry.rc, dialog 133).
 ALL_USERS, CURRENT_USER = 1001, 1002
-# Keys that Wine itself rewrites while programs run, whoever installs.
-WINE_NOISE = re.compile(r"^\[HKEY_LOCAL_MACHINE\\(Software\\Wine|Hardware"
-                        r"|System\\CurrentControlSet\\Control\\Session Manager"
-                        r"|System\\CurrentControlSet\\Services\\Tcpip)", re.IGNORECASE)
 
 
 def home_value(root, key):
@@ -64,35 +59,12 @@ class ScopeCase(harness.DisplayTestCase):
         return ww.build("\n".join(lines) + "\n", self.tmp / "dist", stub=self.stub(),
                         extra=("--uninstaller", uninstaller))
 
-    def machine_state(self):
-        """HKLM as `reg export` writes it, without Wine's own churn, and every file below
-        the Program Files folders and the Windows folder."""
-        out = self.tmp / f"hklm-{uuid.uuid4().hex[:6]}.reg"
-        code, _ = self.wine.reg("export", "HKLM", self.wine.windows_path(out), "/y")
-        self.assertEqual(code, 0)
-        keys, key = set(), None
-        for line in out.read_text(encoding="utf-16", errors="replace").splitlines():
-            if line.startswith("["):
-                key = None if WINE_NOISE.match(line) else line
-            if key:
-                keys.add((key, line))
-        files = set()
-        for top in ("Program Files", "Program Files (x86)", "windows"):
-            for folder, _, names in os.walk(self.wine.drive_c / top):
-                files.update(os.path.join(folder, n) for n in names)
-        return keys, files
-
     def query(self, key, value):
         code, out = self.wine.reg("query", key, "/v", value)
         if code != 0:
             return None
         match = re.search(rf"{value}\s+REG_\w+\s+(.*)", out)
         return match.group(1).strip() if match else None
-
-    def assert_machine_unchanged(self, before):
-        keys, files = self.machine_state()
-        self.assertEqual(sorted(keys - before[0])[:10], [])
-        self.assertEqual(sorted(files - before[1])[:10], [])
 
     def start_menu_shortcut(self):
         return (self.profile / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" /

@@ -178,5 +178,23 @@ TEST(PathHelpers, TrailingBackslash) {
   EXPECT_STREQ(full, "C:\\A");
 }
 
+// SharedDLLs counts are named as 64-bit programs name the file, whatever folder name this
+// 32-bit program used to reach it.
+TEST(PathHelpers, NativeSystemFolderName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Windows\\Sysnative\\q.dll", "C:\\Windows\\System32\\q.dll"},
+      {"C:\\WINDOWS\\SYSNATIVE\\drivers\\q.sys", "C:\\WINDOWS\\System32\\drivers\\q.sys"},
+      {"C:\\Windows\\system32\\q.dll", "C:\\Windows\\system32\\q.dll"},
+      {"C:\\Apps\\Sysnative", "C:\\Apps\\Sysnative"},  // a file of that name, not the folder
+      {"", ""},
+  };
+  for (const auto& [path, expected] : cases) {
+    char text[64];
+    CopyText(text, sizeof text, path);
+    UseNativeSystemFolderName(text);
+    EXPECT_STREQ(text, expected) << path;
+  }
+}
+
 }  // namespace
 }  // namespace ferry::stub
