@@ -71,13 +71,16 @@ bool StartedFromRemovableMedia() {
 // answers (the folders are then those of the Package's default for silent runs).
 Scope g_scope = Scope::kMachine;
 
-void ChooseRunScope() {
+// Also whether the product is 64-bit: its folders and registry view are then 64-bit
+// Windows' own.
+void ChooseScopeAndView() {
   uint32_t options = SetupU32(format::setup_header::kOptions);
   g_scope = ChooseScope(options, Automation().all_users, Automation().current_user,
                         Automation().silent || g_package.silent_mode);
   Scope taken = g_scope == Scope::kAsk ? AskDefault(options) : g_scope;
   g_startup.per_user = taken == Scope::kUser;
-  g_startup.view64 = (options & (format::setup_header::kArchX64 | format::setup_header::kArchArm64)) != 0;
+  namespace sh = format::setup_header;
+  g_startup.view64 = (options & (sh::kArchX64 | sh::kArchArm64)) != 0;
 }
 
 // A 64-bit product on Windows that cannot run it is refused before anything is written.
@@ -97,7 +100,7 @@ bool CheckArchitecture() {
 bool LoadPackageAndFolders() {
   bool loaded = LoadPackage();
   if (g_package.loaded) {
-    ChooseRunScope();
+    ChooseScopeAndView();
     ComputeDefaultFolders();
   }
   if (!loaded) LogLine("error", "the Package cannot be loaded");

@@ -82,6 +82,13 @@ class X64Case(harness.DisplayTestCase):
         return self.wine.run(exe, *args, env=self.wine.env(DISPLAY=self.display.display, **extra),
                              timeout=timeout)
 
+    def shortcuts(self):
+        """The product's shortcuts, wherever in the profiles they are (they have no view)."""
+        found = []
+        for top in ("users", "ProgramData"):
+            found += (self.drive_c / top).rglob(f"{self.tag}.lnk")
+        return found
+
     def query(self, key, value, view):
         """A value of `key` in one registry view ("64" or "32"); None when absent."""
         args = ["/ve"] if value is None else ["/v", value]
@@ -126,11 +133,13 @@ class Installs(X64Case):
         self.assertEqual(self.query(SHARED_DLLS, f"C:\\windows\\System32\\{self.system_dll}", "64"),
                          "0x1")
         self.assertNotIn("Sysnative", self.wine.reg("query", SHARED_DLLS, "/reg:64")[1])
+        self.assertEqual(len(self.shortcuts()), 1)
 
         code, _, err = self.run_program(program_files / "Uninstall.exe", "/X", timeout=600)
         self.assertEqual(code, 0, err[-2000:])
         self.assertFalse(program_files.exists())
         self.assertIsNone(self.query(COM_SERVER, None, "64"))
+        self.assertEqual(self.shortcuts(), [])
         self.assert_machine_unchanged(before)
 
 
