@@ -1,15 +1,14 @@
 #include "builder/associations.h"
 
 #include "format/lists_writer.h"
+#include "format/registry_view.h"
 
 namespace ferry::builder {
 namespace {
 
-constexpr uint32_t kClassesRoot = 0;
-
 void AddString(Variant& v, uint32_t view, const std::string& key, const std::string& data) {
   format::lists::RegValue value;
-  value.root = kClassesRoot | view;
+  value.root = format::kRootClasses | view;
   value.key = key;
   value.data = data;
   v.registry.push_back(value);
@@ -24,8 +23,8 @@ void AddAssociation(const Association& a, uint32_t view, Variant& v) {
   std::string arguments = a.arguments.empty() ? "" : a.arguments + " ";
   AddString(v, view, a.type + "\\shell\\open\\command",
             "\"" + a.program + "\" " + arguments + "\"%1\"");
-  v.removed_keys.emplace_back(kClassesRoot | view, "." + a.extension);
-  v.removed_keys.emplace_back(kClassesRoot | view, a.type);
+  v.removed_keys.emplace_back(format::kRootClasses | view, "." + a.extension);
+  v.removed_keys.emplace_back(format::kRootClasses | view, a.type);
 }
 
 }  // namespace ferry::builder

@@ -22,8 +22,6 @@ namespace {
 namespace ft = format::file_table;
 using format::variant_table::IsPageKind;
 
-constexpr uint32_t kLocalMachineRoot = 2;  // root key code
-
 [[noreturn]] void Refuse(const Locations& where, const std::string& key, const std::string& why) {
   throw ModelError(where.Of(key) + ": " + why);
 }
@@ -223,7 +221,7 @@ void FinishModel(Model& m) {
   m.setup.options =
       (m.setup.options & ~ArchitectureOptionMask()) | ArchitectureOptionBits(m.architecture);
   for (Variant& v : m.variants) {
-    v.uninstall_key_root = kLocalMachineRoot | RegistryView(m.architecture);
+    v.uninstall_key_root = format::kRootLocalMachine | RegistryView(m.architecture);
     if (Is64Bit(m.architecture))  // the vendor's own text, where given, stays
       v.messages.emplace(std::pair{int(format::variant_table::kGroupAutomation), 6},
                          UnsupportedSystemText(v.product_name));

@@ -7,12 +7,13 @@
 #include <span>
 #include <stdexcept>
 
+#include "format/pe_machine.h"
+
 namespace ferry::builder {
 
-// IMAGE_FILE_HEADER Machine values.
-inline constexpr uint16_t kMachineI386 = 0x14C;
-inline constexpr uint16_t kMachineAmd64 = 0x8664;
-inline constexpr uint16_t kMachineArm64 = 0xAA64;
+using format::kMachineAmd64;
+using format::kMachineArm64;
+using format::kMachineI386;
 
 struct PeMachine {
   uint16_t machine = 0;

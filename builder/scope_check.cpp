@@ -14,8 +14,6 @@ namespace {
 
 namespace ft = format::file_table;
 
-constexpr uint32_t kLocalMachine = 2;  // root key code
-
 // Refuses for a per-user Package, warns for one that asks.
 class Findings {
  public:
@@ -69,7 +67,7 @@ void CheckEntry(const Model& m, const FileItem& f, Findings& findings) {
 
 void CheckRegistry(const Variant& v, const std::string& key, Findings& findings) {
   for (size_t j = 0; j < v.registry.size(); ++j) {
-    if ((v.registry[j].root & format::kRootKeyMask) != kLocalMachine) continue;
+    if ((v.registry[j].root & format::kRootKeyMask) != format::kRootLocalMachine) continue;
     findings.Add(key + ".registry[" + std::to_string(j) + "].root",
                  "a per-user installation writes nothing under HKEY_LOCAL_MACHINE; use HKCU",
                  "HKLM: an installation for the current user alone writes this value under "

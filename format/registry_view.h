@@ -10,6 +10,10 @@
 
 namespace ferry::format {
 
+inline constexpr uint32_t kRootClasses = 0;
+inline constexpr uint32_t kRootCurrentUser = 1;
+inline constexpr uint32_t kRootLocalMachine = 2;
+inline constexpr uint32_t kRootUsers = 3;
 inline constexpr uint32_t kRootView64 = 0x100;
 inline constexpr uint32_t kRootKeyMask = 0xFF;
 

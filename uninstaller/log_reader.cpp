@@ -21,7 +21,6 @@ constexpr uint8_t kKnownFileFlags =
     ul::kFileShared | ul::kFileFont | ul::kFileSelfRegistered | ul::kFileRefusedInUse;
 constexpr size_t kMaxNameLength = 255;
 constexpr size_t kMaxExtensionLength = 32;
-constexpr uint32_t kClassesRoot = 0;  // root key code
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -88,7 +87,7 @@ bool ReadKeyItem(ByteReader& r, LoggedKey* item, bool* valid) {
   size_t separators = 0;
   for (uint16_t i = 0; i < item->path.length; ++i) separators += item->path.text[i] == '\\';
   uint32_t root = item->root & ~format::kRootView64;  // either view
-  bool first_level_allowed = root == kClassesRoot && !ud::IsSharedClassKey(item->path.text, item->path.length);
+  bool first_level_allowed = root == format::kRootClasses && !ud::IsSharedClassKey(item->path.text, item->path.length);
   *valid = root < ud::kRootCount && (separators >= 1 || first_level_allowed) &&
            ArePlainKeyNames(item->path.text, item->path.length);
   return r.ok();

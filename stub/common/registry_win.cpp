@@ -21,9 +21,9 @@ HKEY UserClasses() {
 HKEY RootKeyOfCode(uint32_t code) {
   bool per_user = g_startup.per_user;
   switch (code & format::kRootKeyMask) {
-    case 0: return per_user ? UserClasses() : HKEY_CLASSES_ROOT;
-    case 2: return per_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    case 3: return HKEY_USERS;
+    case format::kRootClasses: return per_user ? UserClasses() : HKEY_CLASSES_ROOT;
+    case format::kRootLocalMachine: return per_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    case format::kRootUsers: return HKEY_USERS;
     default: return HKEY_CURRENT_USER;
   }
 }

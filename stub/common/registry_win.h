@@ -17,7 +17,7 @@ namespace ferry::stub {
 HKEY RootKeyOfCode(uint32_t code);
 
 // The code of HKEY_LOCAL_MACHINE: the machine's root, or the user's in a per-user run.
-inline constexpr uint32_t kMachineRoot = 2;
+inline constexpr uint32_t kMachineRoot = format::kRootLocalMachine;
 
 // kMachineRoot in the registry view of the product (g_startup.view64): the root of the
 // keys the installer writes for itself (the "Uninstall" entry, RunOnce, SharedDLLs).

@@ -3,12 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "format/pe_machine.h"
+
 namespace ferry::stub {
 
-// IMAGE_FILE_MACHINE_ values of the Windows that runs this program.
-inline constexpr uint16_t kMachineI386 = 0x014C;
-inline constexpr uint16_t kMachineAmd64 = 0x8664;
-inline constexpr uint16_t kMachineArm64 = 0xAA64;
+using format::kMachineAmd64;
+using format::kMachineArm64;
+using format::kMachineI386;
 
 struct NativeSystem {
   uint16_t machine = kMachineI386;  // the processor Windows itself runs on

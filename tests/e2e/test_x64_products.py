@@ -14,8 +14,7 @@ import uuid
 import harness
 import wizard_walk as ww
 
-# The installer's exit code for a Package this Windows cannot run (Wine's exit codes reach
-# the shell modulo 256).
+# The installer's exit code for a Package this Windows cannot run.
 UNSUPPORTED_SYSTEM = 216
 UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 SHARED_DLLS = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"
@@ -82,6 +81,15 @@ class X64Case(harness.DisplayTestCase):
         return self.wine.run(exe, *args, env=self.wine.env(DISPLAY=self.display.display, **extra),
                              timeout=timeout)
 
+    def silent_install(self, setup, system=None, timeout=120):
+        """Runs `setup` --silent with a run log; returns (exit code modulo 256, the log's
+        text, standard error)."""
+        log = self.tmp / f"setup-{uuid.uuid4().hex[:6]}.log"
+        code, _, err = self.run_program(setup, "--silent", f"--log={self.wine.windows_path(log)}",
+                                        system=system, timeout=timeout)
+        text = log.read_text(errors="replace") if log.exists() else ""
+        return code % 256, text, err
+
     def shortcuts(self):
         """The product's shortcuts, wherever in the profiles they are (they have no view)."""
         found = []
@@ -105,10 +113,8 @@ class Installs(X64Case):
     def test_the_i686_installer_puts_an_x64_product_where_64_bit_windows_keeps_it(self):
         setup = self.product("x64")
         before = self.machine_state()
-        log = self.tmp / "setup.log"
-        code, _, err = self.run_program(setup, "--silent", f"--log={self.wine.windows_path(log)}",
-                                timeout=600)
-        self.assertEqual(code, 0, err[-2000:])
+        code, log, err = self.silent_install(setup, timeout=600)
+        self.assertEqual(code, 0, log + err[-2000:])
 
         program_files = self.drive_c / "Program Files" / self.name
         self.assertTrue((program_files / "app64.exe").is_file())
@@ -152,18 +158,16 @@ class Refused(X64Case):
         for system, architecture, needed in cases:
             with self.subTest(system=system, architecture=architecture):
                 setup = self.product(architecture, arch="win64")
-                log = self.tmp / f"refused-{architecture}.log"
-                code, _, _ = self.run_program(setup, "--silent", f"--log={self.wine.windows_path(log)}",
-                                      system=system)
-                self.assertEqual(code % 256, UNSUPPORTED_SYSTEM)
+                code, log, _ = self.silent_install(setup, system=system)
+                self.assertEqual(code, UNSUPPORTED_SYSTEM)
                 text = f"{self.name} needs {needed} Windows. It cannot be installed on this computer."
-                self.assertIn(text, log.read_text(errors="replace"))
+                self.assertIn(text, log)
         self.assert_machine_unchanged(before)
 
     def test_arm64_windows_that_runs_x64_programs_installs_an_x64_package(self):
         setup = self.product("x64", arch="win64")
-        code, _, err = self.run_program(setup, "--silent", system="arm64-x64")
-        self.assertEqual(code, 0, err[-2000:])
+        code, log, err = self.silent_install(setup, system="arm64-x64")
+        self.assertEqual(code, 0, log + err[-2000:])
         self.assertTrue((self.drive_c / "Program Files" / self.name / "app64.exe").is_file())
 
     def test_the_wizard_says_why_in_a_box(self):
@@ -179,11 +183,9 @@ class Refused(X64Case):
     def test_the_shipped_i686_installer_refuses_an_arm64_package_on_x64_windows(self):
         setup = self.product("arm64")
         before = self.machine_state()
-        log = self.tmp / "arm64.log"
-        code, _, _ = self.run_program(setup, "--silent", f"--log={self.wine.windows_path(log)}",
-                              timeout=600)
-        self.assertEqual(code % 256, UNSUPPORTED_SYSTEM)
-        self.assertIn(f"{self.name} needs Arm64 Windows.", log.read_text(errors="replace"))
+        code, log, _ = self.silent_install(setup, timeout=600)
+        self.assertEqual(code, UNSUPPORTED_SYSTEM)
+        self.assertIn(f"{self.name} needs Arm64 Windows.", log)
         self.assert_machine_unchanged(before)
 
 
