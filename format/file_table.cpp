@@ -32,6 +32,7 @@ static bool ReadOptionalBlocks(ByteReader& r, FileEntry* e) {
     e->times_offset = uint32_t(r.pos());
     r.Skip(kFileTimesSize);
   }
+  if (e->flags & kInBlock) e->block_offset = r.U32();
   return r.ok();
 }
 

@@ -21,6 +21,7 @@ inline constexpr uint32_t kBaseEntry = 32;    // i32
 inline constexpr uint32_t kFixedSize = 36;
 inline constexpr uint32_t kVersionBlockSize = 20;  // +0 version MS, +4 LS, +16 language
 inline constexpr uint32_t kFileTimesSize = 24;     // creation, last access, last write
+inline constexpr uint32_t kBlockOffsetSize = 4;    // with kInBlock
 
 // Kind bits.
 inline constexpr uint16_t kKindPatch = 0x1;
@@ -41,6 +42,10 @@ inline constexpr uint32_t kSharedDll = 0x400;
 inline constexpr uint32_t kScreenSaver = 0x800;
 inline constexpr uint32_t kSelfRegister = 0x1000;
 inline constexpr uint32_t kSystemMask = 0x7E000;
+// The file's data lies in a solid block: payload offset and stored size are the block's
+// stored item, and a u32 after the file times gives the file's offset in the block's
+// decoded data.
+inline constexpr uint32_t kInBlock = 0x100000;
 inline constexpr uint32_t kDownload = 0x200000;
 inline constexpr uint32_t kGroupShortcutAllUsers = 0x400000;
 inline constexpr uint32_t kDesktopShortcutAllUsers = 0x800000;
@@ -101,6 +106,7 @@ struct FileEntry {
   uint32_t language = 0;
   bool has_times = false;
   uint32_t times_offset = 0;  // from the entry's start; three FILETIMEs
+  uint32_t block_offset = 0;  // with kInBlock: where the file starts in its block's data
   const char* items[10] = {};  // items[9] only for destination code 8
 };
 

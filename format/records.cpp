@@ -42,6 +42,7 @@ const char* RecordTypeName(uint16_t type) {
     case kResolutionList: return "ResolutionList";
     case kUninstallExtras: return "UninstallExtras";
     case kPartDigests: return "PartDigests";
+    case kSolidBlocks: return "SolidBlocks";
     case kEndRecord: return "EndRecord";
     default: return nullptr;
   }

@@ -37,6 +37,8 @@ enum RecordType : uint16_t {
   kUninstallExtras = 0x1445,
   // Newer than the rest: readers that do not know it skip it as unknown.
   kPartDigests = 0x1446,
+  // After a Variant's FileTable (format/solid_blocks.h); the installer does not need it.
+  kSolidBlocks = 0x1447,
   kEndRecord = 0x7F7F,
 };
 
@@ -68,11 +70,18 @@ inline uint32_t EndRecordPayloadSize(const uint8_t tail[kEndRecordTail]) { retur
 // Human-readable name of a record type ("SetupHeader"), or nullptr for unknown types.
 const char* RecordTypeName(uint16_t type);
 
-// A stored item is one method byte followed by the compressed stream.
+// A stored item is one method byte followed by the compressed stream. An LZMA item's
+// stream is the 5 bytes of LZMA properties (lc/lp/pb, then the u32 dictionary size) and
+// the LZMA data, ended by the end marker. A copy item's bytes are the data as it is.
 enum StoredMethod : uint8_t {
+  kMethodCopy = 0,
   kMethodZlib = 1,
   kMethodBzip2 = 2,
+  kMethodLzma = 3,
 };
+inline constexpr uint32_t kLzmaPropertiesSize = 5;
+// The largest LZMA dictionary a Package may ask the installer to allocate.
+inline constexpr uint32_t kLzmaMaxDictionary = 64u << 20;
 
 // Rotate left by one bit, then add the byte, modulo 2^32, for each byte in order.
 uint32_t PayloadChecksum(const uint8_t* bytes, size_t count, uint32_t running);

@@ -8,7 +8,8 @@ need_pkgs=(cmake make g++ ninja-build pkg-config dpkg-dev python3
   zlib1g-dev libbz2-dev libpng-dev libtomlplusplus-dev libgtest-dev
   nettle-dev python3-yaml
   wine wine32:i386 wine64 qemu-user-static xvfb xauth x11-apps imagemagick
-  fonts-dejavu-core clang osslsigncode openssl libdivsufsort-dev libdeflate-dev)
+  fonts-dejavu-core clang osslsigncode openssl libdivsufsort-dev libdeflate-dev
+  liblzma-dev lzma-dev)
 
 missing() {
   local p
