@@ -20,12 +20,18 @@ out_dir() { echo "$deps/mingw-${1%%-*}"; }
 # statics (those tables among them) into .data sections, which take room in the file.
 cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -DBUILDFIXED -ffunction-sections
         -fno-asynchronous-unwind-tables -fno-unwind-tables)
-# i686 only, as for the stub's own code: Windows keeps a 32-bit stack aligned to 4 bytes,
-# so 16-byte frames only pad it (bzip2's decoder is 384 bytes smaller without them).
-i686_cflags=(-mpreferred-stack-boundary=2)
+# i686 only, as for the stub's own code (stub/CMakeLists.txt): Windows keeps a 32-bit
+# stack aligned to 4 bytes, so 16-byte frames only pad it (bzip2's decoder is 384 bytes
+# smaller without them); no stack probes (no frame reaches a page) and no frame pointer.
+# bzip2's compressor (blocksort, compress, the code-length half of huffman), which the
+# stub never links, keeps its probes:
+# its frames are larger.
+i686_cflags=(-mpreferred-stack-boundary=2 -mno-stack-arg-probe -fomit-frame-pointer
+             -Werror=frame-larger-than=4000)
+i686_probed=(blocksort compress huffman)
 bz2_objects=(blocksort huffman crctable randtable compress decompress bzlib)
 z_objects=(inflate inftrees inffast adler32 zutil)
-stamp_text="flags: ${cflags[*]}; i686: ${i686_cflags[*]}
+stamp_text="flags: ${cflags[*]}; i686: ${i686_cflags[*]}; probed: ${i686_probed[*]}
 bzip2: ${bz2_objects[*]}
 zlib: ${z_objects[*]}"
 stamp="$deps/flags.stamp"
@@ -52,7 +58,10 @@ build_lib() {  # triplet, source folder, library name, objects...
   [ "$t" = i686-w64-mingw32 ] && extra=("${i686_cflags[@]}")
   mkdir -p "$obj" "$(out_dir "$t")/lib" "$(out_dir "$t")/include"
   for f in "$@"; do
-    "$t-gcc" "${cflags[@]}" "${extra[@]}" -c "$src/$f.c" -o "$obj/$f.o"
+    local own=("${extra[@]}")
+    [[ " ${i686_probed[*]} " == *" $f "* && ${#extra[@]} -gt 0 ]] &&
+      own=(-mpreferred-stack-boundary=2 -fomit-frame-pointer)
+    "$t-gcc" "${cflags[@]}" "${own[@]}" -c "$src/$f.c" -o "$obj/$f.o"
     objs+=("$obj/$f.o")
   done
   rm -f "$(out_dir "$t")/lib/lib$name.a"

@@ -97,7 +97,7 @@ int ResultText(int exit_code) {
 }
 
 int Remove(const UninstallLog& log, const char* origin, const char* parking, bool silent) {
-  DialogTexts texts;
+  static DialogTexts texts;  // not on the stack: no frame reaches a page (stub/CMakeLists.txt)
   FillTexts(log, texts);
   bool quiet = silent || (log.options & ud::kNeverAsk);
   if (!quiet && !AskToRemove(texts[ud::kTitle], texts[ud::kQuestion])) {

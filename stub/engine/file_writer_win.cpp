@@ -141,6 +141,8 @@ bool DecodeFailed(DecodeStatus status) {
   if (g_install.cancelled) return true;
   if (g_reading.volume_missing) {
     SetInstallError(InstallError::kCorrupt, g_reading.volume_path);
+  } else if (status == DecodeStatus::kOutOfMemory) {
+    SetInstallError(InstallError::kOutOfMemory, nullptr);  // an LZMA dictionary, say
   } else {
     SetInstallError(InstallError::kInvalidData, nullptr);
   }
@@ -165,17 +167,21 @@ bool WriteUninstaller(const ft::FileEntry& entry, HANDLE out) {
 }
 
 // Decodes the entry's stored item from `part` (its downloaded part, at its start) or,
-// when that is INVALID_HANDLE_VALUE, from the payload.
+// when that is INVALID_HANDLE_VALUE, its file from its solid block or its stored item
+// from the payload.
 bool WritePayloadFile(const ft::FileEntry& entry, UniqueFile& out, HANDLE part) {
-  HANDLE* source = &part;
-  if (part == INVALID_HANDLE_VALUE) {
-    if (!SeekToItem(entry)) return false;
-    source = PayloadSource();
-  }
   uint32_t size = 0, checksum = 0;
-  if (DecodeFailed(DecodeToFile(out.get(), source, entry.stored_size, &size, &checksum))) {
-    return false;
+  DecodeStatus status;
+  if (part != INVALID_HANDLE_VALUE) {
+    status = DecodeToFile(out.get(), &part, entry.stored_size, &size, &checksum);
+  } else if (entry.flags & ft::kInBlock) {
+    BlockRange range{entry.payload_offset, entry.stored_size, entry.block_offset, entry.file_size};
+    status = DecodeBlockToFile(out.get(), range, &size, &checksum);
+  } else {
+    if (!SeekToItem(entry)) return false;
+    status = DecodeToFile(out.get(), PayloadSource(), entry.stored_size, &size, &checksum);
   }
+  if (DecodeFailed(status)) return false;
   if (g_install.cancelled) return false;
   if (entry.has_times) SetFileTimes(out.get(), entry);
   g_temporary_file.reset(out.release());  // stays open: PutIntoPlace renames through it

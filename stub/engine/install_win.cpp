@@ -21,6 +21,7 @@
 #include "package/variants.h"
 #include "paths/destination.h"
 #include "paths/folders.h"
+#include "streams/decode.h"
 #include "streams/reading_state.h"
 #include "streams/volumes.h"
 #include "system/finish.h"
@@ -126,9 +127,11 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   return true;
 }
 
-// The end of a call that wrote nothing: a temporary file left by a failure goes, and
-// the internet session closes (the parts stay until the program ends).
+// The end of a call that wrote nothing: the solid block's decoder is freed, a temporary
+// file left by a failure goes, and the internet session closes (the parts stay until
+// the program ends).
 bool EndOfLoop() {
+  CloseBlock();
   CloseInternetHandle();
   CloseTemporaryFile();
   if (g_install.temporary_name[0]) {
@@ -313,6 +316,7 @@ bool InstallStep() {
 }
 
 void FinishInstallation() {
+  CloseBlock();
   ClosePayloadSource();
   g_install.in_progress = false;
   // Cancel ends the installation from a window message, perhaps in the middle of a step

@@ -10,6 +10,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/memory.h"
 #include "common/system_library_win.h"
 #include "engine/downloads.h"
 #include "format/part_digests.h"
@@ -46,13 +47,15 @@ bool FindCryptoApi(CryptoApi* api) {
 }
 
 // Hashes the file from its current position to its end.
+// (The chunk is not on the stack: no frame of the installer reaches a page.)
 bool HashFile(const CryptoApi& api, HCRYPTHASH hash, HANDLE file) {
-  uint8_t buffer[kChunk];
+  HeapBlock<uint8_t> buffer;
+  if (!buffer.Allocate(kChunk)) return false;
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(file, buffer, kChunk, &read, nullptr)) return false;
+    if (!ReadFile(file, buffer.get(), kChunk, &read, nullptr)) return false;
     if (read == 0) return true;
-    if (!api.hash_data(hash, buffer, read, 0)) return false;
+    if (!api.hash_data(hash, buffer.get(), read, 0)) return false;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/memory.h"
 #include "common/pump_win.h"
 #include "common/system_library_win.h"
 #include "common/text.h"
@@ -87,9 +88,12 @@ bool AnsweredOk(HINTERNET url) {
 
 bool Stopped() { return g_install.cancelled || (g_install.user_left && g_install.user_left()); }
 
-// Reads the answer into `out` until the server has no more.
+// Reads the answer into `out` until the server has no more. (The chunk is not on the
+// stack: no frame of the installer reaches a page.)
 bool Receive(HINTERNET url, HANDLE out, uint32_t expected, int start, int end) {
-  uint8_t buffer[kChunk];
+  HeapBlock<uint8_t> chunk;
+  if (!chunk.Allocate(kChunk)) return false;
+  uint8_t* buffer = chunk.get();
   uint64_t done = 0;
   int shown = start;
   for (;;) {

@@ -7,6 +7,7 @@
 #include "format/variant_table.h"
 #include "package/package_state.h"
 #include "package/variants.h"
+#include "streams/decode.h"
 #include "startup/automation.h"
 #include "startup/startup.h"
 
@@ -41,6 +42,7 @@ void StartRunLog(const char* command_line) {
   }
   LogStartTime("Ferry installer");
   LogLine("windows", OsClassName(g_startup.os_class));
+  LogLine("decoders", kDecoderTag + kDecoderTagPrefix);
   char text[kLoggedCommandLine];
   CopyText(text, sizeof text, command_line);
   LogLine("command line", text);

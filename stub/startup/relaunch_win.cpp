@@ -5,6 +5,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/memory.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "package/package.h"
@@ -34,14 +35,15 @@ HANDLE CreateTempCopyFile(char* path) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Copies the first `count` bytes of `source` into `copy`.
+// Copies the first `count` bytes of `source` into `copy`. (The chunk is not on the
+// stack: no frame of the installer reaches a page.)
 bool CopyHead(HANDLE source, HANDLE copy, uint32_t count) {
-  uint8_t buffer[kCopyChunk];
-  if (SeekFromStart(source, 0) != 0) return false;
+  HeapBlock<uint8_t> buffer;
+  if (!buffer.Allocate(kCopyChunk) || SeekFromStart(source, 0) != 0) return false;
   while (count > 0) {
     uint32_t n = count < kCopyChunk ? count : kCopyChunk;
-    if (ReadFromFile(source, buffer, n) != FileStatus::kOk ||
-        WriteToFile(copy, buffer, n) != FileStatus::kOk) {
+    if (ReadFromFile(source, buffer.get(), n) != FileStatus::kOk ||
+        WriteToFile(copy, buffer.get(), n) != FileStatus::kOk) {
       return false;
     }
     count -= n;

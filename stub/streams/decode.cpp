@@ -1,121 +1,64 @@
 #include "streams/decode.h"
 
-#include <bzlib.h>
-#include <zlib.h>
-
-#include <cstdlib>
-
 #include "common/memory.h"
 #include "format/records.h"
-
-// libbz2 built without stdio support calls this when one of its own consistency checks
-// fails. Its state cannot be trusted after that, so the program ends at once with the
-// exit code of a broken Package. (Defined beside the decoder so that the static link
-// always pulls it in.)
-extern "C" void bz_internal_error(int error_code) {
-  (void)error_code;
-  std::_Exit(-1);
-}
+#include "streams/engines.h"
 
 namespace ferry::stub {
 namespace {
 
-// What one call of a decoder engine achieved.
-enum class Step { kProgress, kEnd, kStalled, kError };
-
-// inflate, fed chunk by chunk without flushing.
-class ZlibEngine {
+// Where an engine's output goes.
+class Sink {
  public:
-  DecodeStatus Init() {
-    int rc = inflateInit(&stream_);
-    if (rc == Z_MEM_ERROR) return DecodeStatus::kOutOfMemory;
-    return rc == Z_OK ? DecodeStatus::kOk : DecodeStatus::kDataError;
-  }
-  void Feed(uint8_t* input, uint32_t count) {
-    stream_.next_in = input;
-    stream_.avail_in = count;
-  }
-  uint32_t InputLeft() const { return stream_.avail_in; }
-  Step Run(uint8_t* out, uint32_t space, uint32_t* produced) {
-    stream_.next_out = out;
-    stream_.avail_out = space;
-    uint32_t input_before = stream_.avail_in;
-    int rc = inflate(&stream_, Z_NO_FLUSH);
-    *produced = space - stream_.avail_out;
-    if (rc == Z_STREAM_END) return Step::kEnd;
-    if (rc == Z_BUF_ERROR) return Step::kStalled;  // no progress was possible
-    if (rc != Z_OK) return Step::kError;
-    if (*produced == 0 && stream_.avail_in == input_before) return Step::kStalled;
-    return Step::kProgress;
-  }
-  bool End() { return inflateEnd(&stream_) == Z_OK; }
+  virtual uint8_t* Space(uint32_t* space) = 0;
+  virtual DecodeStatus Commit(uint32_t produced) = 0;
+  // True when the sink wants no more bytes (decoding stops before the stream's end).
+  virtual bool Satisfied() const { return false; }
 
- private:
-  z_stream stream_{};
+ protected:
+  ~Sink() = default;
 };
 
-// BZ2_bzDecompress with verbosity 0 and the normal (not small) memory mode.
-class Bzip2Engine {
+// Output into a file (or nowhere), 12,288 bytes at a time, counted and checksummed, up
+// to `limit` bytes.
+class StreamSink final : public Sink {
  public:
-  DecodeStatus Init() {
-    int rc = BZ2_bzDecompressInit(&stream_, 0, 0);
-    if (rc == BZ_MEM_ERROR) return DecodeStatus::kOutOfMemory;
-    return rc == BZ_OK ? DecodeStatus::kOk : DecodeStatus::kDataError;
-  }
-  void Feed(uint8_t* input, uint32_t count) {
-    stream_.next_in = reinterpret_cast<char*>(input);
-    stream_.avail_in = count;
-  }
-  uint32_t InputLeft() const { return stream_.avail_in; }
-  Step Run(uint8_t* out, uint32_t space, uint32_t* produced) {
-    stream_.next_out = reinterpret_cast<char*>(out);
-    stream_.avail_out = space;
-    uint32_t input_before = stream_.avail_in;
-    int rc = BZ2_bzDecompress(&stream_);
-    *produced = space - stream_.avail_out;
-    if (rc == BZ_STREAM_END) return Step::kEnd;
-    if (rc != BZ_OK) return Step::kError;
-    if (*produced == 0 && stream_.avail_in == input_before) return Step::kStalled;
-    return Step::kProgress;
-  }
-  bool End() { return BZ2_bzDecompressEnd(&stream_) == BZ_OK; }
-
- private:
-  bz_stream stream_{};
-};
-
-// Output into a file, 12,288 bytes at a time, counted and checksummed.
-class FileSink {
- public:
-  FileSink(DecodedOutput& out, uint8_t* buffer, uint32_t* size, uint32_t* checksum)
-      : out_(out), buffer_(buffer), size_(size), checksum_(checksum) {}
-  uint8_t* Space(uint32_t* space) {
-    *space = kDecodeOutputChunk;
+  StreamSink(DecodedOutput* out, uint8_t* buffer, uint32_t* size, uint32_t* checksum,
+             uint32_t limit)
+      : out_(out), buffer_(buffer), size_(size), checksum_(checksum), left_(limit) {}
+  uint8_t* Space(uint32_t* space) override {
+    *space = left_ < kDecodeOutputChunk ? left_ : kDecodeOutputChunk;
     return buffer_;
   }
-  DecodeStatus Commit(uint32_t produced) {
+  DecodeStatus Commit(uint32_t produced) override {
+    left_ -= produced;
     if (size_) *size_ += produced;
     if (checksum_) *checksum_ = format::PayloadChecksum(buffer_, produced, *checksum_);
-    return out_.Write(buffer_, produced) == FileStatus::kOk ? DecodeStatus::kOk
-                                                            : DecodeStatus::kWriteError;
+    if (out_ && out_->Write(buffer_, produced) != FileStatus::kOk) return DecodeStatus::kWriteError;
+    return DecodeStatus::kOk;
   }
+  bool Satisfied() const override { return left_ == 0; }
 
  private:
-  DecodedOutput& out_;
+  DecodedOutput* out_;
   uint8_t* buffer_;
   uint32_t* size_;
   uint32_t* checksum_;
+  uint32_t left_;
 };
 
-// Output straight into a block of fixed size.
-class MemorySink {
+// Output straight into a block of fixed size. Once it is full the engine gets one more
+// byte of room, so that it can reach the stream's end (which an engine with no room at
+// all may not look for); a byte produced there is one too many.
+class MemorySink final : public Sink {
  public:
   MemorySink(uint8_t* block, uint32_t size) : next_(block), left_(size) {}
-  uint8_t* Space(uint32_t* space) {
-    *space = left_;
-    return next_;
+  uint8_t* Space(uint32_t* space) override {
+    *space = left_ ? left_ : 1;
+    return left_ ? next_ : &overflow_;
   }
-  DecodeStatus Commit(uint32_t produced) {
+  DecodeStatus Commit(uint32_t produced) override {
+    if (!left_) return DecodeStatus::kDataError;
     next_ += produced;
     left_ -= produced;
     return DecodeStatus::kOk;
@@ -124,55 +67,86 @@ class MemorySink {
  private:
   uint8_t* next_;
   uint32_t left_;
+  uint8_t overflow_ = 0;
 };
 
-// Reads `coded` bytes in chunks of at most 8192 and runs the engine over each chunk
-// until the chunk is used up and the output has room left. Stops at the stream's end;
-// input that runs out before the stream ends is a data error, and so is a stream that
-// wants more output than the sink can take.
-template <class Engine, class Sink>
-DecodeStatus Pump(Engine& engine, StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
-  uint32_t remaining = coded;
-  while (remaining > 0) {
-    uint32_t chunk = remaining < kDecodeInputChunk ? remaining : kDecodeInputChunk;
-    if (in.ReadStored(input, chunk) != FileStatus::kOk) return DecodeStatus::kReadError;
-    remaining -= chunk;
-    engine.Feed(input, chunk);
-    for (;;) {
-      uint32_t space = 0;
-      uint8_t* out = sink.Space(&space);
-      uint32_t produced = 0;
-      Step step = engine.Run(out, space, &produced);
-      if (produced) {
-        DecodeStatus status = sink.Commit(produced);
-        if (status != DecodeStatus::kOk) return status;
-      }
-      if (step == Step::kError) return DecodeStatus::kDataError;
-      if (step == Step::kEnd) return DecodeStatus::kOk;
-      if (step == Step::kStalled) {
-        if (engine.InputLeft() == 0) break;  // wants the next chunk
-        return DecodeStatus::kDataError;     // wants more room than there is
-      }
-      if (engine.InputLeft() == 0 && produced < space) break;
-    }
+// One item's stream: its engine, fed from `coded` bytes of input read in chunks of at
+// most 8192. Fill runs until the stream ends or the sink is satisfied, and can be called
+// again with another sink to go on where it stopped.
+class ItemStream {
+ public:
+  DecodeStatus Start(uint8_t method, uint32_t coded, uint8_t* input) {
+    input_ = input;
+    coded_left_ = coded;
+    want_input_ = true;
+    ended_ = false;
+    DecodeStatus status;
+    engine_ = StartEngine(method, coded, &storage_, &status);
+    return status;
   }
-  return DecodeStatus::kDataError;  // the stream did not end inside its stored size
+  DecodeStatus Fill(StoredInput& in, Sink& sink);
+  // Returns: false when the engine reports an error at its end.
+  bool End() {
+    bool ok = !engine_ || engine_->End();
+    engine_ = nullptr;
+    return ok;
+  }
+  bool ended() const { return ended_; }
+  uint32_t coded_left() const { return coded_left_; }
+
+ private:
+  DecodeStatus Feed(StoredInput& in);
+  DecodeStatus RunOnce(Sink& sink);
+
+  EngineStorage storage_;
+  Engine* engine_ = nullptr;
+  uint8_t* input_ = nullptr;
+  uint32_t coded_left_ = 0;
+  bool want_input_ = true;
+  bool ended_ = false;
+};
+
+DecodeStatus ItemStream::Feed(StoredInput& in) {
+  // Input that runs out before the stream ends is a damaged item.
+  if (coded_left_ == 0) return DecodeStatus::kDataError;
+  uint32_t chunk = coded_left_ < kDecodeInputChunk ? coded_left_ : kDecodeInputChunk;
+  if (in.ReadStored(input_, chunk) != FileStatus::kOk) return DecodeStatus::kReadError;
+  coded_left_ -= chunk;
+  engine_->Feed(input_, chunk);
+  want_input_ = false;
+  return DecodeStatus::kOk;
 }
 
-template <class Engine, class Sink>
-DecodeStatus RunEngine(StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
-  Engine engine;
-  DecodeStatus status = engine.Init();
-  if (status != DecodeStatus::kOk) return status;
-  status = Pump(engine, in, coded, input, sink);
-  if (!engine.End() && status == DecodeStatus::kOk) status = DecodeStatus::kDataError;
-  return status;
+DecodeStatus ItemStream::RunOnce(Sink& sink) {
+  uint32_t space = 0;
+  uint8_t* out = sink.Space(&space);
+  uint32_t produced = 0;
+  Step step = engine_->Run(out, space, &produced);
+  if (produced) {
+    DecodeStatus status = sink.Commit(produced);
+    if (status != DecodeStatus::kOk) return status;
+  }
+  switch (step) {
+    case Step::kError: return DecodeStatus::kDataError;
+    case Step::kNoMemory: return DecodeStatus::kOutOfMemory;
+    case Step::kEnd: ended_ = true; break;
+    case Step::kStalled:
+      // Stuck with input left: the stream wants more room than there is.
+      if (engine_->InputLeft()) return DecodeStatus::kDataError;
+      want_input_ = true;
+      break;
+    case Step::kProgress: want_input_ = engine_->InputLeft() == 0 && produced < space; break;
+  }
+  return DecodeStatus::kOk;
 }
 
-template <class Sink>
-DecodeStatus DecodeWith(uint8_t method, StoredInput& in, uint32_t coded, uint8_t* input, Sink& sink) {
-  if (method == format::kMethodZlib) return RunEngine<ZlibEngine>(in, coded, input, sink);
-  return RunEngine<Bzip2Engine>(in, coded, input, sink);
+DecodeStatus ItemStream::Fill(StoredInput& in, Sink& sink) {
+  while (!ended_ && !sink.Satisfied()) {
+    DecodeStatus status = want_input_ ? Feed(in) : DecodeStatus::kOk;
+    if (status == DecodeStatus::kOk) status = RunOnce(sink);
+    if (status != DecodeStatus::kOk) return status;
+  }
+  return DecodeStatus::kOk;
 }
 
 // Reads the method byte.
@@ -183,15 +157,76 @@ bool StartItem(StoredInput& in, uint32_t stored_size, uint8_t* method, DecodeSta
     *done = DecodeStatus::kDataError;
     return false;
   }
-  if (stored_size == 1) {  // no coded data: nothing to write
-    *done = DecodeStatus::kOk;
-    return false;
+  *done = DecodeStatus::kOk;
+  return stored_size > 1;  // no coded data: nothing to write
+}
+
+// Decodes a whole item's stream into `sink`: it must end inside its stored size.
+DecodeStatus DecodeWhole(StoredInput& in, uint8_t method, uint32_t coded, uint8_t* input,
+                         Sink& sink) {
+  ItemStream stream;
+  DecodeStatus status = stream.Start(method, coded, input);
+  if (status == DecodeStatus::kOk) status = stream.Fill(in, sink);
+  if (status == DecodeStatus::kOk && !stream.ended()) status = DecodeStatus::kDataError;
+  if (!stream.End() && status == DecodeStatus::kOk) status = DecodeStatus::kDataError;
+  return status;
+}
+
+// The solid block being read: its stream, where it lies, how many decoded bytes have
+// been handed out, and its input and output chunks.
+struct OpenBlock {
+  ItemStream stream;
+  uint32_t payload_offset = 0;
+  uint32_t stored_size = 0;
+  uint32_t position = 0;
+  uint8_t* buffers = nullptr;
+  bool busy = false;           // DecodeBlockRange is under way
+  bool close_pending = false;  // CloseBlock was called meanwhile
+};
+OpenBlock g_block;
+
+void ReleaseBlock() {
+  g_block.stream.End();
+  Free(&g_block.buffers);
+  g_block.close_pending = false;
+}
+
+bool ContinuesOpenBlock(const BlockRange& range) {
+  return g_block.buffers && g_block.payload_offset == range.payload_offset &&
+         g_block.stored_size == range.stored_size && range.offset >= g_block.position;
+}
+
+// Positions the input where the block's reading stopped, or opens the block at its start.
+DecodeStatus ReachBlock(PayloadInput& in, const BlockRange& range) {
+  if (ContinuesOpenBlock(range)) {
+    uint32_t read = g_block.stored_size - g_block.stream.coded_left();
+    return in.Seek(g_block.payload_offset + read) ? DecodeStatus::kOk : DecodeStatus::kReadError;
   }
-  if (*method != format::kMethodZlib && *method != format::kMethodBzip2) {
-    *done = DecodeStatus::kDataError;
-    return false;
+  ReleaseBlock();
+  uint8_t method = 0;
+  DecodeStatus status = DecodeStatus::kOk;
+  if (!in.Seek(range.payload_offset)) return DecodeStatus::kReadError;
+  if (!StartItem(in, range.stored_size, &method, &status)) {
+    return status == DecodeStatus::kOk ? DecodeStatus::kDataError : status;  // an empty block
   }
-  return true;
+  if (!Allocate(kDecodeInputChunk + kDecodeOutputChunk, &g_block.buffers)) {
+    return DecodeStatus::kOutOfMemory;
+  }
+  g_block.payload_offset = range.payload_offset;
+  g_block.stored_size = range.stored_size;
+  g_block.position = 0;
+  return g_block.stream.Start(method, range.stored_size - 1, g_block.buffers);
+}
+
+// Decodes `count` bytes of the open block into `out` (nowhere when null).
+DecodeStatus TakeFromBlock(PayloadInput& in, DecodedOutput* out, uint32_t count,
+                           uint32_t* checksum) {
+  uint32_t produced = 0;
+  StreamSink sink(out, g_block.buffers + kDecodeInputChunk, &produced, checksum, count);
+  DecodeStatus status = g_block.stream.Fill(in, sink);
+  g_block.position += produced;
+  if (status == DecodeStatus::kOk && produced != count) status = DecodeStatus::kDataError;
+  return status;
 }
 
 }  // namespace
@@ -203,12 +238,10 @@ DecodeStatus DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& ou
   uint8_t method = 0;
   DecodeStatus status = DecodeStatus::kOk;
   if (!StartItem(in, stored_size, &method, &status)) return status;
-  HeapBlock<uint8_t> input, output;
-  if (!input.Allocate(kDecodeInputChunk) || !output.Allocate(kDecodeOutputChunk)) {
-    return DecodeStatus::kOutOfMemory;
-  }
-  FileSink sink(out, output.get(), decoded_size, checksum);
-  return DecodeWith(method, in, stored_size - 1, input.get(), sink);
+  HeapBlock<uint8_t> buffers;
+  if (!buffers.Allocate(kDecodeInputChunk + kDecodeOutputChunk)) return DecodeStatus::kOutOfMemory;
+  StreamSink sink(&out, buffers.get() + kDecodeInputChunk, decoded_size, checksum, 0xFFFFFFFFu);
+  return DecodeWhole(in, method, stored_size - 1, buffers.get(), sink);
 }
 
 DecodeStatus DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
@@ -219,7 +252,27 @@ DecodeStatus DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decode
   HeapBlock<uint8_t> input;
   if (!input.Allocate(kDecodeInputChunk)) return DecodeStatus::kOutOfMemory;
   MemorySink sink(block, decoded_size);
-  return DecodeWith(method, in, stored_size - 1, input.get(), sink);
+  return DecodeWhole(in, method, stored_size - 1, input.get(), sink);
+}
+
+DecodeStatus DecodeBlockRange(PayloadInput& in, const BlockRange& range, DecodedOutput& out,
+                              uint32_t* checksum) {
+  if (checksum) *checksum = 0;
+  g_block.busy = true;
+  DecodeStatus status = ReachBlock(in, range);
+  if (status == DecodeStatus::kOk) status = TakeFromBlock(in, nullptr, range.offset - g_block.position, nullptr);
+  if (status == DecodeStatus::kOk) status = TakeFromBlock(in, &out, range.size, checksum);
+  g_block.busy = false;
+  if (status != DecodeStatus::kOk || g_block.close_pending) ReleaseBlock();
+  return status;
+}
+
+void CloseBlock() {
+  if (g_block.busy) {
+    g_block.close_pending = true;
+    return;
+  }
+  ReleaseBlock();
 }
 
 bool PumpCountdownExpired(int32_t* countdown, uint32_t requested) {

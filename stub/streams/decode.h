@@ -1,5 +1,5 @@
-// Decoding of stored items: one method byte (1 zlib, 2 bzip2) and the compressed
-// stream. Portable: input comes through StoredInput (on Windows ReadStored, which also
+// Decoding of stored items: one method byte (0 copy, 1 zlib, 2 bzip2, 3 LZMA) and the
+// stream, and of the solid blocks that hold many files in one item. Portable: input comes through StoredInput (on Windows ReadStored, which also
 // crosses volumes and pumps messages), file output through DecodedOutput, so the
 // decoders run natively under test with any chunking of the input.
 #pragma once
@@ -52,6 +52,44 @@ DecodeStatus DecodeItem(StoredInput& in, uint32_t stored_size, DecodedOutput& ou
 // Returns: kOk, or the DecodeStatus of the first failure.
 DecodeStatus DecodeItemToMemory(StoredInput& in, uint8_t* block, uint32_t decoded_size,
                        uint32_t stored_size);
+
+// A source of payload bytes that can also be positioned (solid blocks read on where
+// they stopped, after other items may have moved the source).
+class PayloadInput : public StoredInput {
+ public:
+  // Returns: true when the source is at payload offset `offset`.
+  virtual bool Seek(uint32_t offset) = 0;
+
+ protected:
+  ~PayloadInput() = default;
+};
+
+// The decoded bytes [offset, offset + size) of the solid block stored as the item of
+// `stored_size` bytes at `payload_offset`.
+struct BlockRange {
+  uint32_t payload_offset = 0;
+  uint32_t stored_size = 0;
+  uint32_t offset = 0;
+  uint32_t size = 0;
+};
+
+// Writes the range's bytes into `out`. The block stays open between calls, so that its
+// files are decoded once, in order: a range at or after the end of the last one decodes
+// on from there (the bytes in between are decoded and dropped); another block, or an
+// earlier range, starts the block's item again from its beginning. *checksum (when
+// given) receives the PayloadChecksum of the range's bytes.
+// Returns: kOk when exactly `size` bytes were written; otherwise the failure, and the
+// block is closed (a stream that ends inside the range is kDataError).
+DecodeStatus DecodeBlockRange(PayloadInput& in, const BlockRange& range, DecodedOutput& out,
+                              uint32_t* checksum);
+
+// Frees the open block's decoder and buffers (at once, or when the decoding that is
+// under way, and pumping window messages, returns).
+void CloseBlock();
+
+// "FERRY-DECODERS:" and the method names this installer decodes, comma-separated.
+extern const char kDecoderTag[];
+inline constexpr uint32_t kDecoderTagPrefix = 15;
 
 // The message pump countdown of ReadStored: decreases *countdown by `requested`.
 // Returns: true (with *countdown back at 4096) when it reached 0 or below.

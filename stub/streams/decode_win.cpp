@@ -58,6 +58,16 @@ class HandleOutput final : public DecodedOutput {
   HANDLE file_;
 };
 
+// The payload, read across volumes and positioned by payload offset.
+class PayloadSourceInput final : public PayloadInput {
+ public:
+  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
+    return ::ferry::stub::ReadStored(reinterpret_cast<HANDLE*>(&g_reading.payload_source), buffer,
+                                     count);
+  }
+  bool Seek(uint32_t offset) override { return SeekPayload(offset) == PayloadStatus::kOk; }
+};
+
 }  // namespace
 
 DecodeStatus DecodeToFile(HANDLE destination, HANDLE* source, uint32_t stored_size, uint32_t* size,
@@ -65,6 +75,15 @@ DecodeStatus DecodeToFile(HANDLE destination, HANDLE* source, uint32_t stored_si
   HandleInput in(source);
   HandleOutput out(destination);
   return DecodeItem(in, stored_size, out, size, checksum);
+}
+
+DecodeStatus DecodeBlockToFile(HANDLE destination, const BlockRange& range, uint32_t* size,
+                               uint32_t* checksum) {
+  PayloadSourceInput in;
+  HandleOutput out(destination);
+  DecodeStatus status = DecodeBlockRange(in, range, out, checksum);
+  *size = status == DecodeStatus::kOk ? range.size : 0;
+  return status;
 }
 
 DecodeStatus DecodeToMemory(uint8_t* block, HANDLE* source, uint32_t decoded_size,

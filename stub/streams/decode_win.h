@@ -31,6 +31,12 @@ class HandleInput final : public StoredInput {
 DecodeStatus DecodeToFile(HANDLE destination, HANDLE* source, uint32_t stored_size, uint32_t* size,
                  uint32_t* checksum);
 
+// Decodes the range of a solid block from the payload into `destination` (see
+// DecodeBlockRange). *size and *checksum receive the bytes written and their checksum.
+// Returns: kOk, or the DecodeStatus of the first failure.
+DecodeStatus DecodeBlockToFile(HANDLE destination, const BlockRange& range, uint32_t* size,
+                               uint32_t* checksum);
+
 // Decodes into `block`, which holds at least `decoded_size` bytes.
 // Returns: kOk, or the DecodeStatus of the first failure.
 DecodeStatus DecodeToMemory(uint8_t* block, HANDLE* source, uint32_t decoded_size,

@@ -1,5 +1,6 @@
-// The stored-item decoders (zlib and bzip2 behind one method byte) over arbitrary
-// items, into memory and through the chunked file path, with bounded output.
+// The stored-item decoders (copy, zlib, bzip2 and LZMA behind one method byte) over
+// arbitrary items, into memory and through the chunked file path, with bounded output;
+// and the same bytes as a solid block read range by range.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,40 @@ class BoundedOutput final : public DecodedOutput {
   uint64_t written_ = 0;
 };
 
+// The item as a payload of its own, positioned by offset.
+class BytesPayload final : public PayloadInput {
+ public:
+  BytesPayload(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
+    size_t n = std::min<size_t>(count, size_ - position_);
+    if (n) std::memcpy(buffer, data_ + position_, n);
+    position_ += n;
+    return n == count ? FileStatus::kOk : FileStatus::kReadFailed;
+  }
+  bool Seek(uint32_t offset) override {
+    if (offset > size_) return false;
+    position_ = offset;
+    return true;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+// Ranges of the block from the two size bytes: a later one, then an earlier one (which
+// starts the block again).
+void ReadAsBlock(const uint8_t* item, uint32_t stored, uint32_t a, uint32_t b) {
+  BytesPayload payload(item, stored);
+  BoundedOutput out;
+  uint32_t checksum = 0;
+  DecodeBlockRange(payload, BlockRange{0, stored, a, b}, out, &checksum);
+  DecodeBlockRange(payload, BlockRange{0, stored, a + b, a}, out, &checksum);
+  DecodeBlockRange(payload, BlockRange{0, stored, b / 2, a / 2}, out, &checksum);
+  CloseBlock();
+}
+
 }  // namespace
 
 // The first two bytes give the decoded size for the in-memory path (at most 64 KiB);
@@ -42,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BoundedOutput out;
   uint32_t written = 0, checksum = 0;
   DecodeItem(file_input, stored, out, &written, &checksum);
+  ReadAsBlock(item, stored, uint32_t(data[0]) << 8, uint32_t(data[1]) << 8);
   return 0;
 }

@@ -1,8 +1,10 @@
-// The stored-item decoders against real zlib and bzip2 streams: items that span many
-// input chunks and output blocks (including outputs of exactly whole blocks), early
-// stream ends, truncation, corruption, and failing reads and writes.
+// The stored-item decoders against real zlib, bzip2 and LZMA streams and copy items:
+// items that span many input chunks and output blocks (including outputs of exactly
+// whole blocks), early stream ends, truncation, corruption, and failing reads and
+// writes; and solid blocks read range by range.
 #include <bzlib.h>
 #include <gtest/gtest.h>
+#include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -25,10 +27,35 @@ Bytes Sample(size_t size, bool random) {
   return data;
 }
 
+// An LZMA stream as the builder stores it: liblzma's .lzma header without its 8 size
+// bytes (the properties), then the data with the end marker.
+Bytes LzmaStream(const Bytes& data, uint32_t dictionary = 1 << 20) {
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, 6);
+  options.dict_size = dictionary;
+  lzma_stream s = LZMA_STREAM_INIT;
+  EXPECT_EQ(lzma_alone_encoder(&s, &options), LZMA_OK);
+  Bytes out(data.size() + data.size() / 50 + 1024);
+  s.next_in = data.data();
+  s.avail_in = data.size();
+  s.next_out = out.data();
+  s.avail_out = out.size();
+  EXPECT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
+  out.resize(out.size() - s.avail_out);
+  lzma_end(&s);
+  out.erase(out.begin() + format::kLzmaPropertiesSize, out.begin() + format::kLzmaPropertiesSize + 8);
+  return out;
+}
+
 // A stored item: the method byte and the stream.
 Bytes StoredItem(uint8_t method, const Bytes& data) {
   Bytes out(1, method);
-  if (method == format::kMethodZlib) {
+  if (method == format::kMethodCopy) {
+    out.insert(out.end(), data.begin(), data.end());
+  } else if (method == format::kMethodLzma) {
+    Bytes stream = LzmaStream(data);
+    out.insert(out.end(), stream.begin(), stream.end());
+  } else if (method == format::kMethodZlib) {
     uLongf size = compressBound(data.size());
     out.resize(1 + size);
     EXPECT_EQ(compress2(out.data() + 1, &size, data.data(), data.size(), 9), Z_OK);
@@ -89,7 +116,8 @@ struct RoundTrip {
 
 // Readable test names in ctest's listing: "zlib 12288 random", not the raw bytes.
 void PrintTo(const RoundTrip& c, std::ostream* os) {
-  *os << (c.method == 1 ? "zlib " : "bzip2 ") << c.size << (c.random ? " random" : " text");
+  const char* names[] = {"copy ", "zlib ", "bzip2 ", "lzma "};
+  *os << names[c.method] << c.size << (c.random ? " random" : " text");
 }
 
 class DecodeRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -127,7 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{1, 3 * 12288, false}, RoundTrip{1, 3 * 12288, true},
                       RoundTrip{2, 3 * 12288, true}, RoundTrip{1, 100001, true},
                       RoundTrip{2, 100001, true}, RoundTrip{1, 1 << 20, false},
-                      RoundTrip{2, 1 << 20, false}));
+                      RoundTrip{2, 1 << 20, false}, RoundTrip{3, 0, false},
+                      RoundTrip{3, 1, true}, RoundTrip{3, 12288, true},
+                      RoundTrip{3, 3 * 12288, false}, RoundTrip{3, 100001, true},
+                      RoundTrip{3, 1 << 20, false}, RoundTrip{0, 1, true},
+                      RoundTrip{0, 12288, true}, RoundTrip{0, 100001, true}));
 
 TEST(Decode, MethodByteOnlyDecodesToNothing) {
   for (uint8_t method : {0, 1, 2, 3}) {
@@ -148,16 +180,26 @@ TEST(Decode, InvalidItemsAreDataErrors) {
     Bytes item;
     uint32_t stored_size;
   };
-  Bytes method0 = good, method3 = good, corrupt = good;
-  method0[0] = 0;
-  method3[0] = 3;
+  Bytes method4 = good, method255 = good, corrupt = good;
+  method4[0] = 4;
+  method255[0] = 255;
   corrupt[good.size() / 2] ^= 0x55;
+  Bytes lz = StoredItem(3, Sample(50000, true));
+  Bytes lz_corrupt = lz, lz_huge_dictionary = lz, lz_bad_properties = lz;
+  lz_corrupt[lz.size() / 2] ^= 0x55;
+  lz_huge_dictionary[1 + 4] = 0x08;  // 128 MiB: more than a Package may ask for
+  lz_bad_properties[1] = 225;        // lc/lp/pb out of range
   Bytes bz = StoredItem(2, Sample(50000, true));
   Bytes bz_corrupt = bz;
   bz_corrupt[bz.size() / 2] ^= 0x55;
   const Case cases[] = {
-      {"method 0", method0, uint32_t(good.size())},
-      {"method 3", method3, uint32_t(good.size())},
+      {"method 4", method4, uint32_t(good.size())},
+      {"method 255", method255, uint32_t(good.size())},
+      {"lzma corrupt", lz_corrupt, uint32_t(lz.size())},
+      {"lzma truncated", lz, uint32_t(lz.size() - 10)},
+      {"lzma properties cut", lz, 4},
+      {"lzma dictionary", lz_huge_dictionary, uint32_t(lz.size())},
+      {"lzma properties", lz_bad_properties, uint32_t(lz.size())},
       {"zlib corrupt", corrupt, uint32_t(corrupt.size())},
       {"bzip2 corrupt", bz_corrupt, uint32_t(bz_corrupt.size())},
       {"zlib truncated", good, uint32_t(good.size() - 3)},
@@ -179,7 +221,7 @@ TEST(Decode, InvalidItemsAreDataErrors) {
 }
 
 TEST(Decode, StreamThatEndsBeforeItsStoredSizeStopsThere) {
-  for (uint8_t method : {1, 2}) {
+  for (uint8_t method : {1, 2, 3}) {
     Bytes data = Sample(40000, true);
     Bytes item = StoredItem(method, data);
     size_t exact = item.size();
@@ -195,7 +237,7 @@ TEST(Decode, StreamThatEndsBeforeItsStoredSizeStopsThere) {
 }
 
 TEST(Decode, MemoryBlockBoundsTheOutput) {
-  for (uint8_t method : {1, 2}) {
+  for (uint8_t method : {0, 1, 2, 3}) {
     Bytes data = Sample(30000, true);
     Bytes item = StoredItem(method, data);
     // More than announced: a data error, and nothing beyond the block is touched.
@@ -216,7 +258,7 @@ TEST(Decode, MemoryBlockBoundsTheOutput) {
 }
 
 TEST(Decode, ReadAndWriteFailures) {
-  for (uint8_t method : {1, 2}) {
+  for (uint8_t method : {0, 1, 2, 3}) {
     Bytes item = StoredItem(method, Sample(60000, true));
     VectorInput method_fails(item);
     method_fails.fail_at = 0;
@@ -243,6 +285,123 @@ TEST(Decode, ReadAndWriteFailures) {
                 DecodeStatus::kWriteError);
     }
   }
+}
+
+// A payload of stored items, positioned by payload offset.
+class VectorPayload final : public PayloadInput {
+ public:
+  explicit VectorPayload(Bytes bytes) : bytes_(std::move(bytes)) {}
+  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
+    if (position_ + count > fail_at || position_ + count > bytes_.size()) return FileStatus::kReadFailed;
+    std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    read += count;
+    return FileStatus::kOk;
+  }
+  bool Seek(uint32_t offset) override {
+    if (offset > bytes_.size()) return false;
+    position_ = offset;
+    ++seeks;
+    return true;
+  }
+  size_t fail_at = SIZE_MAX;
+  size_t read = 0;
+  int seeks = 0;
+
+ private:
+  Bytes bytes_;
+  size_t position_ = 0;
+};
+
+// Three files in one block, after an unrelated item at payload offset 0.
+struct SolidFixture {
+  Bytes files[3] = {Sample(70000, true), Sample(0, false), Sample(150000, false)};
+  Bytes payload;
+  uint32_t block_at = 0, block_size = 0;
+  BlockRange Range(int i) const {
+    uint32_t offset = 0;
+    for (int k = 0; k < i; ++k) offset += uint32_t(files[k].size());
+    return {block_at, block_size, offset, uint32_t(files[i].size())};
+  }
+  explicit SolidFixture(uint8_t method) {
+    payload = StoredItem(1, Sample(3000, true));
+    Bytes all;
+    for (const Bytes& f : files) all.insert(all.end(), f.begin(), f.end());
+    Bytes block = StoredItem(method, all);
+    block_at = uint32_t(payload.size());
+    block_size = uint32_t(block.size());
+    payload.insert(payload.end(), block.begin(), block.end());
+  }
+};
+
+Bytes ReadRange(VectorPayload& in, const BlockRange& range, DecodeStatus* status) {
+  VectorOutput out;
+  uint32_t checksum = 0;
+  *status = DecodeBlockRange(in, range, out, &checksum);
+  if (*status == DecodeStatus::kOk) {
+    EXPECT_EQ(checksum, format::PayloadChecksum(out.data.data(), out.data.size(), 0));
+  }
+  return out.data;
+}
+
+TEST(SolidBlock, FilesComeOutInOrderFromOneDecodingOfTheBlock) {
+  for (uint8_t method : {0, 1, 2, 3}) {
+    SolidFixture f(method);
+    VectorPayload in(f.payload);
+    DecodeStatus status;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(ReadRange(in, f.Range(i), &status), f.files[i]) << int(method) << " file " << i;
+      EXPECT_EQ(status, DecodeStatus::kOk);
+    }
+    EXPECT_LE(in.read, f.block_size);  // each stored byte read once
+    CloseBlock();
+  }
+}
+
+TEST(SolidBlock, SkippedFilesAreDecodedThroughAndEarlierOnesStartAgain) {
+  SolidFixture f(3);
+  VectorPayload in(f.payload);
+  DecodeStatus status;
+  EXPECT_EQ(ReadRange(in, f.Range(2), &status), f.files[2]);  // the first two left out
+  EXPECT_EQ(ReadRange(in, f.Range(0), &status), f.files[0]);  // back: from the start
+  EXPECT_EQ(status, DecodeStatus::kOk);
+  // Another item read in between moves the source; the block reads on where it stopped.
+  VectorOutput other;
+  in.Seek(0);
+  EXPECT_EQ(DecodeItem(in, f.block_at, other, nullptr, nullptr), DecodeStatus::kOk);
+  EXPECT_EQ(ReadRange(in, f.Range(2), &status), f.files[2]);
+  CloseBlock();
+}
+
+TEST(SolidBlock, DamagedOrShortBlocksFailAndCloseTheBlock) {
+  SolidFixture f(3);
+  BlockRange past = f.Range(2);
+  past.size += 1;  // one byte more than the block holds
+  DecodeStatus status;
+  VectorPayload in(f.payload);
+  ReadRange(in, past, &status);
+  EXPECT_EQ(status, DecodeStatus::kDataError);
+
+  Bytes damaged = f.payload;
+  damaged[f.block_at + f.block_size / 2] ^= 0x55;
+  VectorPayload bad(damaged);
+  Bytes got = ReadRange(bad, f.Range(2), &status);
+  EXPECT_TRUE(status == DecodeStatus::kDataError || got != f.files[2]);
+
+  VectorPayload failing(f.payload);
+  failing.fail_at = f.block_at + 100;
+  ReadRange(failing, f.Range(0), &status);
+  EXPECT_EQ(status, DecodeStatus::kReadError);
+  // The block was closed: the next range starts it again and succeeds.
+  VectorPayload good(f.payload);
+  EXPECT_EQ(ReadRange(good, f.Range(1), &status), f.files[1]);
+  EXPECT_EQ(ReadRange(good, f.Range(2), &status), f.files[2]);
+  CloseBlock();
+}
+
+TEST(DecoderTag, NamesTheDecodersOfThisBuild) {
+  EXPECT_STREQ(kDecoderTag, "FERRY-DECODERS:zlib,bzip2,lzma");
+  EXPECT_STREQ(kDecoderTag + kDecoderTagPrefix, "zlib,bzip2,lzma");
 }
 
 TEST(PumpCountdown, PumpsEvery4096BytesRequested) {
