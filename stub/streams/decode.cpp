@@ -199,7 +199,11 @@ bool ContinuesOpenBlock(const BlockRange& range) {
 // Positions the input where the block's reading stopped, or opens the block at its start.
 DecodeStatus ReachBlock(PayloadInput& in, const BlockRange& range) {
   if (ContinuesOpenBlock(range)) {
-    uint32_t read = g_block.stored_size - g_block.stream.coded_left();
+    // All of it read (into the input chunk): there is nothing to position, and the
+    // block's end may be the end of the payload, past which no volume follows.
+    uint32_t left = g_block.stream.coded_left();
+    if (left == 0) return DecodeStatus::kOk;
+    uint32_t read = g_block.stored_size - left;
     return in.Seek(g_block.payload_offset + read) ? DecodeStatus::kOk : DecodeStatus::kReadError;
   }
   ReleaseBlock();

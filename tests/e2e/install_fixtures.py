@@ -33,7 +33,8 @@ GENERAL_MESSAGES = {
     32: "Data error in the following file:\n%s\n\nDo you want to continue anyway?",
 }
 
-METHODS = {"zlib": pkgtool.ZLIB, "bzip2": pkgtool.BZIP2}
+METHODS = {"copy": pkgtool.COPY, "zlib": pkgtool.ZLIB, "bzip2": pkgtool.BZIP2,
+           "lzma": pkgtool.LZMA}
 
 
 def stored_item(data, method="zlib"):
@@ -55,6 +56,7 @@ class Entry:
     times: tuple = None            # three FILETIME integers with HAS_TIMES
     method: str = "zlib"
     stored: bytes = None           # override the stored item (corrupted streams)
+    block: str = None              # the solid block it shares with the entries next to it
     file_size: int = None          # override what the FileTable records
     file_checksum: int = None
 
@@ -84,15 +86,42 @@ def variant_table(v):
         ini_key=v.ini[2], groups={7: v.messages})
 
 
-def file_entry(e, payload_offset, stored_size):
+def file_entry(e, payload_offset, stored_size, block_offset=None):
     flags = e.flags | (CHECK_VERSION if e.version else 0) | (HAS_TIMES if e.times else 0)
+    flags |= pkgtool.IN_BLOCK if block_offset is not None else 0
     own_checksum = 0 if e.kind & KIND_UNINSTALLER else checksum(e.data)
     return pkgtool.file_entry(
         e.name, kind=e.kind, payload_offset=payload_offset, stored_size=stored_size,
         file_size=len(e.data) if e.file_size is None else e.file_size,
         file_checksum=own_checksum if e.file_checksum is None else e.file_checksum,
         flags=flags, destination=e.destination, version=e.version, times=e.times,
-        items=(e.groups, e.group_shortcut, "", "", e.desktop_shortcut, "", "", ""), custom_folder=e.custom_folder)
+        items=(e.groups, e.group_shortcut, "", "", e.desktop_shortcut, "", "", ""), custom_folder=e.custom_folder,
+        block_offset=block_offset)
+
+
+def block_items(entries):
+    """Stored items of the entries, where entries next to each other with the same
+    `block` share one item (the first one's method over their data one after another):
+    a list of (entry, item bytes or None when it continues the block before, offset in
+    its block or None)."""
+    laid = []
+    k = 0
+    while k < len(entries):
+        e = entries[k]
+        if e.block is None:
+            laid.append((e, e.item(), None))
+            k += 1
+            continue
+        group = [e]
+        while k + len(group) < len(entries) and entries[k + len(group)].block == e.block:
+            group.append(entries[k + len(group)])
+        item = e.stored if e.stored is not None else stored_item(b"".join(g.data for g in group), e.method)
+        offset = 0
+        for i, g in enumerate(group):
+            laid.append((g, item if i == 0 else None, offset))
+            offset += len(g.data)
+        k += len(group)
+    return laid
 
 
 def build_package(stub, variants, uninstaller_image=None, volume_sizes=None, silent=True,
@@ -111,8 +140,15 @@ def build_package(stub, variants, uninstaller_image=None, volume_sizes=None, sil
         package.record(pkgtool.UNINSTALLER_IMAGE, uninstaller_image)
     for v in variants:
         entries = []
-        for e in v.entries:
-            item = b"" if e.flags & (FOLDER_ENTRY | SOURCE_COPY) else e.item()
+        block_at = block_size = 0
+        for e, item, block_offset in block_items(v.entries):
+            if block_offset is not None:
+                if item is not None:
+                    block_at, block_size = len(payload), len(item)
+                    payload += item
+                entries.append(file_entry(e, block_at, block_size, block_offset))
+                continue
+            item = b"" if e.flags & (FOLDER_ENTRY | SOURCE_COPY) else item
             entries.append(file_entry(e, len(payload), len(item)))
             payload += item
         package.record(pkgtool.VARIANT_TABLE, variant_table(v))

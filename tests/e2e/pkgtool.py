@@ -10,6 +10,7 @@ groups, FileTable entries, the EndRecord with its payload size, and the payload.
 Texts are written in the installer's ANSI code page (Latin-1 here).
 """
 import bz2
+import lzma
 import struct
 import zlib
 from pathlib import Path
@@ -33,7 +34,7 @@ END_RECORD = 0x7F7F
 RECORD_COMPRESSED = 0x1
 
 # Stored item methods.
-ZLIB, BZIP2 = 1, 2
+COPY, ZLIB, BZIP2, LZMA = 0, 1, 2, 3
 
 # SetupHeader flags.
 UNINSTALL_OTHER_VARIANTS = 0x1
@@ -52,6 +53,7 @@ CHECK_VERSION, CHECK_LANGUAGE, HAS_TIMES = 0x2, 0x4, 0x8
 SOURCE_COPY, ONLY_IF_MISSING, NOT_LOGGED = 0x20, 0x40, 0x80
 FOLDER_ENTRY, SHARED_DLL, SELF_REGISTER = 0x200, 0x400, 0x1000
 ALL_SYSTEMS = 0x7E000
+IN_BLOCK = 0x100000
 KIND_UNINSTALLER = 0x2
 DEST_CUSTOM = 8
 
@@ -80,10 +82,19 @@ def checksum(data):
     return value
 
 
+def lzma_stream(data, dictionary=1 << 20):
+    """The LZMA properties and data with the end marker: the .lzma format without its
+    8 size bytes."""
+    alone = lzma.compress(data, format=lzma.FORMAT_ALONE,
+                          filters=[{"id": lzma.FILTER_LZMA1, "preset": 6, "dict_size": dictionary}])
+    return alone[:5] + alone[13:]
+
+
 def stored_item(data, method=ZLIB):
     """One method byte and the compressed stream."""
-    stream = zlib.compress(data, 9) if method == ZLIB else bz2.compress(data, 9)
-    return bytes([method]) + stream
+    streams = {COPY: lambda d: bytes(d), ZLIB: lambda d: zlib.compress(d, 9),
+               BZIP2: lambda d: bz2.compress(d, 9), LZMA: lzma_stream}
+    return bytes([method]) + streams[method](data)
 
 
 def record(rtype, body, method=None, flags=None, size=None, decoded_size=None):
@@ -228,10 +239,11 @@ def variant_table(*, flags=0, flags2=0, key_root=0, pages=(), groups=None, **tex
 
 def file_entry(name, *, kind=0, payload_offset=0, stored_size=0, file_size=0, file_checksum=0,
                flags=ALL_SYSTEMS, destination=0, version=None, times=None, items=("",) * 8,
-               custom_folder=""):
+               custom_folder="", block_offset=None):
     """A FileTable entry. `version` = (ms, ls, language) goes into the version block
     (flags CHECK_VERSION or CHECK_LANGUAGE), `times` = three FILETIME integers into the
-    times block (HAS_TIMES); `items` are items 1 to 8; item 9 follows for DEST_CUSTOM."""
+    times block (HAS_TIMES), `block_offset` after them (IN_BLOCK); `items` are items 1
+    to 8; item 9 follows for DEST_CUSTOM."""
     entry = struct.pack("<HHHIIIIIIHi", 0, kind, 0, payload_offset, stored_size, file_size,
                         file_checksum, flags, destination, 0, 0)
     if flags & (CHECK_VERSION | CHECK_LANGUAGE):
@@ -239,6 +251,8 @@ def file_entry(name, *, kind=0, payload_offset=0, stored_size=0, file_size=0, fi
         entry += struct.pack("<IIIII", ms, ls, 0, 0, language)
     if flags & HAS_TIMES:
         entry += struct.pack("<QQQ", *times)
+    if flags & IN_BLOCK:
+        entry += struct.pack("<I", block_offset)
     strings = [name, *items] + ([custom_folder] if destination == DEST_CUSTOM else [])
     entry = bytearray(entry + b"".join(text(s) for s in strings))
     struct.pack_into("<H", entry, 0, len(entry))

@@ -299,7 +299,8 @@ class VectorPayload final : public PayloadInput {
     return FileStatus::kOk;
   }
   bool Seek(uint32_t offset) override {
-    if (offset > bytes_.size()) return false;
+    // Like the payload: at its end the source would look for a next volume.
+    if (offset >= bytes_.size()) return false;
     position_ = offset;
     ++seeks;
     return true;
