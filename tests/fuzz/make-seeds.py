@@ -155,7 +155,8 @@ def main():
         write("inspect", name, data)
     for name, data in uninstallers.items():
         write("uninstall_log", name, data)
-    for method, packed in ((1, zlib.compress(b"stored item " * 50, 9)), (2, bz2.compress(b"bzip2 " * 80, 9))):
+    for method, packed in ((1, zlib.compress(b"stored item " * 50, 9)), (2, bz2.compress(b"bzip2 " * 80, 9)),
+                           (3, pkgtool.lzma_stream(b"lzma item " * 60, 1 << 16)), (0, b"copied " * 40)):
         write("decode", f"method{method}", struct.pack("<H", 600) + bytes([method]) + packed)
     for i, text in enumerate(["plain text", "<b>bold</b> and <i>italic</i><u>u</u>",
                               "<link=readme.txt>read me</link> <fontsize=14>big</font>",
