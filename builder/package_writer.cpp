@@ -422,7 +422,8 @@ JobPlan PlanJobs(const Model& model, bool one_volume) {
 // The solid blocks of a build (solid_plan.h). Patch entries and their bases stay
 // outside blocks (a patch reads its base whole), and so do the large files whose trials
 // found them incompressible. Marks each block's jobs.
-Blocks PlanBlocks(const Model& model, JobPlan& plan, const std::vector<uint64_t>& sizes, Method method) {
+Blocks PlanBlocks(const Model& model, JobPlan& plan, const std::vector<uint64_t>& sizes, Method method,
+                  uint64_t limit) {
   std::vector<std::vector<bool>> is_base(model.variants.size());
   for (size_t v = 0; v < model.variants.size(); ++v) is_base[v].resize(model.variants[v].files.size());
   for (const auto& variant_bases : plan.bases)
@@ -438,7 +439,7 @@ Blocks PlanBlocks(const Model& model, JobPlan& plan, const std::vector<uint64_t>
     }
   }
   Blocks blocks;
-  for (const PlannedBlock& p : PlanSolidBlocks(candidates)) {
+  for (const PlannedBlock& p : PlanSolidBlocks(candidates, limit)) {
     BlockJob block{p, {}, 0, {}};
     for (size_t i = p.first_entry; i < p.first_entry + p.entry_count; ++i) {
       Job& job = plan.jobs[plan.job_of[p.variant][i]];
@@ -722,7 +723,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   std::vector<uint64_t> sizes;
   for (const Job& job : plan.jobs) sizes.push_back(SourceSize(*job.file));
   RunTrials(plan.jobs, sizes, options, options.threads ? options.threads : CoreCount());
-  Blocks blocks = options.solid ? PlanBlocks(model, plan, sizes, options.method) : Blocks{};
+  Blocks blocks = options.solid ? PlanBlocks(model, plan, sizes, options.method, options.solid_block_limit) : Blocks{};
   RunJobs(plan.jobs, blocks.jobs, sizes, options, model.where);
 
   BuildResult result;

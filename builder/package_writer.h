@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builder/model.h"
+#include "builder/solid_plan.h"
 #include "format/records.h"
 
 namespace ferry::builder {
@@ -18,6 +19,7 @@ struct BuildOptions {
   std::vector<uint8_t> uninstaller;
   Method method = Method::kAuto;
   bool solid = false;          // solid blocks (solid_plan.h)
+  uint64_t solid_block_limit = kSolidBlockLimit;  // smaller in tests
   uint32_t lzma_dictionary = format::kLzmaMaxDictionary;  // the largest an LZMA item gets
   unsigned threads = 0;        // 0: one per core
   bool progress = true;        // a progress line on stderr while compressing

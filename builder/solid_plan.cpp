@@ -22,7 +22,7 @@ std::vector<PlannedBlock> PlanSolidBlocks(const std::vector<std::vector<BlockCan
       if (!open) blocks.push_back(PlannedBlock{v, i, 0, 0});
       blocks.back().entry_count++;
       blocks.back().size += c.size;
-      open = blocks.back().size < limit;
+      open = true;
     }
   }
   return blocks;
