@@ -15,12 +15,13 @@ uint32_t LzmaDictionary(Table& pkg) {
   constexpr uint64_t kLeast = 64u << 10;
   const std::string range = "from 64K to " + std::to_string(format::kLzmaMaxDictionary >> 20) + "M";
   uint64_t bytes = 0;
-  if (auto text = pkg.Str(kKey)) {
-    auto size = ParseByteSize(*text);
-    if (!size) pkg.Fail(kKey, "expected a size like \"8M\", \"512K\" or bytes, not '" + *text + "'");
-    bytes = *size;
-  } else {
+  if (pkg.Get(kKey)->is_integer()) {
     bytes = uint64_t(*pkg.Int(kKey, 0, INT64_MAX));
+  } else {
+    std::string text = *pkg.Str(kKey);  // other types fail with "expected a string"
+    auto size = ParseByteSize(text);
+    if (!size) pkg.Fail(kKey, "expected a size like \"8M\", \"512K\" or bytes, not '" + text + "'");
+    bytes = *size;
   }
   if (bytes < kLeast || bytes > format::kLzmaMaxDictionary)
     pkg.Fail(kKey, std::to_string(bytes) + " bytes is out of range: " + range);
