@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 #include <libdeflate.h>
+#include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 
 #include "builder/io.h"
+#include "builder/lzma.h"
+#include "format/byte_reader.h"
 #include "format/records.h"
 
 namespace ferry::builder {
@@ -214,29 +217,104 @@ void Bunzip2(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_
   Finish(out, produced, expected, rc == BZ_STREAM_END, "bzip2");
 }
 
-std::vector<uint8_t> Compress(const uint8_t* data, size_t size, Method method) {
+// An LZMA stream through liblzma's decoder for .lzma files, whose 13-byte header is the
+// item's 5 property bytes and a decoded size of all ones ("unknown": the data ends with
+// the end marker, where the installer's decoder stops too).
+void Unlzma(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
+  if (size < format::kLzmaPropertiesSize) throw DecodeError("lzma: the properties are cut short");
+  if (in[0] >= 9 * 5 * 5) throw DecodeError("lzma: bad properties (lc/lp/pb byte " + std::to_string(in[0]) + ")");
+  uint32_t dictionary = format::LoadU32(in + 1);
+  if (dictionary > format::kLzmaMaxDictionary)
+    throw DecodeError("lzma: a dictionary of " + std::to_string(dictionary) + " bytes, above the " +
+                      std::to_string(format::kLzmaMaxDictionary >> 20) + " MiB limit");
+  uint8_t header[13];
+  std::copy(in, in + format::kLzmaPropertiesSize, header);
+  std::fill(header + format::kLzmaPropertiesSize, header + sizeof header, 0xFF);
+  lzma_stream s = LZMA_STREAM_INIT;
+  if (lzma_alone_decoder(&s, UINT64_MAX) != LZMA_OK) throw DecodeError("lzma: cannot start the decoder");
+  Output room(expected);
+  size_t produced = 0;
+  lzma_ret rc = LZMA_OK;
+  s.next_in = header;
+  s.avail_in = sizeof header;
+  bool header_done = false;
+  while (rc == LZMA_OK && room.Grow(out, produced)) {
+    if (s.avail_in == 0 && !header_done) {
+      header_done = true;
+      s.next_in = in + format::kLzmaPropertiesSize;
+      s.avail_in = size - format::kLzmaPropertiesSize;
+    }
+    s.next_out = out->data() + produced;
+    s.avail_out = out->size() - produced;
+    rc = lzma_code(&s, LZMA_RUN);
+    produced = out->size() - s.avail_out;
+    if (rc == LZMA_OK && header_done && s.avail_out > 0 && s.avail_in == 0) break;  // input ran out
+  }
+  lzma_end(&s);
+  if (rc == LZMA_OPTIONS_ERROR || rc == LZMA_FORMAT_ERROR) {
+    out->clear();
+    throw DecodeError("lzma: bad properties");
+  }
+  Finish(out, produced, expected, rc == LZMA_STREAM_END, "lzma");
+}
+
+// Copy items: the data as it is.
+std::vector<uint8_t> CopyItem(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out;
+  out.reserve(1 + size);
+  out.push_back(format::kMethodCopy);
+  out.insert(out.end(), data, data + size);
+  return out;
+}
+
+void Uncopy(const uint8_t* in, size_t size, size_t expected, std::vector<uint8_t>* out) {
+  out->assign(in, in + std::min(size, expected));
+  if (size != expected)
+    throw DecodeError("a copy item of " + std::to_string(size) + " bytes, expected " + std::to_string(expected));
+}
+
+// The smallest item: zlib first on a tie, then bzip2, then lzma.
+std::vector<uint8_t> Smallest(std::vector<uint8_t> best, std::vector<uint8_t> other) {
+  return other.size() < best.size() ? std::move(other) : std::move(best);
+}
+
+std::vector<uint8_t> Compress(const uint8_t* data, size_t size, Method method, uint32_t dictionary_cap) {
   if (method == Method::kZlib) return Zlib(data, size);
   if (method == Method::kBzip2) return Bzip2(data, size);
-  auto z = Zlib(data, size);
-  auto b = Bzip2(data, size);
-  return b.size() < z.size() ? b : z;
+  auto lzma = [&] { return LzmaEncode(data, size, LzmaDictionaryFor(size, dictionary_cap)); };
+  if (method == Method::kLzma) return lzma();
+  return Smallest(Smallest(Zlib(data, size), Bzip2(data, size)), lzma());
+}
+
+// What an item holds the data in when no method makes it smaller: LZMA Packages take a
+// copy item (they need no zlib decoder for it), the others a zlib stream of stored blocks.
+size_t AsIsSize(size_t size, Method method) {
+  return method == Method::kLzma ? 1 + size : RawItemSize(size);
 }
 
 }  // namespace
 
-std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method) {
-  if (size == 0)
+std::vector<uint8_t> StoredAsIs(const uint8_t* data, size_t size, Method method) {
+  return method == Method::kLzma ? CopyItem(data, size) : RawStored(data, size);
+}
+
+std::vector<uint8_t> EncodeStored(const uint8_t* data, size_t size, Method method,
+                                  uint32_t lzma_dictionary_cap) {
+  if (size == 0) {
+    if (method == Method::kLzma) return {format::kMethodCopy};
     return {uint8_t(method == Method::kBzip2 ? format::kMethodBzip2 : format::kMethodZlib)};
-  std::vector<uint8_t> item = Compress(data, size, method);
-  if (item.size() >= RawItemSize(size)) return RawStored(data, size);
+  }
+  std::vector<uint8_t> item = Compress(data, size, method, lzma_dictionary_cap);
+  if (item.size() >= AsIsSize(size, method)) return StoredAsIs(data, size, method);
   return item;
 }
 
 bool Shrinks(const uint8_t* data, size_t size, Method method) {
   if (size == 0) return false;
-  size_t raw = RawItemSize(size);
-  if (method != Method::kBzip2 && Zlib(data, size).size() < raw) return true;  // auto: bzip2 not needed
-  return method != Method::kZlib && Bzip2(data, size).size() < raw;
+  size_t as_is = AsIsSize(size, method);
+  if (method == Method::kLzma) return LzmaQuickSize(data, size) < as_is;
+  if (method != Method::kBzip2 && Zlib(data, size).size() < as_is) return true;  // auto: bzip2 not needed
+  return method != Method::kZlib && Bzip2(data, size).size() < as_is;
 }
 
 bool IsRawItem(const ItemReader& read, uint64_t size) {
@@ -259,20 +337,25 @@ void DecodeStored(const uint8_t* item, size_t size, size_t expected, std::vector
   out->clear();
   if (size == 0) throw DecodeError("the stored item is empty (no method byte)");
   uint8_t method = item[0];
-  if (method != format::kMethodZlib && method != format::kMethodBzip2)
-    throw DecodeError("unknown method byte " + std::to_string(method));
+  if (method > format::kMethodLzma) throw DecodeError("unknown method byte " + std::to_string(method));
   if (size == 1) {
     if (expected != 0) throw DecodeError("decoded 0 bytes, expected " + std::to_string(expected));
     return;
   }
-  if (method == format::kMethodZlib) Inflate(item + 1, size - 1, expected, out);
-  else Bunzip2(item + 1, size - 1, expected, out);
+  switch (method) {
+    case format::kMethodCopy: return Uncopy(item + 1, size - 1, expected, out);
+    case format::kMethodZlib: return Inflate(item + 1, size - 1, expected, out);
+    case format::kMethodBzip2: return Bunzip2(item + 1, size - 1, expected, out);
+    default: return Unlzma(item + 1, size - 1, expected, out);
+  }
 }
 
 const char* MethodName(uint8_t method_byte) {
   switch (method_byte) {
     case format::kMethodZlib: return "zlib";
     case format::kMethodBzip2: return "bzip2";
+    case format::kMethodLzma: return "lzma";
+    case format::kMethodCopy: return "copy";
     default: return "unknown";
   }
 }

@@ -50,23 +50,66 @@ void CheckChecksum(const std::vector<uint8_t>& data, const ft::FileEntry& e, con
   throw std::runtime_error(label + ": " + buf);
 }
 
-// The entry's stored item, decoded and (unless it is the uninstaller) tested.
-std::vector<uint8_t> DecodeEntry(PayloadReader& payload, const ft::FileEntry& e, const std::string& label) {
-  std::vector<uint8_t> stored = payload.Read(e.payload_offset, e.stored_size);
+std::vector<uint8_t> Decode(const std::vector<uint8_t>& stored, size_t expected, const std::string& label) {
   std::vector<uint8_t> data;
   try {
-    DecodeStored(stored.data(), stored.size(), e.file_size, &data);
+    DecodeStored(stored.data(), stored.size(), expected, &data);
   } catch (const DecodeError& error) {
     throw std::runtime_error(label + ": " + error.what());
   }
-  if (!(e.kind & ft::kKindUninstaller)) CheckChecksum(data, e, label);
   return data;
 }
+
+// Reads entries' files from the payload. A solid block is decoded once and kept while
+// the entries after it are read: a block's entries follow each other.
+class EntryReader {
+ public:
+  explicit EntryReader(const PackageView& p) : p_(p), payload_(p) {}
+
+  // Entry `index` of Variant `variant`: its file, decoded and (unless it is the
+  // uninstaller) tested.
+  std::vector<uint8_t> File(size_t variant, size_t index, const ft::FileEntry& e, const std::string& label) {
+    std::vector<uint8_t> data;
+    if (e.flags & ft::kInBlock) {
+      const std::vector<uint8_t>& block = Block(variant, index, label);
+      data.assign(block.begin() + e.block_offset, block.begin() + e.block_offset + e.file_size);
+    } else {
+      data = Decode(payload_.Read(e.payload_offset, e.stored_size), e.file_size, label);
+    }
+    if (!(e.kind & ft::kKindUninstaller)) CheckChecksum(data, e, label);
+    return data;
+  }
+
+  std::vector<uint8_t> Stored(const ft::FileEntry& e) { return payload_.Read(e.payload_offset, e.stored_size); }
+
+ private:
+  // The decoded data of the block that holds the entry; package_reader checked that the
+  // entry's file lies inside it.
+  const std::vector<uint8_t>& Block(size_t variant, size_t index, const std::string& label) {
+    const BlockTable& table = p_.variants[variant].blocks;
+    if (index >= table.block_of.size() || table.block_of[index] < 0)
+      throw std::runtime_error(label + ": has the in-block flag but lies in no block");
+    size_t block = size_t(table.block_of[index]);
+    if (variant == cached_variant_ && block == cached_block_) return block_data_;
+    const auto& b = table.blocks[block];
+    cached_variant_ = SIZE_MAX;
+    block_data_ = Decode(payload_.Read(b.payload_offset, b.stored_size), b.decoded_size,
+                         label + " (solid block " + std::to_string(block) + ")");
+    cached_variant_ = variant;
+    cached_block_ = block;
+    return block_data_;
+  }
+
+  const PackageView& p_;
+  PayloadReader payload_;
+  size_t cached_variant_ = SIZE_MAX, cached_block_ = SIZE_MAX;
+  std::vector<uint8_t> block_data_;
+};
 
 // A patch entry's file: its base decoded, then the patch applied by the installer's own
 // decoder. Returns: nothing when the base is read from the source folder or downloaded
 // at install time.
-std::optional<std::vector<uint8_t>> PatchedEntry(const PackageView& p, PayloadReader& payload,
+std::optional<std::vector<uint8_t>> PatchedEntry(const PackageView& p, EntryReader& reader,
                                                  const ft::FileEntry& e, const std::string& label) {
   auto base = EntryOf(p, e.base_variant, e.base_entry);
   if (!base || (base->kind & (ft::kKindPatch | ft::kKindUninstaller)) ||
@@ -74,8 +117,8 @@ std::optional<std::vector<uint8_t>> PatchedEntry(const PackageView& p, PayloadRe
     throw std::runtime_error(label + ": the patch's base (variant " + std::to_string(e.base_variant) +
                              " entry " + std::to_string(e.base_entry) + ") is not a stored file");
   if (base->flags & (ft::kSourceCopy | ft::kDownload)) return std::nullopt;
-  std::vector<uint8_t> base_data = DecodeEntry(payload, *base, label + " (its base)");
-  std::vector<uint8_t> patch = payload.Read(e.payload_offset, e.stored_size);
+  std::vector<uint8_t> base_data = reader.File(e.base_variant, size_t(e.base_entry), *base, label + " (its base)");
+  std::vector<uint8_t> patch = reader.Stored(e);
   std::vector<uint8_t> data;
   try {
     data = ApplyPatchData(patch, base_data, e.file_size);
@@ -99,7 +142,7 @@ ExtractSummary ExtractVariant(const PackageView& p, size_t variant, const fs::pa
   const auto& b = table->body;
   if (b.size() < 4) throw std::runtime_error(p.path.string() + ": FileTable shorter than its count");
   uint32_t count = format::LoadU32(b.data());
-  PayloadReader payload(p);
+  EntryReader reader(p);
   size_t at = 4;
   for (uint32_t i = 0; i < count; ++i) {
     std::string label = p.path.string() + ": variant " + std::to_string(variant) + " entry " + std::to_string(i);
@@ -120,14 +163,14 @@ ExtractSummary ExtractVariant(const PackageView& p, size_t variant, const fs::pa
     }
     std::vector<uint8_t> data;
     if (e.kind & ft::kKindPatch) {
-      auto patched = PatchedEntry(p, payload, e, label);
+      auto patched = PatchedEntry(p, reader, e, label);
       if (!patched) {
         ++summary.skipped;
         continue;
       }
       data = std::move(*patched);
     } else {
-      data = DecodeEntry(payload, e, label);
+      data = reader.File(variant, i, e, label);
     }
     if ((e.kind & ft::kKindUninstaller) && p.uninstaller_image) {
       const auto& image = p.uninstaller_image->body;

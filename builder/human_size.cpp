@@ -20,4 +20,21 @@ std::string HumanSize(uint64_t bytes) {
   return text;
 }
 
+std::optional<uint64_t> ParseByteSize(const std::string& text) {
+  size_t digits = 0;
+  uint64_t value = 0;
+  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    if (value > (UINT64_MAX >> 1) / 10) return std::nullopt;
+    value = value * 10 + uint64_t(text[digits] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  std::string unit = text.substr(digits);
+  int shift = unit.empty()                         ? 0
+              : unit == "K" || unit == "KiB"       ? 10
+              : unit == "M" || unit == "MiB"       ? 20
+                                                   : -1;
+  if (shift < 0 || value > (UINT64_MAX >> 1) >> shift) return std::nullopt;
+  return value << shift;
+}
+
 }  // namespace ferry::builder

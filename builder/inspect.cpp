@@ -55,7 +55,7 @@ Node Records(const PackageView& p) {
     n.Add("flags", Node::Num(r.flags));
     n.Add("size", Node::Size(r.size));
     n.Add("decoded_size", Node::Size(r.decoded_size));
-    if (r.method) n.Add("method", Node::Str(r.method == 1 ? "zlib" : "bzip2"));
+    if (r.flags & format::kRecordCompressed) n.Add("method", Node::Str(MethodName(r.method)));
     list.items.push_back(std::move(n));
   }
   return list;
@@ -369,8 +369,10 @@ Node EntryNode(const ft::FileEntry& e) {
                                                         : "file"));
   n.Add("destination", Node::Str(ValueName(DestinationNames(), e.destination)));
   if (e.items[ft::kItemCustomFolder]) n.Add("folder", Node::Str(e.items[ft::kItemCustomFolder]));
-  n.Add("flags",
-        Node::Str(BitNames(EntryFlagNames(), e.flags & ~ft::kSystemMask & ~ft::kEventMask)));
+  // The in-block flag is the writer's, not a manifest's, so it has no name in that list.
+  std::string flags = BitNames(EntryFlagNames(), e.flags & ~ft::kSystemMask & ~ft::kEventMask & ~ft::kInBlock);
+  if (e.flags & ft::kInBlock) flags = flags.empty() ? "in-block" : flags + "|in-block";
+  n.Add("flags", Node::Str(flags));
   n.Add("systems", Node::Str(BitNames(SystemNames(), e.flags & ft::kSystemMask)));
   if (uint32_t ev = (e.flags & ft::kEventMask) >> ft::kEventShift) n.Add("event", Node::Num(ev));
   n.Add("payload_offset", Node::Num(e.payload_offset));
@@ -452,6 +454,38 @@ void AddDataOrigin(size_t variant, size_t index, const ft::FileEntry& e, DataOri
   if (!added) n.Add("shares_data_with", Node::Str(it->second));
 }
 
+// The method of the stored item at `offset`: its method byte's name, or "stored" for a
+// zlib stream of stored blocks.
+std::string ItemMethod(PayloadReader& payload, uint32_t offset, uint32_t size) {
+  try {
+    auto first = payload.Read(offset, 1);
+    if (first[0] == format::kMethodZlib && IsRawItem(ItemInPayload(payload, offset), size)) return "stored";
+    std::string name = MethodName(first[0]);
+    return name == "unknown" ? "unknown (" + std::to_string(first[0]) + ")" : name;
+  } catch (const std::exception& ex) {
+    return std::string("unreadable: ") + ex.what();
+  }
+}
+
+// The Variant's solid blocks: where each stored item lies, what it decodes to, its
+// entries and its method.
+Node SolidBlocksNode(const BlockTable& table, PayloadReader& payload) {
+  Node list = Node::Array();
+  for (size_t i = 0; i < table.blocks.size(); ++i) {
+    const auto& b = table.blocks[i];
+    Node n;
+    n.Add("block", Node::Num(i));
+    n.Add("payload_offset", Node::Num(b.payload_offset));
+    n.Add("stored_size", Node::Size(b.stored_size));
+    n.Add("decoded_size", Node::Size(b.decoded_size));
+    n.Add("first_entry", Node::Num(b.first_entry));
+    n.Add("entries", Node::Num(b.entry_count));
+    n.Add("method", Node::Str(ItemMethod(payload, b.payload_offset, b.stored_size)));
+    list.items.push_back(std::move(n));
+  }
+  return list;
+}
+
 Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
                    DataOrigins* origins) {
   const RecordView& r = *p.variants[variant].files;
@@ -475,7 +509,14 @@ Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
       break;
     }
     Node n = EntryNode(e);
-    AddDataOrigin(variant, i, e, origins, n);
+    const BlockTable& blocks = p.variants[variant].blocks;
+    bool in_block = (e.flags & ft::kInBlock) && i < blocks.block_of.size() && blocks.block_of[i] >= 0;
+    if (in_block) {
+      n.Add("block", Node::Num(uint64_t(blocks.block_of[i])));
+      n.Add("block_offset", Node::Num(e.block_offset));
+    } else {
+      AddDataOrigin(variant, i, e, origins, n);
+    }
     for (auto& [key, value] : n.fields) {
       if (key != "method") continue;
       bool has_data =
@@ -483,17 +524,10 @@ Node FileTableNode(const PackageView& p, size_t variant, PayloadReader* payload,
       std::string method = "none";
       if (e.kind & ft::kKindPatch) {
         method = "patch";
+      } else if (in_block) {
+        method = "block";
       } else if (has_data) {
-        try {
-          auto first = payload->Read(e.payload_offset, 1);
-          method = first[0] == 1   ? "zlib"
-                   : first[0] == 2 ? "bzip2"
-                                   : "unknown (" + std::to_string(first[0]) + ")";
-          if (IsRawItem(ItemInPayload(*payload, e.payload_offset), e.stored_size))
-            method = "stored";
-        } catch (const std::exception& ex) {
-          method = std::string("unreadable: ") + ex.what();
-        }
+        method = ItemMethod(*payload, e.payload_offset, e.stored_size);
       }
       value = Node::Str(method);
     }
@@ -563,6 +597,7 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   root.Add("file", Node::Str(p.path.string()));
   root.Add("file_size", Node::Size(p.file_size));
   root.Add("marker_offset", Node::Num(p.marker_offset));
+  root.Add("stub_decoders", Node::Str(p.stub_decoders));
   root.Add("payload_start", Node::Num(p.payload_start));
   root.Add("payload_size", Node::Size(p.payload_size));
   root.Add("records", Records(p));
@@ -583,6 +618,7 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
     Node n = VariantNode(*v.table);
     n.Add("uninstall_extras_size", Node::Size(v.extras ? v.extras->decoded_size : 0));
     n.Add("files", v.files ? FileTableNode(p, i, &payload, &origins) : Node::Array());
+    if (v.solid) n.Add("solid_blocks", SolidBlocksNode(v.blocks, payload));
     if (v.ini) n.Add("ini", IniListNode(*v.ini));
     if (v.registry) n.Add("registry", RegValuesNode(*v.registry));
     if (v.patches) n.Add("patches", FilePatchesNode(*v.patches));

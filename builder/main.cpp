@@ -23,6 +23,7 @@
 #include "builder/scope.h"
 #include "builder/sign.h"
 #include "builder/starter.h"
+#include "builder/stub_choice.h"
 #include "builder/summary.h"
 #include "builder/version.h"
 #include "format/setup_header.h"
@@ -80,17 +81,25 @@ Options:
                          64-bit Program Files and registry view, and only on a system
                          that runs it (x64 also on Arm64 Windows 11, x64-only not).
                          Overrides the manifest's [product] architecture
-  --method M             zlib, bzip2 or auto (default auto: the smaller of the two for
-                         each file). Overrides the manifest's [package] method; a
-                         file's own method wins over both. A file that the method
-                         would not make smaller is stored as it is
+  --method M             zlib, bzip2, lzma or auto (default auto: the smallest of the
+                         three for each item). Overrides the manifest's [package]
+                         method; a file's own method wins over both. An item that the
+                         method would not make smaller is stored as it is
+  --solid, --no-solid    compress the files together in solid blocks of up to 64 MiB
+                         (one stored item each, per variant, in file order), or each
+                         on its own. Default: the manifest's [package] solid, else
+                         solid with lzma only. Patches, their bases, downloaded parts,
+                         the uninstaller and incompressible files stay single items
   --volume-size BYTES    at most BYTES payload bytes in the installer and in each
                          volume file; overrides the manifest's [package] volume-size
   -j, --jobs N           compress on N threads (default: one per core); the output is
                          the same whatever N is
-  --stub PATH            the installer program to put in front (default: $FERRY_STUB,
-                         else ferry-stub.exe beside ferry, else in ../share/ferry/ from
-                         ferry's folder (as installed), else in ../win32/ (the build tree))
+  --stub PATH            the installer program to put in front, which must decode the
+                         Package's methods (default: $FERRY_STUB, else the smallest of
+                         ferry-stub.exe (zlib, bzip2), ferry-stub-lzma.exe (lzma) and
+                         ferry-stub-all.exe that decodes them, from beside ferry, else
+                         ../share/ferry/ from ferry's folder (as installed), else
+                         ../win32/ (the build tree))
   --uninstaller PATH     Ferry's uninstaller, given to every variant that names no
                          image of its own (default: $FERRY_UNINSTALLER, else
                          ferry-uninstall.exe found like the stub)
@@ -101,15 +110,17 @@ Options:
                          are data and stay unsigned
   -q, --quiet            print nothing but errors
   -v, --verbose          after the summary, one line per entry: its variant, how it
-                         is stored (zlib, bzip2, patch, shared, download, patch
-                         (part): a patch in a downloaded part, folder, source-copy,
-                         external), its size, the bytes it adds, its name
+                         is stored (zlib, bzip2, lzma, copy, stored, patch, shared,
+                         download, patch (part): a patch in a downloaded part, block N:
+                         in solid block N, folder, source-copy, external), its size,
+                         the bytes it adds, its name; then one line per solid block
 
 The manifest's keys are described in docs/manifest.md.
 
 Examples:
   ferry build examples/hello/ferry.toml -o build/hello-setup.exe
   ferry build app.toml -o setup.exe --method bzip2 --volume-size 1457664
+  ferry build app.toml -o setup.exe --method lzma
   ferry build --dir dist --name "App" --scope user -o app-user-setup.exe
   ferry build --dir dist-x64 --name "App" --architecture x64 -o app-x64-setup.exe
   ferry build --dir /opt/app --name "App" --silent -o app-setup.exe --stub my-stub.exe
@@ -196,16 +207,46 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) std::cerr << "ferry: warning: " << w << "\n";
 }
 
-fs::path FindStub(const std::optional<std::string>& option) {
-  if (option) return PathFromUtf8(*option);
-  if (const char* env = std::getenv("FERRY_STUB"); env && *env) return env;
+StubCandidate LoadStub(const fs::path& path) {
+  StubCandidate c{path, ReadWholeFile(path), 0};
+  try {
+    CheckStub(c.bytes);
+    c.decoders = StubDecoders(c.bytes);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(path.string() + ": " + e.what());
+  }
+  return c;
+}
+
+// The stubs to choose from: the one --stub or FERRY_STUB names, else every stub of
+// kStubNames found in the first folder that holds any: beside ferry, in
+// ../share/ferry/ (as installed), or in ../win32/ (the build tree).
+std::vector<StubCandidate> FindStubs(const std::optional<std::string>& option) {
+  if (option) return {LoadStub(PathFromUtf8(*option))};
+  if (const char* env = std::getenv("FERRY_STUB"); env && *env) return {LoadStub(env)};
   fs::path here = ExecutableFolder();
-  for (fs::path candidate : {here / "ferry-stub.exe", here / ".." / "share" / "ferry" / "ferry-stub.exe",
-                             here / ".." / "win32" / "ferry-stub.exe"})
-    if (fs::is_regular_file(candidate)) return candidate.lexically_normal();
+  for (fs::path folder : {here, here / ".." / "share" / "ferry", here / ".." / "win32"}) {
+    std::vector<StubCandidate> found;
+    for (const char* name : kStubNames)
+      if (fs::is_regular_file(folder / name)) found.push_back(LoadStub((folder / name).lexically_normal()));
+    if (!found.empty()) return found;
+  }
   throw std::runtime_error(
       "no stub: give --stub PATH or FERRY_STUB, or build it (make win32) so that "
       "ferry-stub.exe lies beside ferry, in ../share/ferry/ (as cmake --install puts it) or in ../win32/");
+}
+
+// Picks the smallest stub that decodes what the Package needs; a stub named by --stub or
+// FERRY_STUB is used as it is, or refused naming the decoders it lacks.
+std::vector<uint8_t> PickStub(const std::vector<StubCandidate>& stubs, bool named, uint32_t needed,
+                              std::string* chosen) {
+  if (named && (needed & ~stubs[0].decoders))
+    throw std::runtime_error(stubs[0].path.string() + ": the stub cannot decode this Package: it lacks " +
+                             DecoderNames(needed & ~stubs[0].decoders) + " (it decodes " +
+                             DecoderNames(stubs[0].decoders) + "); give a stub that does, or another --method");
+  const StubCandidate& c = ChooseStub(stubs, needed);
+  *chosen = c.path.filename().string() + " (" + DecoderNames(c.decoders) + ")";
+  return c.bytes;
 }
 
 // Ferry's uninstaller: --uninstaller, $FERRY_UNINSTALLER, beside ferry, or in the build
@@ -227,6 +268,7 @@ int Build(Args& args) {
   std::optional<Scope> scope;
   std::optional<Architecture> architecture;
   bool silent = false, quiet = false, verbose = false;
+  std::optional<bool> solid;
   auto started = std::chrono::steady_clock::now();
   unsigned jobs = 0;
   while (args.More()) {
@@ -239,6 +281,8 @@ int Build(Args& args) {
     else if (a == "--stub") stub = args.Value(a);
     else if (a == "--uninstaller") uninstaller = args.Value(a);
     else if (a == "--method") method = args.Value(a);
+    else if (a == "--solid") solid = true;
+    else if (a == "--no-solid") solid = false;
     else if (a == "-j" || a == "--jobs") jobs = unsigned(Number(a, args.Value(a)));
     else if (a.rfind("-j", 0) == 0 && a.size() > 2) jobs = unsigned(Number("-j", a.substr(2)));
     else if (a.rfind("--jobs=", 0) == 0) jobs = unsigned(Number("--jobs", a.substr(7)));
@@ -277,18 +321,17 @@ int Build(Args& args) {
   options.method = model.default_method.value_or(Method::kAuto);
   if (method) {
     auto m = ParseMethod(*method);
-    if (!m) throw std::runtime_error("--method: expected zlib, bzip2 or auto, not '" + *method + "'");
+    if (!m) throw std::runtime_error("--method: expected zlib, bzip2, lzma or auto, not '" + *method + "'");
     options.method = *m;
   }
+  options.solid = solid.value_or(model.solid.value_or(options.method == Method::kLzma));
+  options.lzma_dictionary = model.lzma_dictionary;
   options.threads = jobs;
   options.progress = !quiet;
-  fs::path stub_path = FindStub(stub);
-  options.stub = ReadWholeFile(stub_path);
-  try {
-    CheckStub(options.stub);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(stub_path.string() + ": " + e.what());
-  }
+  bool named_stub = stub || (std::getenv("FERRY_STUB") && *std::getenv("FERRY_STUB"));
+  std::vector<StubCandidate> stubs = FindStubs(stub);
+  std::string chosen_stub;
+  options.choose_stub = [&](uint32_t needed) { return PickStub(stubs, named_stub, needed, &chosen_stub); };
   options.uninstaller = FindUninstaller(uninstaller);
   BuildResult result = BuildPackage(model, options);
   if (!quiet) PrintWarnings(result.warnings);
@@ -296,7 +339,7 @@ int Build(Args& args) {
   WriteBuild(result, output_path);
   if (sign_command) SignInstaller(*sign_command, output_path);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  if (!quiet) std::cerr << BuildSummary(result, output_path, took.count(), verbose);
+  if (!quiet) std::cerr << BuildSummary(result, output_path, took.count(), verbose) << "  stub: " << chosen_stub << "\n";
   return 0;
 }
 
@@ -380,10 +423,12 @@ int New(Args& args) {
 const char kDiffHelp[] = R"(ferry diff - writes the patch that turns one file into another
 
 Usage:
-  ferry diff OLD NEW -o PATCH
+  ferry diff OLD NEW -o PATCH [--method M]
 
 Writes the patch data that a Package stores for a file kept as a patch (command block
-and data block, each compressed or raw, whichever is smaller), then applies it to OLD
+and data block, each compressed or raw, whichever is smaller; compressed with what a
+build of method M may use: zlib and bzip2 for either, LZMA for lzma, all three for auto,
+the default), then applies it to OLD
 with the installer's own decoder and checks that it gives NEW. For measuring patches
 against other delta tools; installers get their patches from `patch-from` and
 `patch-base` in the manifest.
@@ -392,17 +437,24 @@ against other delta tools; installers get their patches from `patch-from` and
 int Diff(Args& args) {
   std::vector<std::string> positional;
   std::optional<std::string> output;
+  Method method = Method::kAuto;
   while (args.More()) {
     std::string a = args.Next();
     if (a == "--help" || a == "-h") { std::cout << kDiffHelp; return 0; }
     else if (a == "-o") output = args.Value(a);
+    else if (a == "--method") {
+      std::string name = args.Value(a);
+      auto m = ParseMethod(name);
+      if (!m) throw std::runtime_error("--method: expected zlib, bzip2, lzma or auto, not '" + name + "'");
+      method = *m;
+    }
     else if (!a.empty() && a[0] == '-') throw std::runtime_error("diff: unknown option " + a);
     else positional.push_back(a);
   }
   if (positional.size() != 2 || !output) throw std::runtime_error("diff: give OLD, NEW and -o PATCH (see ferry diff --help)");
   std::vector<uint8_t> old_file = ReadWholeFile(PathFromUtf8(positional[0]));
   std::vector<uint8_t> new_file = ReadWholeFile(PathFromUtf8(positional[1]));
-  std::vector<uint8_t> patch = EncodePatch(old_file, new_file);
+  std::vector<uint8_t> patch = EncodePatch(old_file, new_file, method);
   if (ApplyPatchData(patch, old_file, new_file.size()) != new_file)
     throw std::logic_error("diff: the patch does not rebuild NEW");
   WriteWholeFile(PathFromUtf8(*output), patch);

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 std::optional<Method> ParseMethod(const std::string& name) {
   if (name == "zlib") return Method::kZlib;
   if (name == "bzip2") return Method::kBzip2;
+  if (name == "lzma") return Method::kLzma;
   if (name == "auto") return Method::kAuto;
   return std::nullopt;
 }

@@ -115,7 +115,7 @@ FileItem ReadFile(Table t, Context& c, const VariantNames& base_names) {
   else t.Fail("name", "a file without a source needs a name");
   if (auto m = t.Str("method")) {
     f.method = ParseMethod(*m);
-    if (!f.method) t.Fail("method", "expected zlib, bzip2 or auto");
+    if (!f.method) t.Fail("method", "expected zlib, bzip2, lzma or auto");
   }
   ReadTimesAndVersion(t, f);
   ReadPatchBase(t, f, base_names);
@@ -152,7 +152,7 @@ void ReadTree(Table t, Context& c, Variant& v, Model& m) {
   std::optional<Method> method;
   if (auto s = t.Str("method")) {
     method = ParseMethod(*s);
-    if (!method) t.Fail("method", "expected zlib, bzip2 or auto");
+    if (!method) t.Fail("method", "expected zlib, bzip2, lzma or auto");
   }
   if (auto keep = t.Bool("keep-times")) common.keep_times = *keep;
   if (common.flags &

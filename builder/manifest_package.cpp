@@ -1,8 +1,34 @@
-// [package]: the volume size, the side bitmaps by number and the default method.
+// [package]: the volume size, the side bitmaps by number, the default method, solid
+// blocks and the LZMA dictionary.
+#include <cstdint>
+
+#include "builder/human_size.h"
 #include "builder/manifest.h"
 #include "builder/manifest_sections.h"
 
 namespace ferry::builder::manifest {
+namespace {
+
+// `lzma-dictionary`: bytes, or a number with K or M (KiB, MiB), from 64 KiB to 64 MiB.
+uint32_t LzmaDictionary(Table& pkg) {
+  constexpr const char* kKey = "lzma-dictionary";
+  constexpr uint64_t kLeast = 64u << 10;
+  const std::string range = "from 64K to " + std::to_string(format::kLzmaMaxDictionary >> 20) + "M";
+  uint64_t bytes = 0;
+  if (pkg.Get(kKey)->is_integer()) {
+    bytes = uint64_t(*pkg.Int(kKey, 0, INT64_MAX));
+  } else {
+    std::string text = *pkg.Str(kKey);  // other types fail with "expected a string"
+    auto size = ParseByteSize(text);
+    if (!size) pkg.Fail(kKey, "expected a size like \"8M\", \"512K\" or bytes, not '" + text + "'");
+    bytes = *size;
+  }
+  if (bytes < kLeast || bytes > format::kLzmaMaxDictionary)
+    pkg.Fail(kKey, std::to_string(bytes) + " bytes is out of range: " + range);
+  return uint32_t(bytes);
+}
+
+}  // namespace
 
 void ReadPackage(Table& root, Context& c, Model& m, PictureShelf& shelf) {
   auto pkg = root.Sub("package");
@@ -14,9 +40,11 @@ void ReadPackage(Table& root, Context& c, Model& m, PictureShelf& shelf) {
                 false);
   if (auto v = pkg->Str("method")) {
     auto method = ParseMethod(*v);
-    if (!method) pkg->Fail("method", "expected zlib, bzip2 or auto");
+    if (!method) pkg->Fail("method", "expected zlib, bzip2, lzma or auto");
     m.default_method = method;
   }
+  if (auto v = pkg->Bool("solid")) m.solid = *v;
+  if (pkg->Get("lzma-dictionary")) m.lzma_dictionary = LzmaDictionary(*pkg);
   pkg->Done();
 }
 

@@ -12,6 +12,7 @@
 #include "builder/architecture.h"
 #include "builder/scope.h"
 #include "format/lists_writer.h"
+#include "format/records.h"
 #include "format/setup_header.h"
 #include "format/variant_table.h"
 
@@ -28,7 +29,7 @@ inline constexpr uint32_t kVariantFlags =
 inline constexpr uint32_t kVariantFlags2 = vt::kPageNameInTitle;
 }  // namespace defaults
 
-enum class Method { kZlib, kBzip2, kAuto };
+enum class Method { kZlib, kBzip2, kLzma, kAuto };
 
 // A LOGFONTA, field by field.
 struct Font {
@@ -234,6 +235,8 @@ struct Model {
   std::vector<Variant> variants;
   uint64_t volume_size = 0;  // 0: the whole payload stays in the installer
   std::optional<Method> default_method;  // the manifest's [package] method
+  std::optional<bool> solid;             // [package] solid; unset: solid when the method is lzma
+  uint32_t lzma_dictionary = format::kLzmaMaxDictionary;  // [package] lzma-dictionary: the largest
   Scope scope = Scope::kMachine;
   Scope ask_default = Scope::kUser;  // a silent run's answer when the scope is kAsk
   Architecture architecture = Architecture::kX86;

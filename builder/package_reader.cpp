@@ -7,6 +7,7 @@
 #include "builder/compress.h"
 #include "builder/io.h"
 #include "builder/package_writer.h"
+#include "builder/stub_choice.h"
 #include "format/byte_reader.h"
 #include "format/records.h"
 #include "format/variant_table.h"
@@ -42,7 +43,7 @@ bool KnownRecord(uint16_t type) {
     case format::kTitleText: case format::kFileTable: case format::kPagePreview:
     case format::kBackgroundStyle: case format::kVariantTable: case format::kUninstallerImage:
     case format::kIniList: case format::kRegValues: case format::kFilePatches:
-    case format::kResolutionList: case format::kUninstallExtras:
+    case format::kResolutionList: case format::kUninstallExtras: case format::kSolidBlocks:
       return true;
     default:
       return false;
@@ -105,7 +106,12 @@ void SortVariants(PackageView& p) {
       case format::kVariantTable:
         if (p.variants.size() == format::variant_table::kMaxVariants)
           Damaged(p.path, at + ": more than 16 VariantTables");
-        p.variants.push_back(VariantView{&r});
+        p.variants.emplace_back().table = &r;
+        break;
+      case format::kSolidBlocks:
+        if (p.variants.empty()) Damaged(p.path, at + ": a SolidBlocks record before the first VariantTable");
+        if (p.variants.back().solid) Damaged(p.path, at + ": a second SolidBlocks record in one Variant");
+        p.variants.back().solid = &r;
         break;
       default:
         if (!format::IsPerVariantRecord(r.type)) break;
@@ -117,6 +123,34 @@ void SortVariants(PackageView& p) {
         if (r.type == format::kFilePatches) p.variants.back().patches = &r;
         break;
     }
+  }
+}
+
+// The blocks of each Variant, checked against its FileTable and, unless the payload
+// continues in volume files, against the payload's end.
+void ReadBlockTables(PackageView& p) {
+  std::optional<uint64_t> payload_end;
+  std::error_code ec;
+  if (!std::filesystem::exists(VolumePath(p.path, 1), ec)) payload_end = p.payload_size;
+  static const std::vector<uint8_t> kNoTable;
+  for (size_t v = 0; v < p.variants.size(); ++v) {
+    VariantView& variant = p.variants[v];
+    try {
+      variant.blocks = ReadBlockTable(variant.solid ? &variant.solid->body : nullptr,
+                                      variant.files ? variant.files->body : kNoTable, payload_end);
+    } catch (const std::exception& e) {
+      Damaged(p.path, "damaged: variant " + std::to_string(v) + ": " + e.what());
+    }
+  }
+}
+
+std::string StubDecoderText(const std::vector<uint8_t>& bytes, uint64_t marker_offset) {
+  std::vector<uint8_t> stub(bytes.begin(), bytes.begin() + std::ptrdiff_t(marker_offset));
+  if (!HasDecoderText(stub)) return "zlib, bzip2 (no decoder text)";
+  try {
+    return DecoderNames(StubDecoders(stub));
+  } catch (const std::exception& e) {
+    return std::string("unreadable: ") + e.what();
   }
 }
 
@@ -163,6 +197,8 @@ PackageView ParsePackage(const std::vector<uint8_t>& bytes, const std::filesyste
                       std::to_string(p.file_size - std::min(p.file_size, p.payload_start)));
   SortVariants(p);
   if (p.variants.empty()) Damaged(name, "the Package has no VariantTable");
+  ReadBlockTables(p);
+  p.stub_decoders = StubDecoderText(bytes, p.marker_offset);
   return p;
 }
 

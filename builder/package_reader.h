@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/solid_view.h"
 #include "format/file_table.h"
 
 namespace ferry::builder {
@@ -31,12 +32,17 @@ struct VariantView {
   const RecordView* ini = nullptr;         // IniList, RegValues, FilePatches (scrambled
   const RecordView* registry = nullptr;    // as stored), each may be absent
   const RecordView* patches = nullptr;
+  const RecordView* solid = nullptr;       // SolidBlocks, may be absent
+  BlockTable blocks;                       // its blocks, checked against the FileTable
 };
 
 struct PackageView {
   std::filesystem::path path;
   uint64_t file_size = 0;
   uint64_t marker_offset = 0;
+  // The stub's decoders as its decoder text names them (stub_choice.h), "zlib, bzip2
+  // (no decoder text)" without one.
+  std::string stub_decoders;
   std::vector<RecordView> records;  // the EndRecord last
   uint64_t payload_start = 0;       // file offset of the first payload byte
   uint32_t payload_size = 0;        // payload bytes in the installer itself

@@ -25,11 +25,14 @@
 #include "builder/pe_image.h"
 #include "builder/pictures.h"
 #include "builder/records.h"
+#include "builder/solid_plan.h"
+#include "builder/stub_choice.h"
 #include "format/byte_writer.h"
 #include "format/file_table.h"
 #include "format/lists_writer.h"
 #include "format/part_digests.h"
 #include "format/records.h"
+#include "format/solid_blocks.h"
 
 namespace ferry::builder {
 namespace {
@@ -42,8 +45,11 @@ struct Job {
   const FileItem* file = nullptr;
   bool in_payload = true;
   const FileItem* base = nullptr;  // try a patch against this file
+  bool in_block = false;        // its data goes into solid block `block`
+  size_t block = 0;
   // Results.
-  bool raw = false;             // its trials found no segment that shrinks: store it raw
+  bool raw = false;             // its trials found no segment that shrinks: store it as it is
+  uint32_t block_offset = 0;    // where its data starts in its block
   std::vector<uint8_t> stored;  // the stored item, or the patch data when is_patch
   bool is_patch = false;
   uint32_t size = 0;
@@ -66,13 +72,14 @@ bool SharesPayload(const FileItem& f) {
 
 // Stores the patch instead of the whole item when it is smaller. A file identical to its
 // base stays whole when both are in the payload: it then shares the base's stored data.
-void TryPatch(Job& job, const uint8_t* data, size_t size) {
+void TryPatch(Job& job, const uint8_t* data, size_t size, const BuildOptions& options) {
   thread_local ScratchBuffer base_bytes;
   size_t base_size = ReadWholeFileInto(job.base->source, base_bytes);
   std::span<const uint8_t> base(base_bytes.data(), base_size);
   bool identical = base_size == size && (size == 0 || std::memcmp(base.data(), data, size) == 0);
   if (identical && SharesPayload(*job.file) && SharesPayload(*job.base)) return;
-  std::vector<uint8_t> patch = EncodePatch(base, std::span<const uint8_t>(data, size));
+  std::vector<uint8_t> patch =
+      EncodePatch(base, std::span<const uint8_t>(data, size), options.method, options.lzma_dictionary);
   if (patch.size() >= job.stored.size()) return;
   job.stored = std::move(patch);
   job.is_patch = true;
@@ -82,7 +89,9 @@ bool WantsVersion(const FileItem& f) {
   return (f.flags & (ft::kCheckVersion | ft::kCheckLanguage)) && !f.version_ms;
 }
 
-void RunJob(Job& job, Method default_method) {
+// Reads the entry's file and measures it; compresses it into job.stored, or appends its
+// data to `block_data` when it goes into a block.
+void RunJob(Job& job, const BuildOptions& options, std::vector<uint8_t>* block_data = nullptr) {
   const FileItem& f = *job.file;
   thread_local ScratchBuffer source;  // each source file in turn, not cleared first
   const uint8_t* data = nullptr;
@@ -110,9 +119,47 @@ void RunJob(Job& job, Method default_method) {
   if (!(f.kind & ft::kKindUninstaller)) job.checksum = format::PayloadChecksum(data, size, 0);
   job.content_hash =
       std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
-  Method method = f.method.value_or(default_method);
-  job.stored = job.raw ? RawStored(data, size) : EncodeStored(data, size, method);
-  if (job.base) TryPatch(job, data, size);
+  if (block_data) {
+    if (block_data->size() + size > 0xFFFFFFFFu) throw std::runtime_error("its solid block would exceed 4 GiB");
+    job.block_offset = uint32_t(block_data->size());
+    block_data->insert(block_data->end(), data, data + size);
+    return;
+  }
+  Method method = f.method.value_or(options.method);
+  job.stored = job.raw ? StoredAsIs(data, size, method) : EncodeStored(data, size, method, options.lzma_dictionary);
+  if (job.base) TryPatch(job, data, size, options);
+}
+
+// A solid block: its entries' jobs, in FileTable order, and its stored item.
+struct BlockJob {
+  PlannedBlock plan;
+  std::vector<size_t> jobs;
+  uint32_t decoded_size = 0;
+  std::vector<uint8_t> stored;
+};
+
+// The solid blocks: planned, then compressed, then placed with their first entry.
+struct Blocks {
+  std::vector<BlockJob> jobs;
+  std::vector<uint32_t> payload_offset;  // by block, once placed
+  std::vector<uint32_t> stored_size;
+};
+
+// Runs the block's jobs one after another into one buffer and compresses it whole. A job
+// that fails keeps its error and ends the block.
+void RunBlock(BlockJob& block, std::vector<Job>& jobs, const BuildOptions& options) {
+  thread_local std::vector<uint8_t> data;  // its room stays for the thread's next block
+  data.clear();
+  for (size_t j : block.jobs) {
+    try {
+      RunJob(jobs[j], options, &data);
+    } catch (...) {
+      jobs[j].error = std::current_exception();
+      return;
+    }
+  }
+  block.decoded_size = uint32_t(data.size());
+  block.stored = EncodeStored(data.data(), data.size(), options.method, options.lzma_dictionary);
 }
 
 class Progress {
@@ -188,52 +235,65 @@ void RunTrial(const Trial& trial, const Job& job, TrialState& state, Method defa
   --state.pending;
 }
 
-// A job waits for its own trials, which other threads are running: every trial is taken
-// before any job, and a thread finishes its trial before it takes a job.
-void AwaitTrials(Job& job, TrialState& state) {
-  if (!state.tried) return;
-  while (state.pending > 0) YieldThread();
-  job.raw = !state.shrinks;
-}
-
-// Compresses every job on `threads` threads: first the trials of large items, then the
-// jobs, the largest sources first so that one big file does not end up alone at the
-// end. Each job's result depends only on its input (a trial's outcome too), so the
-// output does not depend on the thread count or the finishing order.
-void RunJobs(std::vector<Job>& jobs, const BuildOptions& options, const Locations& where) {
-  unsigned threads = options.threads ? options.threads : CoreCount();
-  std::vector<uint64_t> sizes(jobs.size());
-  uint64_t total = 0;
-  for (size_t i = 0; i < jobs.size(); ++i) total += sizes[i] = SourceSize(*jobs[i].file);
+// Tries the segments of every large item on `threads` threads; marks the jobs whose
+// segments all failed to shrink as raw. A trial's outcome depends on its item alone.
+void RunTrials(std::vector<Job>& jobs, const std::vector<uint64_t>& sizes, const BuildOptions& options,
+               unsigned threads) {
   std::vector<TrialState> states(jobs.size());
   std::vector<Trial> trials = PlanTrials(jobs, sizes, states);
-  size_t tasks = trials.size() + jobs.size();
-  threads = std::min<unsigned>(threads, std::max<size_t>(1, tasks));
-  std::vector<size_t> order(jobs.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  if (trials.empty()) return;
+  std::atomic<size_t> next{0};
+  RunOnThreads(std::min<unsigned>(threads, unsigned(std::min<size_t>(trials.size(), 1024))), [&] {
+    for (size_t k; (k = next++) < trials.size();)
+      RunTrial(trials[k], jobs[trials[k].job], states[trials[k].job], options.method);
+  });
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (states[i].tried) jobs[i].raw = !states[i].shrinks;
+}
+
+// What the writer compresses as one item: a job of its own, or a solid block.
+struct Unit {
+  bool is_block = false;
+  size_t index = 0;
+  uint64_t size = 0;
+};
+
+// Compresses every job and block on `threads` threads: first the trials of large items,
+// then the units, the largest first so that one big item does not end up alone at the
+// end. Each item's result depends only on its input (a trial's outcome too), so the
+// output does not depend on the thread count or the finishing order.
+void RunJobs(std::vector<Job>& jobs, std::vector<BlockJob>& blocks, const std::vector<uint64_t>& sizes,
+             const BuildOptions& options, const Locations& where) {
+  unsigned threads = options.threads ? options.threads : CoreCount();
+  std::vector<Unit> units;
+  uint64_t total = 0;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    total += sizes[i];
+    if (!jobs[i].in_block) units.push_back({false, i, sizes[i]});
+  }
+  for (size_t b = 0; b < blocks.size(); ++b) units.push_back({true, b, blocks[b].plan.size});
+  std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.size > b.size; });
+  threads = std::min<unsigned>(threads, unsigned(std::max<size_t>(1, std::min<size_t>(units.size(), 1024))));
   Progress progress(options.progress, jobs.size(), total);
   std::atomic_flag showing = ATOMIC_FLAG_INIT;  // one thread draws the line; the others go on
   std::atomic<size_t> next{0}, done{0};
   std::atomic<uint64_t> bytes_done{0};
   auto worker = [&] {
-    for (size_t k; (k = next++) < tasks;) {
-      if (k < trials.size()) {
-        const Trial& t = trials[k];
-        RunTrial(t, jobs[t.job], states[t.job], options.method);
-        continue;
+    for (size_t k; (k = next++) < units.size();) {
+      const Unit& unit = units[k];
+      size_t files = 1;
+      if (unit.is_block) {
+        RunBlock(blocks[unit.index], jobs, options);
+        files = blocks[unit.index].jobs.size();
+      } else {
+        try {
+          RunJob(jobs[unit.index], options);
+        } catch (...) {
+          jobs[unit.index].error = std::current_exception();
+        }
       }
-      size_t index = order[k - trials.size()];
-      Job& job = jobs[index];
-      try {
-        AwaitTrials(job, states[index]);
-        RunJob(job, options.method);
-      } catch (...) {
-        job.error = std::current_exception();
-      }
-      bytes_done += job.size;
-      size_t finished = ++done;
+      bytes_done += unit.size;
+      size_t finished = done += files;
       if (finished == jobs.size() || showing.test_and_set()) continue;
       progress.Show(finished, bytes_done, false);
       showing.clear();
@@ -262,15 +322,30 @@ std::string UnstoredKind(const FileItem& f) {
 // The method of a stored item, by its first byte.
 std::string StoredMethodName(const std::vector<uint8_t>& stored) {
   if (stored.empty()) return "empty";
-  if (stored[0] == format::kMethodZlib) return "zlib";
-  if (stored[0] == format::kMethodBzip2) return "bzip2";
-  return "method " + std::to_string(stored[0]);
+  return MethodName(stored[0]);
 }
 
+// The decoders a job's stored item needs: its method's, or a patch's blocks'.
+uint32_t DecodersOf(const Job& job) {
+  if (!job.is_patch) return job.stored.empty() ? 0 : DecoderOf(job.stored[0]);
+  uint32_t mask = 0;
+  for (uint8_t m : PatchBlockMethods(job.stored)) mask |= DecoderOf(m);
+  return mask;
+}
+
+// The records being written, with the decoders their compressed bodies need.
+struct Records {
+  ByteWriter bytes;
+  uint32_t lzma_dictionary = format::kLzmaMaxDictionary;
+  uint32_t decoders = 0;
+};
+
 // A record: the body compressed when that is smaller.
-void AppendRecord(ByteWriter& out, uint16_t type, const std::vector<uint8_t>& body, Method method) {
-  std::vector<uint8_t> stored = EncodeStored(body.data(), body.size(), method);
+void AppendRecord(Records& records, uint16_t type, const std::vector<uint8_t>& body, Method method) {
+  ByteWriter& out = records.bytes;
+  std::vector<uint8_t> stored = EncodeStored(body.data(), body.size(), method, records.lzma_dictionary);
   if (!body.empty() && stored.size() + 4 < body.size()) {
+    records.decoders |= DecoderOf(stored[0]);
     out.U16(type);
     out.U16(format::kRecordCompressed);
     out.U32(uint32_t(stored.size() + 4));
@@ -344,6 +419,41 @@ JobPlan PlanJobs(const Model& model, bool one_volume) {
   return plan;
 }
 
+// The solid blocks of a build (solid_plan.h). Patch entries and their bases stay
+// outside blocks (a patch reads its base whole), and so do the large files whose trials
+// found them incompressible. Marks each block's jobs.
+Blocks PlanBlocks(const Model& model, JobPlan& plan, const std::vector<uint64_t>& sizes, Method method,
+                  uint64_t limit) {
+  std::vector<std::vector<bool>> is_base(model.variants.size());
+  for (size_t v = 0; v < model.variants.size(); ++v) is_base[v].resize(model.variants[v].files.size());
+  for (const auto& variant_bases : plan.bases)
+    for (const auto& b : variant_bases)
+      if (b) is_base[b->variant][b->entry] = true;
+  std::vector<std::vector<BlockCandidate>> candidates(model.variants.size());
+  for (size_t v = 0; v < model.variants.size(); ++v) {
+    for (size_t i = 0; i < model.variants[v].files.size(); ++i) {
+      size_t j = plan.job_of[v][i];
+      bool may_join = j != kNoJob && plan.jobs[j].in_payload && !plan.jobs[j].raw && !plan.bases[v][i] &&
+                      !is_base[v][i] && KindMayJoinBlock(model.variants[v].files[i], method);
+      candidates[v].push_back({may_join, j == kNoJob ? 0 : sizes[j]});
+    }
+  }
+  Blocks blocks;
+  for (const PlannedBlock& p : PlanSolidBlocks(candidates, limit)) {
+    BlockJob block{p, {}, 0, {}};
+    for (size_t i = p.first_entry; i < p.first_entry + p.entry_count; ++i) {
+      Job& job = plan.jobs[plan.job_of[p.variant][i]];
+      job.in_block = true;
+      job.block = blocks.jobs.size();
+      block.jobs.push_back(plan.job_of[p.variant][i]);
+    }
+    blocks.jobs.push_back(std::move(block));
+  }
+  blocks.payload_offset.resize(blocks.jobs.size());
+  blocks.stored_size.resize(blocks.jobs.size());
+  return blocks;
+}
+
 // The PE images among the entries' files, with the folders they go to.
 std::vector<PackagedImage> ImagesOf(const Model& model, const JobPlan& plan) {
   std::vector<PackagedImage> images;
@@ -381,7 +491,7 @@ std::vector<uint8_t> UninstallerImageBytes(const Model& model, const BuildOption
 // The records every Variant shares, in the order the installer reads them: SetupHeader,
 // SideBitmaps, the background pictures, TitleText, BackgroundStyle and the uninstaller's
 // image.
-void AppendSharedRecords(const Model& model, const BuildOptions& options, ByteWriter& records,
+void AppendSharedRecords(const Model& model, const BuildOptions& options, Records& records,
                          std::vector<std::string>& warnings) {
   const Method method = options.method;
   std::vector<int32_t> picture_widths;
@@ -415,10 +525,12 @@ void AppendSharedRecords(const Model& model, const BuildOptions& options, ByteWr
 // Where the stored items go: into the payload in entry order, identical content once
 // while the payload is one piece, or each into a downloaded part.
 struct Payload {
-  Payload(const std::vector<Job>& jobs, bool one_volume) : one_volume(one_volume) {
+  Payload(const std::vector<Job>& jobs, const std::vector<BlockJob>& blocks, bool one_volume)
+      : one_volume(one_volume) {
     uint64_t stored_total = 0;
     for (const Job& j : jobs)
       if (!(j.file->flags & ft::kDownload)) stored_total += j.stored.size();
+    for (const BlockJob& b : blocks) stored_total += b.stored.size();
     // Downloaded parts are named by payload offsets after the payload's end, so that
     // every stored item has an offset of its own.
     next_part = stored_total;
@@ -431,13 +543,45 @@ struct Payload {
   std::map<ContentKey, Placement> stored_once;
   uint64_t next_part = 0;
   std::vector<format::part_digests::PartDigest> digests;
+
+  // Appends a stored item; returns its payload offset.
+  uint32_t Append(std::vector<uint8_t>& stored) {
+    if (size + stored.size() > 0xFFFFFFFFu) throw std::runtime_error("the payload would exceed 4 GiB");
+    uint32_t offset = uint32_t(size);
+    size += stored.size();
+    bytes.insert(bytes.end(), stored.begin(), stored.end());
+    std::vector<uint8_t>().swap(stored);
+    return offset;
+  }
 };
+
+// Places an entry of a block: the block's stored item goes into the payload with the
+// block's first entry; every entry points at it with its offset in the block's data.
+void PlaceInBlock(size_t i, const Job& job, Blocks& blocks, Payload& payload, Placement& placement,
+                  std::vector<format::solid_blocks::SolidBlock>& variant_blocks, BuildResult& result) {
+  BlockJob& block = blocks.jobs[job.block];
+  if (i == block.plan.first_entry) {
+    result.decoders |= block.stored.empty() ? 0 : DecoderOf(block.stored[0]);
+    std::string how = StoredMethodName(block.stored);
+    blocks.stored_size[job.block] = uint32_t(block.stored.size());
+    blocks.payload_offset[job.block] = payload.Append(block.stored);
+    variant_blocks.push_back({blocks.payload_offset[job.block], blocks.stored_size[job.block],
+                              block.decoded_size, uint32_t(block.plan.first_entry),
+                              uint32_t(block.plan.entry_count)});
+    result.blocks.push_back(BlockReport{block.plan.variant, job.block + 1, block.plan.entry_count,
+                                        block.decoded_size, blocks.stored_size[job.block], how});
+  }
+  placement.payload_offset = blocks.payload_offset[job.block];
+  placement.stored_size = blocks.stored_size[job.block];
+  placement.block_offset = job.block_offset;
+}
 
 // Places the stored items of Variant `v`'s entries. `files` (a copy of the Variant's)
 // takes what the jobs found: times, versions, the patch kind. Reports each entry in
 // `result`, with the parts and the counts of patches and shared items.
-std::vector<Placement> PlaceEntries(size_t v, JobPlan& plan, std::vector<FileItem>& files,
-                                    Payload& payload, BuildResult& result) {
+std::vector<Placement> PlaceEntries(size_t v, JobPlan& plan, Blocks& blocks, std::vector<FileItem>& files,
+                                    Payload& payload, std::vector<format::solid_blocks::SolidBlock>& variant_blocks,
+                                    BuildResult& result) {
   std::vector<Placement> placements(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     size_t j = plan.job_of[v][i];
@@ -456,8 +600,15 @@ std::vector<Placement> PlaceEntries(size_t v, JobPlan& plan, std::vector<FileIte
     if (!job.in_payload) continue;
     report.size = job.size;
     result.source_bytes += job.size;
-    report.how = job.is_patch ? "patch" : StoredMethodName(job.stored);
     placements[i].checksum = job.checksum;
+    if (job.in_block) {
+      f.flags |= ft::kInBlock;
+      PlaceInBlock(i, job, blocks, payload, placements[i], variant_blocks, result);
+      report.how = "block " + std::to_string(job.block + 1);
+      continue;
+    }
+    report.how = job.is_patch ? "patch" : StoredMethodName(job.stored);
+    result.decoders |= DecodersOf(job);
     if (job.is_patch) {
       const auto& b = *plan.bases[v][i];
       f.kind |= ft::kKindPatch;
@@ -481,27 +632,24 @@ std::vector<Placement> PlaceEntries(size_t v, JobPlan& plan, std::vector<FileIte
       std::vector<uint8_t>().swap(job.stored);
       continue;
     }
-    if (payload.size + job.stored.size() > 0xFFFFFFFFu)
-      throw std::runtime_error("the payload would exceed 4 GiB");
-    placements[i].payload_offset = uint32_t(payload.size);
     placements[i].stored_size = uint32_t(job.stored.size());
     report.stored = job.stored.size();
+    placements[i].payload_offset = payload.Append(job.stored);
     if (shareable) payload.stored_once.emplace(key, placements[i]);
-    payload.size += job.stored.size();
-    payload.bytes.insert(payload.bytes.end(), job.stored.begin(), job.stored.end());
-    std::vector<uint8_t>().swap(job.stored);
   }
   return placements;
 }
 
 // A Variant's records: its VariantTable, then the records that belong to it.
-void AppendVariantRecords(ByteWriter& records, const Variant& variant, const std::string& product,
-                          const std::vector<FileItem>& files,
-                          const std::vector<Placement>& placements, Method method) {
+void AppendVariantRecords(Records& records, const Variant& variant, const std::string& product,
+                          const std::vector<FileItem>& files, const std::vector<Placement>& placements,
+                          const std::vector<format::solid_blocks::SolidBlock>& blocks, Method method) {
   AppendRecord(records, format::kVariantTable, VariantTableBody(variant, product), method);
   if (variant.uninstaller)
     AppendRecord(records, format::kUninstallExtras, UninstallExtrasBody(variant), method);
   AppendRecord(records, format::kFileTable, FileTableBody(files, placements), method);
+  if (!blocks.empty())
+    AppendRecord(records, format::kSolidBlocks, format::solid_blocks::SolidBlocksBody(blocks), method);
   if (!variant.ini.empty())
     AppendRecord(records, format::kIniList, format::lists::IniListBody(variant.ini), method);
   if (!variant.registry.empty())
@@ -515,7 +663,7 @@ void AppendVariantRecords(ByteWriter& records, const Variant& variant, const std
 // setup.exe: the stub, zeros up to the marker's first place, the marker, the records,
 // the EndRecord and the payload's first `volume_size` bytes (all of it without a volume
 // size); each volume file: its u32 size and the next `volume_size` payload bytes.
-void FrameFiles(const std::vector<uint8_t>& stub, const ByteWriter& records, const Payload& payload,
+void FrameFiles(const std::vector<uint8_t>& stub, const Records& records, const Payload& payload,
                 uint64_t volume_size, BuildResult& result) {
   uint64_t total = payload.size;
   uint64_t first = volume_size ? std::min<uint64_t>(total, volume_size) : total;
@@ -527,7 +675,7 @@ void FrameFiles(const std::vector<uint8_t>& stub, const ByteWriter& records, con
   out.Bytes(stub);
   if (out.size() < format::kMarkerMinOffset) out.Zeros(format::kMarkerMinOffset - out.size());
   out.Bytes(format::kMarker, format::kMarkerSize);
-  out.Bytes(records.bytes());
+  out.Bytes(records.bytes.bytes());
   uint8_t end[format::kEndRecordSize];
   format::WriteEndRecord(uint32_t(first), end);
   out.Bytes(end, sizeof end);
@@ -569,30 +717,38 @@ void CheckStub(const std::vector<uint8_t>& stub) {
 }
 
 BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
-  CheckStub(options.stub);
+  if (!options.choose_stub) CheckStub(options.stub);
   const bool one_volume = model.volume_size == 0;
   JobPlan plan = PlanJobs(model, one_volume);
-  RunJobs(plan.jobs, options, model.where);
+  std::vector<uint64_t> sizes;
+  for (const Job& job : plan.jobs) sizes.push_back(SourceSize(*job.file));
+  RunTrials(plan.jobs, sizes, options, options.threads ? options.threads : CoreCount());
+  Blocks blocks = options.solid ? PlanBlocks(model, plan, sizes, options.method, options.solid_block_limit) : Blocks{};
+  RunJobs(plan.jobs, blocks.jobs, sizes, options, model.where);
 
   BuildResult result;
   if (auto w = ArchitectureWarning(model.architecture, ImagesOf(model, plan)))
     result.warnings.push_back(*w);
-  ByteWriter records;
+  Records records;
+  records.lzma_dictionary = options.lzma_dictionary;
   AppendSharedRecords(model, options, records, result.warnings);
-  Payload payload(plan.jobs, one_volume);
+  Payload payload(plan.jobs, blocks.jobs, one_volume);
   for (size_t v = 0; v < model.variants.size(); ++v) {
     const Variant& variant = model.variants[v];
     std::vector<FileItem> files = variant.files;
-    std::vector<Placement> placements = PlaceEntries(v, plan, files, payload, result);
-    AppendVariantRecords(records, variant, model.product, files, placements, options.method);
+    std::vector<format::solid_blocks::SolidBlock> variant_blocks;
+    std::vector<Placement> placements = PlaceEntries(v, plan, blocks, files, payload, variant_blocks, result);
+    AppendVariantRecords(records, variant, model.product, files, placements, variant_blocks, options.method);
     result.file_count += files.size();
   }
   if (!result.parts.empty())
     AppendRecord(records, format::kPartDigests,
                  format::part_digests::PartDigestsBody(payload.digests), options.method);
   result.download_location = model.setup.download_location;
+  result.decoders |= records.decoders;
 
-  std::vector<uint8_t> stub = options.stub;
+  std::vector<uint8_t> stub = options.choose_stub ? options.choose_stub(result.decoders) : options.stub;
+  if (options.choose_stub) CheckStub(stub);
   SetExecutionLevel(stub, LevelOf(model.scope));  // CheckStub found its slot
   FrameFiles(stub, records, payload, model.volume_size, result);
   result.payload_size = payload.size;

@@ -3,10 +3,13 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "builder/model.h"
+#include "builder/solid_plan.h"
+#include "format/records.h"
 
 namespace ferry::builder {
 
@@ -15,8 +18,14 @@ struct BuildOptions {
   // Ferry's uninstaller, for the variants whose uninstaller names no image of its own.
   std::vector<uint8_t> uninstaller;
   Method method = Method::kAuto;
+  bool solid = false;          // solid blocks (solid_plan.h)
+  uint64_t solid_block_limit = kSolidBlockLimit;  // smaller in tests
+  uint32_t lzma_dictionary = format::kLzmaMaxDictionary;  // the largest an LZMA item gets
   unsigned threads = 0;        // 0: one per core
   bool progress = true;        // a progress line on stderr while compressing
+  // When set, picks the installer program once the Package's decoders are known (a
+  // Decoders mask, stub_choice.h), in place of `stub`; throws when none fits.
+  std::function<std::vector<uint8_t>(uint32_t decoders)> choose_stub;
 };
 
 // A downloaded part: one entry's stored item, named by its payload offset.
@@ -31,7 +40,18 @@ struct EntryReport {
   std::string name;
   uint64_t size = 0;    // the file's bytes (0 when none are stored)
   uint64_t stored = 0;  // the bytes it adds: 0 when it shares another entry's data
-  std::string how;      // "zlib", "bzip2", "patch", "shared", "download", "folder", "source-copy", ...
+  std::string how;      // "zlib", "bzip2", "lzma", "copy", "stored", "patch", "shared", "download",
+                        // "block N", "folder", "source-copy", ...
+};
+
+// One solid block, for `ferry build --verbose`.
+struct BlockReport {
+  size_t variant = 0;
+  size_t number = 0;  // 1, 2, ... through the Package
+  size_t entries = 0;
+  uint64_t size = 0;    // decoded bytes
+  uint64_t stored = 0;  // the stored item's bytes
+  std::string how;      // the stored item's method
 };
 
 struct BuildResult {
@@ -45,7 +65,9 @@ struct BuildResult {
   size_t shared_count = 0;  // entries sharing another entry's stored data
   size_t variant_count = 0;
   uint64_t source_bytes = 0;  // the bytes of every entry's file, counted per entry
+  uint32_t decoders = 0;      // what the Package's items need (a Decoders mask, stub_choice.h)
   std::vector<EntryReport> entries;
+  std::vector<BlockReport> blocks;
   std::vector<std::string> warnings;  // what was built, but not as the vendor may expect
 };
 

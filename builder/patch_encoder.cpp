@@ -202,13 +202,30 @@ DeltaBlocks EncodeDelta(std::span<const uint8_t> old_file, std::span<const uint8
   return out;
 }
 
-std::vector<uint8_t> EncodePatchBlock(const std::vector<uint8_t>& block) {
+namespace {
+
+// The block's smallest stored item among the methods the build's method allows: an LZMA
+// build keeps to LZMA (its Package needs no other decoder), zlib and bzip2 builds to
+// those two, auto tries all three.
+std::vector<uint8_t> StoredBlock(const std::vector<uint8_t>& block, Method method,
+                                 uint32_t lzma_dictionary_cap) {
+  if (method == Method::kLzma || method == Method::kAuto)
+    return EncodeStored(block.data(), block.size(), method, lzma_dictionary_cap);
+  std::vector<uint8_t> z = EncodeStored(block.data(), block.size(), Method::kZlib);
+  std::vector<uint8_t> b = EncodeStored(block.data(), block.size(), Method::kBzip2);
+  return b.size() < z.size() ? b : z;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePatchBlock(const std::vector<uint8_t>& block, Method method,
+                                      uint32_t lzma_dictionary_cap) {
   format::ByteWriter w;
   size_t length = block.size();
   if (length > 0xFFFFFFFFu) throw std::runtime_error("a patch block of 4 GiB or more");
   uint8_t wide_length = length > 0xFFFF ? patch::kBlockLengthU32 : 0;
   std::vector<uint8_t> stored;
-  if (length > 0) stored = EncodeStored(block.data(), length, Method::kAuto);
+  if (length > 0) stored = StoredBlock(block, method, lzma_dictionary_cap);
   uint8_t wide_stored = stored.size() > 0xFFFF ? patch::kBlockStoredU32 : 0;
   size_t stored_field = wide_stored ? 4 : 2;
   bool compress = length > 0 && stored.size() + stored_field < length;
@@ -226,10 +243,11 @@ std::vector<uint8_t> EncodePatchBlock(const std::vector<uint8_t>& block) {
   return w.Take();
 }
 
-std::vector<uint8_t> EncodePatch(std::span<const uint8_t> old_file, std::span<const uint8_t> new_file) {
+std::vector<uint8_t> EncodePatch(std::span<const uint8_t> old_file, std::span<const uint8_t> new_file,
+                                 Method method, uint32_t lzma_dictionary_cap) {
   DeltaBlocks blocks = EncodeDelta(old_file, new_file);
-  std::vector<uint8_t> out = EncodePatchBlock(blocks.commands);
-  std::vector<uint8_t> data = EncodePatchBlock(blocks.data);
+  std::vector<uint8_t> out = EncodePatchBlock(blocks.commands, method, lzma_dictionary_cap);
+  std::vector<uint8_t> data = EncodePatchBlock(blocks.data, method, lzma_dictionary_cap);
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
@@ -293,6 +311,22 @@ const char* ApplyFailure(patch::ApplyStatus status) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> PatchBlockMethods(std::span<const uint8_t> patch_data) {
+  format::ByteReader r(patch_data.data(), patch_data.size());
+  std::vector<uint8_t> methods;
+  for (int block = 0; block < 2; ++block) {
+    uint8_t header = r.U8();
+    uint32_t length = patch::BlockLengthWidth(header) == 4 ? r.U32() : r.U16();
+    if (!r.ok() || length == 0) continue;
+    uint32_t size = length;
+    if (header & patch::kBlockCompressed) size = patch::BlockStoredWidth(header) == 4 ? r.U32() : r.U16();
+    const uint8_t* bytes = r.Bytes(size);
+    if (!r.ok() || !bytes) break;
+    if ((header & patch::kBlockCompressed) && size > 0) methods.push_back(bytes[0]);
+  }
+  return methods;
+}
 
 std::vector<uint8_t> ApplyPatchData(std::span<const uint8_t> patch_data, std::span<const uint8_t> base,
                                     size_t expected_size) {

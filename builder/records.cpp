@@ -201,6 +201,7 @@ std::vector<uint8_t> FileEntryBytes(const FileItem& f, const Placement& p) {
       w.U32(uint32_t(v >> 32));
     }
   }
+  if (f.flags & ft::kInBlock) w.U32(p.block_offset);
   w.CString(f.name);
   for (const auto& item : f.shortcut_items) w.CString(item);
   if (f.destination == ft::kDestCustom) w.CString(f.custom_folder);

@@ -18,6 +18,7 @@ struct Placement {
   uint32_t checksum = 0;
   uint16_t base_variant = 0;  // patch entries (kind bit 0) only
   int32_t base_entry = 0;
+  uint32_t block_offset = 0;  // entries with kInBlock: where the file starts in its block
 };
 
 // Layouts for `layout_kinds` (the page kinds that get one); `picture_widths` are the

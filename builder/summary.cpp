@@ -48,6 +48,11 @@ std::string Figures(const BuildResult& r, double seconds) {
                      HumanSize(stored) + " stored" + Ratio(stored, r.source_bytes);
   if (r.patch_count) line += ", " + Count(r.patch_count, "patch", "patches");
   if (r.shared_count) line += ", " + std::to_string(r.shared_count) + " sharing identical data";
+  if (!r.blocks.empty()) {
+    size_t entries = 0;
+    for (const BlockReport& b : r.blocks) entries += b.entries;
+    line += ", " + Count(entries, "entry", "entries") + " in " + Count(r.blocks.size(), "solid block", "solid blocks");
+  }
   return line + "; " + HumanSize(BytesWritten(r)) + " written in " + time + "\n";
 }
 
@@ -58,6 +63,14 @@ std::string EntryLine(const EntryReport& e) {
   return text + e.name + "\n";
 }
 
+std::string BlockLine(const BlockReport& b) {
+  char text[128];
+  std::snprintf(text, sizeof text, "  [%zu] %-12s %12s -> %-12s solid block %zu: %zu %s\n", b.variant, b.how.c_str(),
+                HumanSize(b.size).c_str(), HumanSize(b.stored).c_str(), b.number, b.entries,
+                b.entries == 1 ? "entry" : "entries");
+  return text;
+}
+
 }  // namespace
 
 std::string BuildSummary(const BuildResult& result, const std::filesystem::path& output, double seconds,
@@ -65,6 +78,8 @@ std::string BuildSummary(const BuildResult& result, const std::filesystem::path&
   std::string text = WhatWasWritten(result, output) + Figures(result, seconds);
   if (verbose)
     for (const EntryReport& e : result.entries) text += EntryLine(e);
+  if (verbose)
+    for (const BlockReport& b : result.blocks) text += BlockLine(b);
   return text;
 }
 

@@ -182,6 +182,7 @@ TEST(HostileInput, MoreThan99VolumesAreReadAndMoreThan9999AreNotWritten) {
   o.stub = FakeStub();
   o.uninstaller = testing::FakeUninstaller();
   o.progress = false;
+  o.method = Method::kZlib;  // the size this test was measured with
   m.volume_size = 128;
   BuildResult r = BuildPackage(m, o);
   ASSERT_GT(r.volumes.size(), 99u);

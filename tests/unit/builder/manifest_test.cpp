@@ -124,6 +124,17 @@ TEST(Manifest, ErrorsNameFileLineAndKey) {
        "ferry.toml:8: variant[1].uninstaller.registry-keys[0].key: a removed key needs a path of two levels"},
       {"uninstaller text of the wrong type", Manifest("[[variant]]\nuninstaller = { title = 1 }\n"),
        "ferry.toml:8: variant[1].uninstaller.title: expected a string"},
+      {"unknown package method", Manifest("[package]\nmethod = \"zstd\"\n"),
+       "ferry.toml:8: package.method: expected zlib, bzip2, lzma or auto"},
+      {"unknown file method", Manifest("method = \"xz\"\n"),
+       "ferry.toml:7: variant[0].files[0].method: expected zlib, bzip2, lzma or auto"},
+      {"solid of the wrong type", Manifest("[package]\nsolid = \"yes\"\n"), "ferry.toml:8: package.solid: expected"},
+      {"LZMA dictionary above 64 MiB", Manifest("[package]\nlzma-dictionary = \"65M\"\n"),
+       "ferry.toml:8: package.lzma-dictionary: 68157440 bytes is out of range: from 64K to 64M"},
+      {"LZMA dictionary below 64 KiB", Manifest("[package]\nlzma-dictionary = 65535\n"),
+       "ferry.toml:8: package.lzma-dictionary: 65535 bytes is out of range"},
+      {"LZMA dictionary in an unknown unit", Manifest("[package]\nlzma-dictionary = \"8G\"\n"),
+       "ferry.toml:8: package.lzma-dictionary: expected a size like"},
   };
   for (const BadManifest& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,6 +145,35 @@ TEST(Manifest, ErrorsNameFileLineAndKey) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(Manifest, PackageKeysChooseLzmaSolidBlocksAndTheDictionary) {
+  ScratchDir dir;
+  dir.Write("app.exe", "MZ not really a program");
+  struct Case {
+    std::string package;
+    std::optional<Method> method;
+    std::optional<bool> solid;
+    uint32_t dictionary;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, std::nullopt, 64u << 20},
+      {"method = \"lzma\"\n", Method::kLzma, std::nullopt, 64u << 20},
+      {"method = \"zlib\"\nsolid = true\n", Method::kZlib, true, 64u << 20},
+      {"solid = false\nlzma-dictionary = \"8M\"\n", std::nullopt, false, 8u << 20},
+      {"lzma-dictionary = \"512K\"\n", std::nullopt, std::nullopt, 512u << 10},
+      {"lzma-dictionary = \"64MiB\"\n", std::nullopt, std::nullopt, 64u << 20},
+      {"lzma-dictionary = 65536\n", std::nullopt, std::nullopt, 64u << 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.package);
+    Model m = ParseManifest(Manifest("[package]\n" + c.package), "ferry.toml", dir.path());
+    EXPECT_EQ(m.default_method, c.method);
+    EXPECT_EQ(m.solid, c.solid);
+    EXPECT_EQ(m.lzma_dictionary, c.dictionary);
+  }
+  Model m = ParseManifest(Manifest("method = \"lzma\"\n"), "ferry.toml", dir.path());
+  EXPECT_EQ(m.variants[0].files.back().method, Method::kLzma);
 }
 
 TEST(Manifest, ReadsEverySetting) {

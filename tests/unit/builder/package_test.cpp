@@ -283,7 +283,7 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   auto lite = Entries(*p.variants[1].files);
   ASSERT_EQ(lite.size(), 2u);
   EXPECT_TRUE(lite[0].kind & ft::kKindUninstaller);
-  EXPECT_EQ(payload[lite[1].payload_offset], format::kMethodBzip2);
+  EXPECT_EQ(lite[1].payload_offset, full[4].payload_offset);  // identical data once, whatever its method
   // The uninstaller's data: record 4660, then an open end record header.
   std::vector<uint8_t> data;
   ASSERT_NO_THROW(DecodeStored(payload + full[0].payload_offset, full[0].stored_size, full[0].file_size, &data));
