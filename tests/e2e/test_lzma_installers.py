@@ -72,7 +72,7 @@ class LzmaBuilds(harness.WineTestCase):
 
             [package]
             method = "lzma"
-            volume-size = 400000
+            volume-size = 150000
 
             [setup]
             silent = true
@@ -128,11 +128,11 @@ class ShippedLzmaWizard(harness.DisplayTestCase):
         harness.ferry("build", manifest, "-o", setup, "-q")  # no --stub: the builder chooses
         lzma_stub = (harness.BUILD_DIRS["win32"] / "ferry-stub-lzma.exe").read_bytes()
         self.assertEqual(setup.read_bytes()[:0x200], lzma_stub[:0x200])
-        self.assertEqual(ww.inspect(setup)["stub_decoders"], ["lzma"])
+        self.assertEqual(ww.inspect(setup)["stub_decoders"], "copy, lzma")
         shots = SHOTS / "lzma-wizard"
         walk = ww.run_wizard(self.wine, self.display, setup,
-                             ["page", "next", "page", "next", "yes", "page", "next",
-                              "page:End", "exit"], shots=shots, timeout=400)
+                             ["page", "shot:1-welcome", "next", "page", "next", "yes", "page",
+                              "next", "page:End", "shot:2-end", "exit"], shots=shots, timeout=400)
         self.assertFalse(walk.timed_out, walk.stdout)
         self.assertEqual(walk.exit_code, 0, walk.stdout)
         for name, data in files:
