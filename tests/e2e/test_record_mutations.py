@@ -2,8 +2,9 @@
 size, flags, decoded size and method byte changed, the EndRecord's payload size
 changed. The installer runs silently on each under a time limit and must end by itself
 with -1 or an install error code (never a crash), write nothing outside its own fresh
-install folder, and leave no temporary file. The broad set runs on the 64-bit twin, a
-sample on the shipped i686 stub."""
+install folder, and leave no temporary file. The broad set runs on the 64-bit twin, also
+over an LZMA build of the same product (its files in a solid block); a sample on the
+shipped i686 stub."""
 import random
 import shutil
 import struct
@@ -42,7 +43,7 @@ def mutations(data, info):
             for new in (0, decoded * 2, 0xFFFFFFFF):
                 out.append((f"{name}: decoded size {new:#x}",
                             data[:at + 8] + struct.pack("<I", new & 0xFFFFFFFF) + data[at + 12:]))
-            for method in (0, 3):
+            for method in (0, 3, 4):
                 out.append((f"{name}: method {method}", data[:at + 12] + bytes([method]) + data[at + 13:]))
     return out
 
@@ -82,6 +83,10 @@ class RecordMutations(harness.WineTestCase):
         for arch in ("win64", "win32"):
             self.setups[arch] = ww.build(manifest, self.tmp / "dist", name=f"setup-{arch}.exe",
                                          stub=harness.stub(arch))
+        # The same product in LZMA, its files in a solid block (a SolidBlocks record).
+        self.setups["win64-lzma"] = ww.build(manifest.replace('method = "bzip2"', ""),
+                                             self.tmp / "dist", name="setup-win64-lzma.exe",
+                                             stub=harness.stub("win64"), extra=("--method", "lzma"))
 
     def watched(self):
         """The files that a run could leave outside its install folder: the temporary
@@ -112,10 +117,10 @@ class RecordMutations(harness.WineTestCase):
         # Every case on the 64-bit twin; on the shipped stub, where each start is emulated
         # on some machines, a sample for what only a 32-bit build can get wrong (record
         # structures, the loader's calls).
-        for arch, sample in (("win64", None), ("win32", 3)):
-            data = self.setups[arch].read_bytes()
-            cases = mutations(data, ww.inspect(self.setups[arch]))
+        for setup, sample in (("win64", None), ("win64-lzma", None), ("win32", 3)):
+            data = self.setups[setup].read_bytes()
+            cases = mutations(data, ww.inspect(self.setups[setup]))
             if sample:
                 cases = random.Random(7).sample(cases, sample)
             for description, mutated in cases:
-                self.run_mutated(arch, description, mutated)
+                self.run_mutated(setup.split("-")[0], description, mutated)
