@@ -82,7 +82,8 @@ Options:
                          that runs it (x64 also on Arm64 Windows 11, x64-only not).
                          Overrides the manifest's [product] architecture
   --method M             zlib, bzip2, lzma or auto (default auto: the smallest of the
-                         three for each item). Overrides the manifest's [package]
+                         three for each item; of zlib and bzip2 when no stub at hand
+                         decodes lzma). Overrides the manifest's [package]
                          method; a file's own method wins over both. An item that the
                          method would not make smaller is stored as it is
   --solid, --no-solid    compress the files together in solid blocks of up to 64 MiB
@@ -131,11 +132,14 @@ const char kInspectHelp[] = R"(ferry inspect - shows what an installer holds
 Usage:
   ferry inspect INSTALLER [--json]
 
-Prints every record (type, file offset, flags, size, decoded size), the SetupHeader's
+Prints the decoders the installer program names (its FERRY-DECODERS text), every
+record (type, file offset, flags, size, decoded size, method), the SetupHeader's
 fields with its flags by name and its page layouts, each variant (names, flags,
-folders, page sequence, message groups) and every FileTable entry (name, destination,
+folders, page sequence, message groups), every FileTable entry (name, destination,
 flags and systems by name, payload offset, stored and file size, checksum, method:
-zlib, bzip2, or stored for data kept as it is).
+zlib, bzip2, lzma, copy or stored for data kept as it is, patch, or block with the
+entry's block and its offset in it) and the variant's solid blocks (payload offset,
+stored and decoded size, first entry, number of entries, method).
 
 Options:
   --json     the same as one JSON document
@@ -236,6 +240,15 @@ std::vector<StubCandidate> FindStubs(const std::optional<std::string>& option) {
       "ferry-stub.exe lies beside ferry, in ../share/ferry/ (as cmake --install puts it) or in ../win32/");
 }
 
+// `auto` tries LZMA only when some stub at hand decodes it, so that a build with a named
+// zlib and bzip2 stub (or with that stub alone) still fits it.
+void KeepAutoToTheStubs(const std::vector<StubCandidate>& stubs, Model& model, BuildOptions& options) {
+  options.method = AutoForStubs(options.method, stubs);
+  for (Variant& v : model.variants)
+    for (FileItem& f : v.files)
+      if (f.method) f.method = AutoForStubs(*f.method, stubs);
+}
+
 // Picks the smallest stub that decodes what the Package needs; a stub named by --stub or
 // FERRY_STUB is used as it is, or refused naming the decoders it lacks.
 std::vector<uint8_t> PickStub(const std::vector<StubCandidate>& stubs, bool named, uint32_t needed,
@@ -330,6 +343,7 @@ int Build(Args& args) {
   options.progress = !quiet;
   bool named_stub = stub || (std::getenv("FERRY_STUB") && *std::getenv("FERRY_STUB"));
   std::vector<StubCandidate> stubs = FindStubs(stub);
+  KeepAutoToTheStubs(stubs, model, options);
   std::string chosen_stub;
   options.choose_stub = [&](uint32_t needed) { return PickStub(stubs, named_stub, needed, &chosen_stub); };
   options.uninstaller = FindUninstaller(uninstaller);

@@ -77,4 +77,11 @@ const StubCandidate& ChooseStub(const std::vector<StubCandidate>& candidates, ui
   throw std::runtime_error(why);
 }
 
+Method AutoForStubs(Method method, const std::vector<StubCandidate>& stubs) {
+  if (method != Method::kAuto) return method;
+  for (const StubCandidate& c : stubs)
+    if (c.decoders & decoders::kLzma) return method;
+  return Method::kAutoWithoutLzma;
+}
+
 }  // namespace ferry::builder
