@@ -240,15 +240,6 @@ std::vector<StubCandidate> FindStubs(const std::optional<std::string>& option) {
       "ferry-stub.exe lies beside ferry, in ../share/ferry/ (as cmake --install puts it) or in ../win32/");
 }
 
-// `auto` tries LZMA only when some stub at hand decodes it, so that a build with a named
-// zlib and bzip2 stub (or with that stub alone) still fits it.
-void KeepAutoToTheStubs(const std::vector<StubCandidate>& stubs, Model& model, BuildOptions& options) {
-  options.method = AutoForStubs(options.method, stubs);
-  for (Variant& v : model.variants)
-    for (FileItem& f : v.files)
-      if (f.method) f.method = AutoForStubs(*f.method, stubs);
-}
-
 // Picks the smallest stub that decodes what the Package needs; a stub named by --stub or
 // FERRY_STUB is used as it is, or refused naming the decoders it lacks.
 std::vector<uint8_t> PickStub(const std::vector<StubCandidate>& stubs, bool named, uint32_t needed,
@@ -343,7 +334,7 @@ int Build(Args& args) {
   options.progress = !quiet;
   bool named_stub = stub || (std::getenv("FERRY_STUB") && *std::getenv("FERRY_STUB"));
   std::vector<StubCandidate> stubs = FindStubs(stub);
-  KeepAutoToTheStubs(stubs, model, options);
+  KeepAutoToStubs(stubs, model, options.method);  // so that a zlib and bzip2 stub alone still fits
   std::string chosen_stub;
   options.choose_stub = [&](uint32_t needed) { return PickStub(stubs, named_stub, needed, &chosen_stub); };
   options.uninstaller = FindUninstaller(uninstaller);

@@ -84,4 +84,11 @@ Method AutoForStubs(Method method, const std::vector<StubCandidate>& stubs) {
   return Method::kAutoWithoutLzma;
 }
 
+void KeepAutoToStubs(const std::vector<StubCandidate>& stubs, Model& model, Method& build_method) {
+  build_method = AutoForStubs(build_method, stubs);
+  for (Variant& v : model.variants)
+    for (FileItem& f : v.files)
+      if (f.method) f.method = AutoForStubs(*f.method, stubs);
+}
+
 }  // namespace ferry::builder

@@ -50,6 +50,9 @@ const StubCandidate& ChooseStub(const std::vector<StubCandidate>& candidates, ui
 // other method as it is.
 Method AutoForStubs(Method method, const std::vector<StubCandidate>& stubs);
 
+// Applies AutoForStubs to the build's method and to every file's own.
+void KeepAutoToStubs(const std::vector<StubCandidate>& stubs, Model& model, Method& build_method);
+
 // The file names of the stubs, one per decoder set, looked for side by side.
 inline const char* const kStubNames[] = {"ferry-stub.exe", "ferry-stub-lzma.exe", "ferry-stub-all.exe"};
 

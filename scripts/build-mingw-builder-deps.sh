@@ -28,7 +28,7 @@ deflate_objects=(utils adler32 crc32 deflate_compress deflate_decompress zlib_co
 lzma_objects=(common/common common/alone_encoder common/alone_decoder lzma/lzma_encoder
               lzma/lzma_encoder_presets lzma/lzma_encoder_optimum_normal lzma/lzma_encoder_optimum_fast
               lzma/lzma_decoder lzma/fastpos_table lz/lz_encoder lz/lz_encoder_mf lz/lz_decoder
-              rangecoder/price_table)
+              rangecoder/price_table check/crc32_table)
 stamp_text="flags: ${cflags[*]}
 bzip2: ${bz2_objects[*]}
 libpng: ${png_objects[*]}
