@@ -334,8 +334,9 @@ int Build(Args& args) {
   options.progress = !quiet;
   bool named_stub = stub || (std::getenv("FERRY_STUB") && *std::getenv("FERRY_STUB"));
   std::vector<StubCandidate> stubs = FindStubs(stub);
-  KeepAutoToStubs(stubs, model, options.method);  // so that a zlib and bzip2 stub alone still fits
   std::string chosen_stub;
+  KeepAutoToStubs(stubs, model, options.method);  // so that a zlib and bzip2 stub alone still fits
+  if (options.method == Method::kLzma) PickStub(stubs, named_stub, decoders::kLzma, &chosen_stub);  // before compressing
   options.choose_stub = [&](uint32_t needed) { return PickStub(stubs, named_stub, needed, &chosen_stub); };
   options.uninstaller = FindUninstaller(uninstaller);
   BuildResult result = BuildPackage(model, options);
