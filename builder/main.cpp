@@ -114,7 +114,8 @@ Options:
                          is stored (zlib, bzip2, lzma, copy, stored, patch, shared,
                          download, patch (part): a patch in a downloaded part, block N:
                          in solid block N, folder, source-copy, external), its size,
-                         the bytes it adds, its name; then one line per solid block
+                         the bytes it adds, its name; then one line per solid block,
+                         and the stub chosen with its decoders
 
 The manifest's keys are described in docs/manifest.md.
 
@@ -345,7 +346,8 @@ int Build(Args& args) {
   WriteBuild(result, output_path);
   if (sign_command) SignInstaller(*sign_command, output_path);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  if (!quiet) std::cerr << BuildSummary(result, output_path, took.count(), verbose) << "  stub: " << chosen_stub << "\n";
+  if (!quiet) std::cerr << BuildSummary(result, output_path, took.count(), verbose);
+  if (verbose) std::cerr << "  stub: " << chosen_stub << "\n";
   return 0;
 }
 
