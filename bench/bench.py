@@ -9,9 +9,11 @@ Where this machine executes i386 code natively (`/lib/ld-linux.so.2 --version`
 succeeds), installs run the shipped i686 stub against NSIS's x86-unicode stubs under
 32-bit Wine; elsewhere 32-bit programs run under an emulator whose start-up cost (about
 a minute) would drown every other figure, so they run Ferry's x86_64 twin against NSIS's
-amd64-unicode stubs under wine64. The table's first row says which. Stub sizes are
-given for the shipped i686 stub against NSIS's x86 stubs; installer sizes are those of
-the builds that the install rows run, with the stub-free size beside.
+amd64-unicode stubs under wine64. The table's first row says which. On i686 the
+builder picks the smallest of its three stubs (zlib+bzip2, lzma, all three) that decodes
+what each build needs, as it does for users; the x86_64 twin decodes every method. Stub
+sizes are given for the three i686 stubs against NSIS's x86 stubs; installer sizes are
+those of the builds that the install rows run, with the stub-free size beside.
 
 Wine server requests per installed file come from one more install of each installer
 under a server started with request tracing (`wineserver -d1`, what WINEDEBUG=+server
@@ -25,8 +27,9 @@ on the machine hits both sides alike.
 
 Usage: bench/bench.py [--runs N] [--quick] [--corpus NAME ...] [--arch i686|x86_64]
                       [--bins DIR]
---bins takes the builder and stubs from DIR (DIR/ferry, DIR/win32/ferry-stub.exe,
-DIR/win64/ferry-stub.exe), for figures of an older build beside the current one.
+--bins takes the builder and stubs from DIR (DIR/ferry, DIR/win32/ferry-stub*.exe,
+DIR/win64/ferry-stub.exe), for figures of an older build beside the current one; there
+each i686 build names its stub (--stub) by its method.
 """
 import argparse
 import collections
@@ -49,6 +52,8 @@ import harness  # noqa: E402
 WORK = ROOT / "build" / "bench"
 FERRY = ROOT / "build" / "native" / "ferry"
 STUB32 = ROOT / "build" / "win32" / "ferry-stub.exe"
+STUB32_LZMA = ROOT / "build" / "win32" / "ferry-stub-lzma.exe"
+STUB32_ALL = ROOT / "build" / "win32" / "ferry-stub-all.exe"
 STUB64 = ROOT / "build" / "win64" / "ferry-stub.exe"
 NSIS_STUBS = Path("/usr/share/nsis/Stubs")
 DLL_SOURCE = Path("/usr/lib/i386-linux-gnu/wine/i386-windows")
@@ -56,7 +61,10 @@ MiB = 1 << 20
 KiB = 1 << 10
 DLL_CORPUS_BYTES = 100 * MiB
 INSTALL_TIMEOUT = 600  # seconds
-INSTALL_METHODS = ("zlib", "bzip2")
+# Silent installs, Ferry against NSIS: (label, results key, Ferry's and NSIS's installers).
+INSTALLS = (("zlib", "zlib", "ferry-zlib.exe", "nsis-zlib.exe"),
+            ("bzip2", "bzip2", "ferry-bzip2.exe", "nsis-bzip2.exe"),
+            ("lzma --solid", "lzma_solid", "ferry-lzma-solid.exe", "nsis-solid-lzma.exe"))
 
 
 def runs_i386_natively():
@@ -73,11 +81,25 @@ class Arch:
     def __init__(self, name):
         self.name = name
         i686 = name == "i686"
-        self.stub = STUB32 if i686 else STUB64
+        self.i686 = i686
         self.nsis_target = "x86-unicode" if i686 else "amd64-unicode"
         self.wine = harness.WINE32 if i686 else harness.WINE64
         self.label = ("i686 stub vs NSIS x86-unicode, 32-bit Wine (i386 runs natively)" if i686
                       else "x86_64 twin vs NSIS amd64-unicode, wine64")
+
+    def stub_for(self, method, bins):
+        """The --stub of a build with `method`: None lets the builder choose (i686 from
+        the build tree, beside the builder). An older builder given with --bins finds no
+        stubs beside itself: its i686 builds name the stub the method needs."""
+        if not self.i686:
+            return STUB64
+        if not bins:
+            return None
+        if method == "lzma" and STUB32_LZMA.exists():
+            return STUB32_LZMA
+        if method == "auto" and STUB32_ALL.exists():
+            return STUB32_ALL
+        return STUB32
 
 
 ARCH = None  # set by main()
@@ -224,10 +246,28 @@ def build_nsis(corpus, out, compressor):
     return timed(["makensis", "-V1", str(script)])
 
 
-def build_ferry(corpus, out, method, stub=None):
-    stub = stub or ARCH.stub
-    return timed([str(FERRY), "build", "--dir", str(corpus), "--name", "Bench", "--silent", "-q",
-                  "--method", method, "--stub", str(stub), "-o", str(out)])
+BINS = None  # --bins, set by main()
+
+
+def build_ferry(corpus, out, method, solid=None):
+    """`solid`: True for --solid, False for --no-solid, None for the builder's default."""
+    cmd = [str(FERRY), "build", "--dir", str(corpus), "--name", "Bench", "--silent", "-q",
+           "--method", method, "-o", str(out)]
+    if solid is not None:
+        cmd.append("--solid" if solid else "--no-solid")
+    stub = ARCH.stub_for(method, BINS)
+    if stub:
+        cmd += ["--stub", str(stub)]
+    # The builder's own choice of stub must not be overridden from the environment.
+    env = {k: v for k, v in os.environ.items() if k not in ("FERRY_STUB", "FERRY_UNINSTALLER")}
+    return timed(cmd, env=env)
+
+
+def stub_bytes(installer):
+    """The size of the stub in front of a Ferry installer: where its Package begins."""
+    out = subprocess.run([str(FERRY), "inspect", str(installer), "--json"], check=True,
+                         capture_output=True, text=True).stdout
+    return json.loads(out)["marker_offset"]
 
 
 class Installs:
@@ -240,7 +280,10 @@ class Installs:
             shutil.rmtree(self.wine.prefix, ignore_errors=True)
             shutil.copytree(harness.PREFIX, self.wine.prefix, symlinks=True)
         self.wine.ensure()
-        self.ferry_dir = self.wine.drive_c / "Program Files" / "Bench"
+        # The prefix is a 64-bit Windows: a 32-bit product's #Program Files# is the
+        # 32-bit one.
+        programs = "Program Files (x86)" if ARCH.i686 else "Program Files"
+        self.ferry_dir = self.wine.drive_c / programs / "Bench"
         self.nsis_dir = self.wine.drive_c / "bench" / "nsis"
 
     def clean(self):
@@ -378,67 +421,131 @@ class Table:
 def stub_rows(table, results):
     s = results["stub"] = {"ferry-stub.exe (i686)": STUB32.stat().st_size,
                            "ferry-stub.exe (x86_64)": STUB64.stat().st_size}
-    for name in ("zlib-x86-unicode", "bzip2-x86-unicode", "zlib-amd64-unicode",
-                 "bzip2-amd64-unicode"):
-        s["NSIS " + name] = (NSIS_STUBS / name).stat().st_size
+    for stub in (STUB32_LZMA, STUB32_ALL):
+        if stub.exists():  # an older build (--bins) may have the one stub only
+            s[f"{stub.name} (i686)"] = stub.stat().st_size
+    for method in ("zlib", "bzip2", "lzma", "lzma_solid"):
+        for target in ("x86-unicode", "amd64-unicode"):
+            s[f"NSIS {method}-{target}"] = (NSIS_STUBS / f"{method}-{target}").stat().st_size
     ferry = s["ferry-stub.exe (i686)"]
+    nsis_zlib, nsis_bzip2 = s["NSIS zlib-x86-unicode"], s["NSIS bzip2-x86-unicode"]
+    nsis_lzma, nsis_solid = s["NSIS lzma-x86-unicode"], s["NSIS lzma_solid-x86-unicode"]
     table.add("stub size (i686, both decoders)", f"{ferry:,} B ({ferry / KiB:.1f} KiB)",
-              f"zlib {s['NSIS zlib-x86-unicode']:,} B / bzip2 {s['NSIS bzip2-x86-unicode']:,} B",
-              f"{ferry / s['NSIS zlib-x86-unicode']:.2f}× (zlib stub)",
+              f"zlib {nsis_zlib:,} B / bzip2 {nsis_bzip2:,} B",
+              f"{ferry / nsis_zlib:.2f}× (zlib stub)",
               f"≤ 128 KiB: {'met' if ferry <= 128 * KiB else 'not met'}; "
               f"aim 100 KiB: {'met' if ferry <= 100 * KiB else 'not met'}")
+    lzma = s.get("ferry-stub-lzma.exe (i686)")
+    if lzma:
+        verdict = "met" if lzma <= nsis_lzma else f"not met ({lzma - nsis_lzma:+,} B)"
+        table.add("stub size (i686, lzma)", f"{lzma:,} B ({lzma / KiB:.1f} KiB)",
+                  f"lzma {nsis_lzma:,} B / solid lzma {nsis_solid:,} B",
+                  f"{lzma / nsis_lzma:.2f}× (lzma stub)", f"aim ≤ NSIS's lzma stub: {verdict}")
+    every = s.get("ferry-stub-all.exe (i686)")
+    if every:
+        table.add("stub size (i686, all three decoders)", f"{every:,} B ({every / KiB:.1f} KiB)",
+                  f"zlib {nsis_zlib:,} B / bzip2 {nsis_bzip2:,} B / lzma {nsis_lzma:,} B",
+                  f"{every / nsis_lzma:.2f}× (lzma stub)",
+                  "each NSIS stub holds one decoder; the builder takes this stub when a build "
+                  "needs lzma and zlib or bzip2 (auto)")
 
 
-def size_row(table, name, sizes):
+def nsis_stub_bytes(name):
+    return (NSIS_STUBS / f"{name}-{ARCH.nsis_target}").stat().st_size
+
+
+def stub_name(size):
+    """Which of Ferry's stubs is `size` bytes long (each has its own size)."""
+    for stub in (STUB32, STUB32_LZMA, STUB32_ALL, STUB64):
+        if stub.exists() and stub.stat().st_size == size:
+            return f"{stub.parent.name}/{stub.name}"
+    return f"a {size:,}-byte stub"
+
+
+def size_row(table, name, sizes, stubs):
     best = min(sizes["nsis zlib"], sizes["nsis bzip2"])
-    stub = ARCH.stub.stat().st_size
-    t = ARCH.nsis_target
-    best_payload = min(sizes["nsis zlib"] - (NSIS_STUBS / f"zlib-{t}").stat().st_size,
-                       sizes["nsis bzip2"] - (NSIS_STUBS / f"bzip2-{t}").stat().st_size)
+    best_payload = min(sizes["nsis zlib"] - nsis_stub_bytes("zlib"),
+                       sizes["nsis bzip2"] - nsis_stub_bytes("bzip2"))
     table.add(f"installer size, {name}",
               " / ".join(f"{m} {sizes['ferry ' + m] / MiB:.2f}" for m in ("zlib", "bzip2", "auto"))
               + " MiB",
               f"zlib {sizes['nsis zlib'] / MiB:.2f} / bzip2 {sizes['nsis bzip2'] / MiB:.2f}"
               f" (solid lzma {sizes['nsis solid lzma'] / MiB:.2f}) MiB",
               f"{sizes['ferry auto'] / best:.3f}× (auto vs best)",
-              f"≤ 1.0×; without stubs {(sizes['ferry auto'] - stub) / best_payload:.3f}×")
+              f"≤ 1.0×; without stubs "
+              f"{(sizes['ferry auto'] - stubs['ferry auto']) / best_payload:.3f}×; "
+              f"auto's stub {stub_name(stubs['ferry auto'])}")
 
 
-def bench_corpus(name, corpus, runs, inst, table, r, wine):
-    """`wine`: the whole run's Wine figures (bare start-up seconds, message check µs)."""
-    out = WORK / "out" / corpus.name
-    out.mkdir(parents=True, exist_ok=True)
-    # Build time, zlib against zlib, alternating; the last builds give the zlib sizes.
-    fb, nb, rb = pairs(runs, lambda: build_ferry(corpus, out / "ferry-zlib.exe", "zlib", STUB64),
+def lzma_size_row(table, name, sizes, stubs):
+    """Ferry's lzma, per file and solid, beside NSIS's; the ratio is solid against solid."""
+    solid, nsis_solid = sizes["ferry lzma solid"], sizes["nsis solid lzma"]
+    ratio = solid / nsis_solid
+    payloads = ((solid - stubs["ferry lzma solid"])
+                / (nsis_solid - nsis_stub_bytes("lzma_solid")))
+    table.add(f"installer size, {name} (lzma)",
+              f"lzma {sizes['ferry lzma'] / MiB:.2f} / lzma --solid {solid / MiB:.2f} MiB",
+              f"lzma {sizes['nsis lzma'] / MiB:.2f} / /SOLID lzma {nsis_solid / MiB:.2f} MiB",
+              f"{ratio:.3f}× (solid vs solid)",
+              f"aim ≤ 0.95×: {'met' if ratio <= 0.95 else 'not met'}; without stubs "
+              f"{payloads:.3f}×; per file {sizes['ferry lzma'] / sizes['nsis lzma']:.3f}×; "
+              f"stub {stub_name(stubs['ferry lzma solid'])}")
+
+
+# The installers each corpus is built into, by their label in the results.
+FERRY_BUILDS = {"ferry zlib": "ferry-zlib.exe", "ferry bzip2": "ferry-bzip2.exe",
+                "ferry auto": "ferry-auto.exe", "ferry lzma": "ferry-lzma.exe",
+                "ferry lzma solid": "ferry-lzma-solid.exe"}
+NSIS_BUILDS = {"nsis zlib": "nsis-zlib.exe", "nsis bzip2": "nsis-bzip2.exe",
+               "nsis lzma": "nsis-lzma.exe", "nsis solid lzma": "nsis-solid-lzma.exe"}
+
+
+def build_rows(name, corpus, out, runs, table, r):
+    """Build times (zlib against zlib, Ferry's solid lzma against NSIS's /SOLID lzma,
+    alternating; the last builds of each pair are kept), the other builds once each, and
+    the size rows."""
+    fb, nb, rb = pairs(runs, lambda: build_ferry(corpus, out / "ferry-zlib.exe", "zlib"),
                        lambda: build_nsis(corpus, out / "nsis-zlib.exe", "zlib"))
     r["build_seconds"] = {"ferry": fb, "makensis": nb, "ratio": rb}
-    # Sizes of the other methods (deterministic: one build each).
-    sizes = {"ferry zlib": (out / "ferry-zlib.exe").stat().st_size,
-             "nsis zlib": (out / "nsis-zlib.exe").stat().st_size}
-    r["build_seconds_once"] = {}
-    for method in ("bzip2", "auto"):
-        exe = out / f"ferry-{method}.exe"
-        r["build_seconds_once"][f"ferry {method}"] = build_ferry(corpus, exe, method, STUB64)
-        sizes[f"ferry {method}"] = exe.stat().st_size
-    for comp, label in (("bzip2", "bzip2"), ("/SOLID lzma", "solid lzma")):
-        exe = out / f"nsis-{label.replace(' ', '-')}.exe"
-        r["build_seconds_once"][f"nsis {label}"] = build_nsis(corpus, exe, comp)
-        sizes[f"nsis {label}"] = exe.stat().st_size
+    lb, lnb, lrb = pairs(runs,
+                         lambda: build_ferry(corpus, out / "ferry-lzma-solid.exe", "lzma", True),
+                         lambda: build_nsis(corpus, out / "nsis-solid-lzma.exe", "/SOLID lzma"))
+    r["build_seconds_lzma_solid"] = {"ferry": lb, "makensis": lnb, "ratio": lrb}
+    once = r["build_seconds_once"] = {}
+    for method, solid in (("bzip2", None), ("auto", None), ("lzma", False)):
+        once[f"ferry {method}"] = build_ferry(corpus, out / f"ferry-{method}.exe", method, solid)
+    for method in ("bzip2", "lzma"):
+        once[f"nsis {method}"] = build_nsis(corpus, out / f"nsis-{method}.exe", method)
+    sizes = {label: (out / exe).stat().st_size for label, exe in {**FERRY_BUILDS, **NSIS_BUILDS}.items()}
+    stubs = {label: stub_bytes(out / exe) for label, exe in FERRY_BUILDS.items()}
     r["installer_bytes"] = sizes
-    size_row(table, name, sizes)
+    r["ferry_stubs"] = {label: stub_name(size) for label, size in stubs.items()}
+    size_row(table, name, sizes, stubs)
+    lzma_size_row(table, name, sizes, stubs)
     table.add(f"build time, {name} (zlib)", fmt(fb), fmt(nb), fmt_ratio(rb), "≤ 0.5×")
-    # Silent installs under wine64, same method, alternating pair by pair.
-    for method in INSTALL_METHODS:
-        fexe, nexe = out / f"ferry-{method}.exe", out / f"nsis-{method}.exe"
+    table.add(f"build time, {name} (lzma --solid vs /SOLID lzma)", fmt(lb), fmt(lnb),
+              fmt_ratio(lrb),
+              f"aim ≤ 0.5×: {'met' if lrb['median'] <= 0.5 else 'not met'}")
+
+
+def install_rows(name, corpus, out, runs, inst, table, r, wine):
+    """Silent installs, Ferry against NSIS with the same method, alternating pair by pair."""
+    start = wine["wine_startup_seconds"]["median"]
+    for label, key, ferry_exe, nsis_exe in INSTALLS:
+        fexe, nexe = out / ferry_exe, out / nsis_exe
         inst.ferry(fexe), inst.nsis(nexe)  # first runs warm the page cache, not timed
         inst.check(corpus)
         fi, ni, ri = pairs(runs, lambda: inst.ferry(fexe), lambda: inst.nsis(nexe))
-        r[f"install_seconds_{method}"] = {"ferry": fi, "nsis": ni, "ratio": ri}
-        start = wine["wine_startup_seconds"]["median"]
+        r[f"install_seconds_{key}"] = {"ferry": fi, "nsis": ni, "ratio": ri}
         net = (fi["median"] - start) / max(ni["median"] - start, 1e-9)
-        table.add(f"silent install, {name} ({method})", fmt(fi), fmt(ni), fmt_ratio(ri),
-                  f"≤ 1.0×; less Wine's start-up ({start:.2f} s): {net:.2f}×")
-    # Server requests per installed file, zlib, one traced run each.
+        aim = "≤ 1.0×" if key != "lzma_solid" else \
+            f"aim ≤ 1.0×: {'met' if ri['median'] <= 1.0 else 'not met'}"
+        table.add(f"silent install, {name} ({label})", fmt(fi), fmt(ni), fmt_ratio(ri),
+                  f"{aim}; less Wine's start-up ({start:.2f} s): {net:.2f}×")
+
+
+def request_rows(name, corpus, out, inst, table, r, wine):
+    """Server requests per installed file, zlib, one traced run each."""
     files = corpus_files(corpus)
     fexe, nexe = out / "ferry-zlib.exe", out / "nsis-zlib.exe"
     fc = inst.server_requests(fexe, inst.ferry_dir)
@@ -451,7 +558,10 @@ def bench_corpus(name, corpus, runs, inst, table, r, wine):
               f"{fr / max(nr, 1):.2f}×", f"one traced run each; {fr:,} / {nr:,} requests"
               " less a bare start-up")
     step_row(table, name, files, fc, nc, wine["message_check_us"]["median"])
-    # Native limits: tar and a plain copy of the same files.
+
+
+def native_limit_row(name, corpus, out, runs, table, r):
+    """tar and a plain copy of the same files, natively."""
     tgz, tbz = out / "c.tar.gz", out / "c.tar.bz2"
     timed(["tar", "-czf", str(tgz), "-C", str(corpus), "."])
     timed(["tar", "-cjf", str(tbz), "-C", str(corpus), "."])
@@ -471,14 +581,31 @@ def bench_corpus(name, corpus, runs, inst, table, r, wine):
     table.add(f"native limit, {name}",
               " / ".join(f"{k} {v['median']:.2f} s" for k, v in limits.items()), "", "",
               "no Wine, no installer: the floor for unpacking these bytes")
-    if name == "big":
-        fexe, nexe = out / "ferry-zlib.exe", out / "nsis-zlib.exe"
-        pm = r["peak_memory_kib"] = {"ferry": inst.run(fexe, inst.ferry_dir)[1],
-                                     "nsis": inst.run(nexe, inst.nsis_dir, "/S",
-                                                      r"/D=C:\bench\nsis")[1]}
-        table.add("peak memory installing big (zlib)", f"{pm['ferry'] / KiB:.1f} MiB",
-                  f"{pm['nsis'] / KiB:.1f} MiB", f"{pm['ferry'] / pm['nsis']:.2f}×",
+
+
+def peak_memory_rows(out, inst, table, r):
+    """Peak resident set of one install of each, zlib and solid lzma."""
+    pm = r["peak_memory_kib"] = {}
+    for label, key, ferry_exe, nsis_exe in INSTALLS:
+        if key == "bzip2":
+            continue
+        pm[key] = {"ferry": inst.run(out / ferry_exe, inst.ferry_dir)[1],
+                   "nsis": inst.run(out / nsis_exe, inst.nsis_dir, "/S", r"/D=C:\bench\nsis")[1]}
+        table.add(f"peak memory installing big ({label})", f"{pm[key]['ferry'] / KiB:.1f} MiB",
+                  f"{pm[key]['nsis'] / KiB:.1f} MiB", f"{pm[key]['ferry'] / pm[key]['nsis']:.2f}×",
                   "peak resident set of the Wine process")
+
+
+def bench_corpus(name, corpus, runs, inst, table, r, wine):
+    """`wine`: the whole run's Wine figures (bare start-up seconds, message check µs)."""
+    out = WORK / "out" / corpus.name
+    out.mkdir(parents=True, exist_ok=True)
+    build_rows(name, corpus, out, runs, table, r)
+    install_rows(name, corpus, out, runs, inst, table, r, wine)
+    request_rows(name, corpus, out, inst, table, r, wine)
+    native_limit_row(name, corpus, out, runs, table, r)
+    if name == "big":
+        peak_memory_rows(out, inst, table, r)
 
 
 def main():
@@ -491,10 +618,13 @@ def main():
                     help="default: i686 where i386 code runs natively, else x86_64")
     ap.add_argument("--bins", type=Path, help="take ferry and the stubs from this folder")
     args = ap.parse_args()
-    global ARCH, FERRY, STUB32, STUB64
+    global ARCH, BINS, FERRY, STUB32, STUB32_LZMA, STUB32_ALL, STUB64
     if args.bins:
+        BINS = args.bins
         FERRY = args.bins / "ferry"
         STUB32 = args.bins / "win32" / "ferry-stub.exe"
+        STUB32_LZMA = args.bins / "win32" / "ferry-stub-lzma.exe"
+        STUB32_ALL = args.bins / "win32" / "ferry-stub-all.exe"
         STUB64 = args.bins / "win64" / "ferry-stub.exe"
     ARCH = Arch(args.arch or ("i686" if runs_i386_natively() else "x86_64"))
     began = time.perf_counter()
