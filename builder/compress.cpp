@@ -283,6 +283,7 @@ std::vector<uint8_t> Compress(const uint8_t* data, size_t size, Method method, u
   if (method == Method::kBzip2) return Bzip2(data, size);
   auto lzma = [&] { return LzmaEncode(data, size, LzmaDictionaryFor(size, dictionary_cap)); };
   if (method == Method::kLzma) return lzma();
+  if (method == Method::kAutoWithoutLzma) return Smallest(Zlib(data, size), Bzip2(data, size));
   return Smallest(Smallest(Zlib(data, size), Bzip2(data, size)), lzma());
 }
 

@@ -14,7 +14,8 @@ namespace ferry::builder {
 
 // zlib streams from libdeflate at level 7 (see compress.cpp), bzip2 with 900k blocks,
 // LZMA from liblzma (lzma.cpp) with the dictionary LzmaDictionaryFor(size,
-// `lzma_dictionary_cap`); kAuto keeps the smallest item (zlib on a tie, then bzip2).
+// `lzma_dictionary_cap`); kAuto keeps the smallest item (zlib on a tie, then bzip2), and
+// kAutoWithoutLzma the smaller of zlib and bzip2.
 // When the method does not make the data smaller than StoredAsIs would hold it, the
 // item is StoredAsIs: the installer then copies it instead of decoding. Empty data
 // gives the method byte alone, which decodes to nothing (a copy item's for kLzma).

@@ -12,9 +12,11 @@
 namespace ferry::builder {
 namespace {
 
-// The encoder's settings, chosen on the bench's corpora (bench/README.md, "LZMA
-// settings"): liblzma's level 6 with its binary-tree match finder and 64 fast bytes.
-// Higher levels and longer matches gained under 1% for about half again the time.
+// The encoder's settings, measured on the bench's corpora (bench/README.md, "LZMA"):
+// liblzma's level 6, its binary-tree match finder (bt4) with 64 fast bytes and lc=3,
+// lp=0, pb=2. Longer matches (128, 273) and other lc/lp/pb gained under 0.5%; 32 fast
+// bytes or a shallower search cost 10-17% on text for a third less time; hash chains
+// lose more still.
 constexpr uint32_t kLevel = 6;
 constexpr uint32_t kMinDictionary = 64u << 10;
 // The quick trial: level 1 (hash chains), 1 MiB dictionary.

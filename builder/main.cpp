@@ -82,7 +82,8 @@ Options:
                          that runs it (x64 also on Arm64 Windows 11, x64-only not).
                          Overrides the manifest's [product] architecture
   --method M             zlib, bzip2, lzma or auto (default auto: the smallest of the
-                         three for each item). Overrides the manifest's [package]
+                         three for each item; of zlib and bzip2 when no stub at hand
+                         decodes lzma). Overrides the manifest's [package]
                          method; a file's own method wins over both. An item that the
                          method would not make smaller is stored as it is
   --solid, --no-solid    compress the files together in solid blocks of up to 64 MiB
@@ -113,7 +114,8 @@ Options:
                          is stored (zlib, bzip2, lzma, copy, stored, patch, shared,
                          download, patch (part): a patch in a downloaded part, block N:
                          in solid block N, folder, source-copy, external), its size,
-                         the bytes it adds, its name; then one line per solid block
+                         the bytes it adds, its name; then one line per solid block,
+                         and the stub chosen with its decoders
 
 The manifest's keys are described in docs/manifest.md.
 
@@ -131,11 +133,14 @@ const char kInspectHelp[] = R"(ferry inspect - shows what an installer holds
 Usage:
   ferry inspect INSTALLER [--json]
 
-Prints every record (type, file offset, flags, size, decoded size), the SetupHeader's
+Prints the decoders the installer program names (its FERRY-DECODERS text), every
+record (type, file offset, flags, size, decoded size, method), the SetupHeader's
 fields with its flags by name and its page layouts, each variant (names, flags,
-folders, page sequence, message groups) and every FileTable entry (name, destination,
+folders, page sequence, message groups), every FileTable entry (name, destination,
 flags and systems by name, payload offset, stored and file size, checksum, method:
-zlib, bzip2, or stored for data kept as it is).
+zlib, bzip2, lzma, copy or stored for data kept as it is, patch, or block with the
+entry's block and its offset in it) and the variant's solid blocks (payload offset,
+stored and decoded size, first entry, number of entries, method).
 
 Options:
   --json     the same as one JSON document
@@ -331,6 +336,8 @@ int Build(Args& args) {
   bool named_stub = stub || (std::getenv("FERRY_STUB") && *std::getenv("FERRY_STUB"));
   std::vector<StubCandidate> stubs = FindStubs(stub);
   std::string chosen_stub;
+  KeepAutoToStubs(stubs, model, options.method);  // so that a zlib and bzip2 stub alone still fits
+  if (options.method == Method::kLzma) PickStub(stubs, named_stub, decoders::kLzma, &chosen_stub);  // before compressing
   options.choose_stub = [&](uint32_t needed) { return PickStub(stubs, named_stub, needed, &chosen_stub); };
   options.uninstaller = FindUninstaller(uninstaller);
   BuildResult result = BuildPackage(model, options);
@@ -339,7 +346,8 @@ int Build(Args& args) {
   WriteBuild(result, output_path);
   if (sign_command) SignInstaller(*sign_command, output_path);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  if (!quiet) std::cerr << BuildSummary(result, output_path, took.count(), verbose) << "  stub: " << chosen_stub << "\n";
+  if (!quiet) std::cerr << BuildSummary(result, output_path, took.count(), verbose);
+  if (verbose) std::cerr << "  stub: " << chosen_stub << "\n";
   return 0;
 }
 

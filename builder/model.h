@@ -29,7 +29,9 @@ inline constexpr uint32_t kVariantFlags =
 inline constexpr uint32_t kVariantFlags2 = vt::kPageNameInTitle;
 }  // namespace defaults
 
-enum class Method { kZlib, kBzip2, kLzma, kAuto };
+// kAutoWithoutLzma is no manifest's word: it is what `auto` becomes when no installer
+// program at hand decodes LZMA (the smaller of zlib and bzip2, as before LZMA).
+enum class Method { kZlib, kBzip2, kLzma, kAuto, kAutoWithoutLzma };
 
 // A LOGFONTA, field by field.
 struct Font {

@@ -717,7 +717,18 @@ void CheckStub(const std::vector<uint8_t>& stub) {
 }
 
 BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
-  if (!options.choose_stub) CheckStub(options.stub);
+  if (!options.choose_stub) {
+    CheckStub(options.stub);
+    // One given stub: `auto` keeps to what it decodes.
+    std::vector<StubCandidate> stub{{"", {}, StubDecoders(options.stub)}};
+    if (!(stub[0].decoders & decoders::kLzma)) {
+      Model narrowed = model;
+      BuildOptions narrowed_options = options;
+      KeepAutoToStubs(stub, narrowed, narrowed_options.method);
+      narrowed_options.choose_stub = [&](uint32_t) { return options.stub; };
+      return BuildPackage(narrowed, narrowed_options);
+    }
+  }
   const bool one_volume = model.volume_size == 0;
   JobPlan plan = PlanJobs(model, one_volume);
   std::vector<uint64_t> sizes;

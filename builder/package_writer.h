@@ -71,7 +71,8 @@ struct BuildResult {
   std::vector<std::string> warnings;  // what was built, but not as the vendor may expect
 };
 
-// Throws std::runtime_error naming the file at fault.
+// Throws std::runtime_error naming the file at fault. With `stub` (no choose_stub),
+// `auto` keeps to the methods that stub decodes (stub_choice.h KeepAutoToStubs).
 BuildResult BuildPackage(const Model& model, const BuildOptions& options);
 
 // Writes the installer to `output` and its volumes beside it (output's extension

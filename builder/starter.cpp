@@ -30,7 +30,7 @@ version = "1.0"             # shown in Windows' list of programs
 # architecture = "x86"
 
 [package]
-method = "auto"             # zlib, bzip2 or auto (the smaller for each file)
+method = "auto"             # zlib, bzip2, lzma or auto (the smallest for each file)
 
 [setup]
 # The wizard's look: a full-screen gradient from back-color-top to back-color-bottom.

@@ -77,4 +77,18 @@ const StubCandidate& ChooseStub(const std::vector<StubCandidate>& candidates, ui
   throw std::runtime_error(why);
 }
 
+Method AutoForStubs(Method method, const std::vector<StubCandidate>& stubs) {
+  if (method != Method::kAuto) return method;
+  for (const StubCandidate& c : stubs)
+    if (c.decoders & decoders::kLzma) return method;
+  return Method::kAutoWithoutLzma;
+}
+
+void KeepAutoToStubs(const std::vector<StubCandidate>& stubs, Model& model, Method& build_method) {
+  build_method = AutoForStubs(build_method, stubs);
+  for (Variant& v : model.variants)
+    for (FileItem& f : v.files)
+      if (f.method) f.method = AutoForStubs(*f.method, stubs);
+}
+
 }  // namespace ferry::builder

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/model.h"
+
 namespace ferry::builder {
 
 // Decoder bits, one per method byte (format/records.h StoredMethod).
@@ -43,6 +45,13 @@ struct StubCandidate {
 // The smallest candidate that decodes everything in `needed`; ties go to the earlier
 // one. Throws std::runtime_error naming what each candidate lacks when none does.
 const StubCandidate& ChooseStub(const std::vector<StubCandidate>& candidates, uint32_t needed);
+
+// `auto` as the stubs at hand allow it: kAutoWithoutLzma when none decodes LZMA; any
+// other method as it is.
+Method AutoForStubs(Method method, const std::vector<StubCandidate>& stubs);
+
+// Applies AutoForStubs to the build's method and to every file's own.
+void KeepAutoToStubs(const std::vector<StubCandidate>& stubs, Model& model, Method& build_method);
 
 // The file names of the stubs, one per decoder set, looked for side by side.
 inline const char* const kStubNames[] = {"ferry-stub.exe", "ferry-stub-lzma.exe", "ferry-stub-all.exe"};

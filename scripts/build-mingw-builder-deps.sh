@@ -8,6 +8,8 @@
 #   installed -dev package's version where the archive still has it;
 # - Nettle: only the SHA-256 files, the one hash the builder takes from it;
 # - libdeflate: its compressor and decompressor files, for the builder's deflate;
+# - liblzma: xz-utils' files of the LZMA1 (.lzma) encoder and decoder, with Debian's
+#   patches applied, without threads;
 # - toml++: header-only, the installed headers.
 # A new C library is one more block below: fetch its source package, compile its
 # library files with build_lib, copy its public headers, and add it to the stamp.
@@ -23,12 +25,17 @@ divsufsort_objects=(divsufsort sssort trsort utils)
 nettle_objects=(sha256 sha256-compress write-be32)
 deflate_objects=(utils adler32 crc32 deflate_compress deflate_decompress zlib_compress zlib_decompress
                  x86/cpu_features)
+lzma_objects=(common/common common/alone_encoder common/alone_decoder lzma/lzma_encoder
+              lzma/lzma_encoder_presets lzma/lzma_encoder_optimum_normal lzma/lzma_encoder_optimum_fast
+              lzma/lzma_decoder lzma/fastpos_table lz/lz_encoder lz/lz_encoder_mf lz/lz_decoder
+              rangecoder/price_table check/crc32_table)
 stamp_text="flags: ${cflags[*]}
 bzip2: ${bz2_objects[*]}
 libpng: ${png_objects[*]}
 libdivsufsort: ${divsufsort_objects[*]}
 nettle: ${nettle_objects[*]}
 libdeflate: ${deflate_objects[*]}
+liblzma: ${lzma_objects[*]} $(dpkg-query -W -f='${Version}' liblzma-dev 2>/dev/null)
 toml++: $(dpkg-query -W -f='${Version}' libtomlplusplus-dev 2>/dev/null)"
 stamp="$out/flags.stamp"
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] && exit 0
@@ -111,6 +118,27 @@ fetch libdeflate libdeflate-dev 'libdeflate_*.orig.tar.*'
 ld=$(unpack 'libdeflate_*.orig.tar.*' 'libdeflate-*')
 build_lib "$ld/lib" deflate "-I$ld" "${deflate_objects[@]}"
 cp "$ld/libdeflate.h" "$out/include/"
+
+fetch xz-utils liblzma-dev 'xz-utils_*.orig.tar.*'
+xz=$(unpack 'xz-utils_*.orig.tar.*' 'xz-*')
+# Debian's patches, as the native library has them (none changes what the encoder writes).
+debian_tar=$(compgen -G "$work/xz-utils_*.debian.tar.*" | head -n 1 || true)
+if [ -n "$debian_tar" ]; then
+  tar -xf "$debian_tar" -C "$xz"
+  while read -r p; do
+    [ -n "$p" ] && patch -d "$xz" -p1 -s < "$xz/debian/patches/$p"
+  done < "$xz/debian/patches/series"
+fi
+lz="$xz/src/liblzma"
+printf '%s\n' '#define HAVE_STDBOOL_H 1' '#define HAVE__BOOL 1' '#define HAVE_STDINT_H 1' \
+  '#define HAVE_INTTYPES_H 1' '#define SIZEOF_SIZE_T 8' '#define HAVE_CHECK_CRC32 1' \
+  '#define HAVE_ENCODER_LZMA1 1' '#define HAVE_DECODER_LZMA1 1' '#define HAVE_MF_HC3 1' \
+  '#define HAVE_MF_HC4 1' '#define HAVE_MF_BT2 1' '#define HAVE_MF_BT3 1' '#define HAVE_MF_BT4 1' \
+  '#define PACKAGE "xz"' '#define PACKAGE_NAME "XZ Utils"' '#define PACKAGE_URL ""' \
+  '#define ASSUME_RAM 128' > "$lz/config.h"
+build_lib "$lz" lzma "-DHAVE_CONFIG_H -DLZMA_API_STATIC -I$lz -I$lz/api -I$lz/common -I$lz/check -I$lz/lz -I$lz/rangecoder -I$lz/lzma -I$xz/src/common" "${lzma_objects[@]}"
+cp "$lz/api/lzma.h" "$out/include/"
+cp -r "$lz/api/lzma" "$out/include/"
 
 cp -r /usr/include/toml++ "$out/include/"
 

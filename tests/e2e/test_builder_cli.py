@@ -19,6 +19,9 @@ import harness
 
 STUB = harness.BUILD_DIRS["win32"] / "ferry-stub.exe"
 UNINSTALLER = harness.BUILD_DIRS["win32"] / "ferry-uninstall.exe"
+# The stubs of each decoder set, of which the builder puts the smallest that decodes the
+# Package in front (a build of the default method auto takes LZMA when one decodes it).
+STUBS = [STUB.with_name(name) for name in ("ferry-stub.exe", "ferry-stub-lzma.exe", "ferry-stub-all.exe")]
 AS_INVOKER = b'level="asInvoker"' + b" " * 12
 REQUIRE_ADMINISTRATOR = b'level="requireAdministrator" '
 RT_MANIFEST = 24
@@ -67,6 +70,18 @@ def execution_level(program):
     return levels[0]
 
 
+def stub_of(installer):
+    """The stub in front of `installer`, as built (its execution level left as it was)."""
+    for path in STUBS:
+        if not path.is_file():
+            continue
+        stub = path.read_bytes()
+        head = installer[:len(stub)]
+        if len(head) == len(stub) and sum(a != b for a, b in zip(head, stub)) <= len(AS_INVOKER):
+            return stub
+    raise AssertionError("the installer starts with none of the stubs")
+
+
 def without_ferry_paths():
     env = dict(os.environ)
     env.pop("FERRY_STUB", None)
@@ -96,8 +111,9 @@ class BuilderCommandLine(unittest.TestCase):
         self.assertRegex(proc.stderr, r"ferry: wrote setup\.exe\n  3 entries in 1 variant: .* in, .* stored "
                                       r"\(\d+\.\d% of the input\); .* written in \d+\.\d s\n$")
         # The stub, asking for administrator rights: the default scope installs for all users.
-        stub = STUB.read_bytes().replace(AS_INVOKER, REQUIRE_ADMINISTRATOR)
-        self.assertTrue((self.tmp / "setup.exe").read_bytes().startswith(stub))
+        installer = (self.tmp / "setup.exe").read_bytes()
+        stub = stub_of(installer).replace(AS_INVOKER, REQUIRE_ADMINISTRATOR)
+        self.assertTrue(installer.startswith(stub))
         self.ferry("extract", "setup.exe", "out")
         self.assertEqual((self.tmp / "out" / "bin" / "pen.exe").stat().st_size, 5002)
         self.assertTrue((self.tmp / "out" / "readme.txt").is_file())
@@ -144,7 +160,8 @@ class BuilderCommandLine(unittest.TestCase):
 
     def test_scope_sets_the_execution_level_and_inspect_shows_it(self):
         self.ferry("new", "Scoped")
-        stub = STUB.read_bytes()
+        self.ferry("build", "Scoped/ferry.toml", "-o", self.tmp / "probe.exe", "-q")
+        stub = stub_of((self.tmp / "probe.exe").read_bytes())
         self.assertEqual(execution_level(stub), "asInvoker")
         for scope, level, shown in (("machine", "requireAdministrator", "machine"), ("user", "asInvoker", "user"),
                                     ("ask", "asInvoker", "ask (silent: user)")):

@@ -143,7 +143,54 @@ def patch_seeds(work):
     return seeds
 
 
+def solid_seeds(work):
+    """A small LZMA solid installer (for inspect) and, for solid_blocks, its first
+    Variant's SolidBlocks record with its FileTable, and an LZMA and a copy item."""
+    import lzma
+    slot = b'level="asInvoker"' + b" " * 12
+    (work / "lzma-stub.exe").write_bytes(b"MZ" + slot + bytes(1022 - len(slot)) + b"FERRY-DECODERS:lzma\0")
+    (work / "a.txt").write_text("alpha beta gamma\n" * 30)
+    (work / "b.txt").write_text("")
+    (work / "c.txt").write_text("delta epsilon\n" * 20)
+    (work / "solid.toml").write_text('[product]\nname = "Seed Solid"\n[package]\nmethod = "lzma"\n'
+                                     '[[variant]]\nuninstaller = false\n'
+                                     + "".join(f'[[variant.files]]\nsource = "{n}"\n' for n in ("a.txt", "b.txt"))
+                                     + '[[variant.folders]]\nname = "logs"\n[[variant.files]]\nsource = "c.txt"\n')
+    subprocess.run([FERRY, "build", work / "solid.toml", "-o", work / "solid.exe", "--stub", work / "lzma-stub.exe",
+                    "-q"], check=True)
+    data = (work / "solid.exe").read_bytes()
+
+    def decode(item, size):
+        if item[0] == 0:
+            return item[1:]
+        alone = item[1:6] + b"\xff" * 8 + item[6:]
+        return lzma.LZMADecompressor(format=lzma.FORMAT_ALONE).decompress(alone)[:size]
+
+    records, at = {}, data.index(b"wwgT)H") + 6
+    while True:
+        kind, flags, size = struct.unpack_from("<HHI", data, at)
+        if kind == 0x7F7F:
+            break
+        body = data[at + 8:at + 8 + size]
+        if flags & 1:
+            body = decode(body[4:], struct.unpack_from("<I", body)[0])
+        records.setdefault(kind, body)
+        at += 8 + size
+    solid, table = records[0x1447], records[0x143A]
+    stream = lzma.compress(b"solid block " * 40, format=lzma.FORMAT_ALONE)
+    return data, {
+        "record-and-table": bytes([0]) + struct.pack("<H", len(solid)) + solid + struct.pack("<I", 0xFFFFFFFF) + table,
+        "item-lzma": bytes([1]) + struct.pack("<H", 480) + b"\x03" + stream[:5] + stream[13:],
+        "item-copy": bytes([1]) + struct.pack("<H", 5) + b"\x00hello",
+    }
+
+
 def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        installer, seeds = solid_seeds(Path(tmp))
+        write("inspect", "solid-lzma", installer)
+        for name, data in seeds.items():
+            write("solid_blocks", name, data)
     with tempfile.TemporaryDirectory() as tmp:
         for name, data in patch_seeds(Path(tmp)).items():
             write("patch", name, data)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "builder/compress.h"
 #include "builder/manifest.h"
 #include "builder/package_writer.h"
 #include "builder/patch_encoder.h"
@@ -73,6 +74,24 @@ TEST(StubChoice, TheSmallestStubThatDecodesEverythingIsChosen) {
         << e.what();
   }
   EXPECT_THROW(ChooseStub({}, d::kZlib), std::runtime_error);
+}
+
+// auto tries LZMA only when a stub at hand decodes it: a build with the zlib and bzip2
+// stub alone still fits that stub.
+TEST(StubChoice, AutoKeepsToWhatTheStubsAtHandDecode) {
+  StubCandidate classic{"ferry-stub.exe", {}, d::kCopy | d::kZlib | d::kBzip2};
+  StubCandidate lzma{"ferry-stub-lzma.exe", {}, d::kCopy | d::kLzma};
+  StubCandidate old{"old.exe", {}, d::kZlib | d::kBzip2};
+  EXPECT_EQ(AutoForStubs(Method::kAuto, {classic}), Method::kAutoWithoutLzma);
+  EXPECT_EQ(AutoForStubs(Method::kAuto, {old}), Method::kAutoWithoutLzma);
+  EXPECT_EQ(AutoForStubs(Method::kAuto, {classic, lzma}), Method::kAuto);
+  for (Method m : {Method::kZlib, Method::kBzip2, Method::kLzma})
+    EXPECT_EQ(AutoForStubs(m, {classic}), m) << "a method asked for stays; the stub check refuses it";
+  auto data = SampleBytes(100000, 7);
+  auto item = EncodeStored(data.data(), data.size(), Method::kAutoWithoutLzma);
+  EXPECT_NE(item[0], format::kMethodLzma);
+  EXPECT_EQ(item.size(), std::min(EncodeStored(data.data(), data.size(), Method::kZlib).size(),
+                                  EncodeStored(data.data(), data.size(), Method::kBzip2).size()));
 }
 
 // The decoders a build reports are those of its items, records and patch blocks, so
