@@ -241,6 +241,14 @@ def wine_corpus(limit_bytes, source=WINE_DLLS):
     return out
 
 
+def copy_corpus(corpus, folder):
+    """Writes [(relative Windows name, bytes)] below `folder`."""
+    for name, data in corpus:
+        path = Path(folder).joinpath(*name.split("\\"))
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+
+
 def install_folder(wine, tag):
     """A fresh install folder on drive C: (Windows path, Linux path)."""
     linux = wine.drive_c / "ferry-e2e" / tag

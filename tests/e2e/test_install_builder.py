@@ -13,13 +13,6 @@ import harness
 import install_fixtures as fx
 
 
-def copy_corpus(corpus, folder):
-    for name, data in corpus:
-        path = folder.joinpath(*name.split("\\"))
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
-
-
 class BuilderInstall(harness.WineTestCase):
 
     def setUp(self):
@@ -38,7 +31,7 @@ class BuilderInstall(harness.WineTestCase):
 
     def test_dir_build_installs_a_real_corpus_silently(self):
         corpus = fx.wine_corpus(30 * 1024 * 1024)
-        copy_corpus(corpus, self.tmp / "corpus")
+        fx.copy_corpus(corpus, self.tmp / "corpus")
         setup = self.tmp / "out" / "setup.exe"
         setup.parent.mkdir()
         harness.ferry("build", "--dir", self.tmp / "corpus", "--name", self.product, "--silent",
@@ -55,7 +48,7 @@ class BuilderInstall(harness.WineTestCase):
         rng = random.Random(15)
         corpus = [("random.bin", rng.randbytes(3 * 65535 + 100)), ("tiny.bin", rng.randbytes(7)),
                   ("docs\\readme.txt", b"installing raw items, byte for byte\r\n" * 2000)]
-        copy_corpus(corpus, self.tmp / "corpus")
+        fx.copy_corpus(corpus, self.tmp / "corpus")
         setup = self.tmp / "out" / "setup.exe"
         setup.parent.mkdir()
         harness.ferry("build", "--dir", self.tmp / "corpus", "--name", self.product, "--silent",
@@ -73,7 +66,7 @@ class BuilderInstall(harness.WineTestCase):
     def manifest_installer(self, corpus, volume_size, stub):
         folder, linux = fx.install_folder(self.wine, self.tag)
         self.addCleanup(shutil.rmtree, linux, True)
-        copy_corpus(corpus, self.tmp / "corpus")
+        fx.copy_corpus(corpus, self.tmp / "corpus")
         (self.tmp / "extra").mkdir()
         (self.tmp / "extra" / "settings.ini").write_bytes(b"[defaults]\r\n")
         (self.tmp / "extra" / "win95.txt").write_bytes(b"only on Windows 95")

@@ -13,13 +13,6 @@ import wizard_walk as ww
 SHOTS = harness.ROOT / "build" / "shots"
 
 
-def copy_corpus(corpus, folder):
-    for name, data in corpus:
-        path = folder.joinpath(*name.split("\\"))
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
-
-
 def text_corpus(count):
     return [(f"docs\\page{i:03}.txt", f"page {i}: installers, blocks and dictionaries\r\n".encode() * (40 + i))
             for i in range(count)]
@@ -44,7 +37,7 @@ class LzmaBuilds(harness.WineTestCase):
 
     def test_solid_lzma_build_of_a_real_corpus_installs_silently(self):
         corpus = fx.wine_corpus(16 * 1024 * 1024) + text_corpus(60) + [("empty.txt", b"")]
-        copy_corpus(corpus, self.tmp / "corpus")
+        fx.copy_corpus(corpus, self.tmp / "corpus")
         setup = self.tmp / "out" / "setup.exe"
         setup.parent.mkdir()
         harness.ferry("build", "--dir", self.tmp / "corpus", "--name", self.product, "--silent",
@@ -61,7 +54,7 @@ class LzmaBuilds(harness.WineTestCase):
         folder, linux = fx.install_folder(self.wine, self.tag)
         self.addCleanup(shutil.rmtree, linux, True)
         corpus = fx.wine_corpus(2 * 1024 * 1024) + text_corpus(20)
-        copy_corpus(corpus, self.tmp / "corpus")
+        fx.copy_corpus(corpus, self.tmp / "corpus")
         (self.tmp / "extra").mkdir()
         (self.tmp / "extra" / "fast.txt").write_bytes(b"kept as zlib " * 500)
         (self.tmp / "extra" / "sorted.txt").write_bytes(b"kept as bzip2 " * 500)
@@ -117,7 +110,7 @@ class ShippedLzmaWizard(harness.DisplayTestCase):
         self.addCleanup(shutil.rmtree, linux_root, True)
         files = fx.wine_corpus(1024 * 1024) + text_corpus(10)
         source = self.tmp / "src"
-        copy_corpus(files, source)
+        fx.copy_corpus(files, source)
         lines = ["[product]", 'name = "LZMA Walker"', "[package]", 'method = "lzma"',
                  "[[variant]]", f"folder = {ww.toml_text(root)}", "[[variant.trees]]",
                  f"source = {ww.toml_text(source)}"]

@@ -9,7 +9,7 @@
 
 namespace ferry::stub::fuzzing {
 
-class BytesInput final : public StoredInput {
+class BytesInput final : public PayloadInput {
  public:
   BytesInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
@@ -17,6 +17,12 @@ class BytesInput final : public StoredInput {
     if (n) std::memcpy(buffer, data_ + position_, n);
     position_ += n;
     return n == count ? FileStatus::kOk : FileStatus::kReadFailed;
+  }
+  // As a payload of its own (solid blocks), positioned by offset.
+  bool Seek(uint32_t offset) override {
+    if (offset > size_) return false;
+    position_ = offset;
+    return true;
   }
 
  private:

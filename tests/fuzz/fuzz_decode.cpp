@@ -27,32 +27,10 @@ class BoundedOutput final : public DecodedOutput {
   uint64_t written_ = 0;
 };
 
-// The item as a payload of its own, positioned by offset.
-class BytesPayload final : public PayloadInput {
- public:
-  BytesPayload(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
-    size_t n = std::min<size_t>(count, size_ - position_);
-    if (n) std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    return n == count ? FileStatus::kOk : FileStatus::kReadFailed;
-  }
-  bool Seek(uint32_t offset) override {
-    if (offset > size_) return false;
-    position_ = offset;
-    return true;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
-
 // Ranges of the block from the two size bytes: a later one, then an earlier one (which
 // starts the block again).
 void ReadAsBlock(const uint8_t* item, uint32_t stored, uint32_t a, uint32_t b) {
-  BytesPayload payload(item, stored);
+  BytesInput payload(item, stored);
   BoundedOutput out;
   uint32_t checksum = 0;
   DecodeBlockRange(payload, BlockRange{0, stored, a, b}, out, &checksum);
