@@ -8,7 +8,11 @@ the old and new sizes, the patch each tool makes, its time, and Ferry's size aga
 the smaller of the other two. Every Ferry patch is applied again by the builder (with
 the installer's decoder) before it counts. Asserts nothing: it measures.
 
-Usage: bench/patch_bench.py [--runs N]
+Ferry's patch blocks are compressed with what a build's method allows (`ferry diff
+--method`): zlib and bzip2 builds keep to those two, lzma builds to LZMA, auto tries all
+three; `--method` picks the one measured (default auto).
+
+Usage: bench/patch_bench.py [--runs N] [--method zlib|bzip2|lzma|auto]
 """
 import argparse
 import json
@@ -79,11 +83,11 @@ def timed(cmd):
     return time.perf_counter() - start
 
 
-def measure(old, new, runs):
+def measure(old, new, runs, method):
     out = WORK / "out"
     out.mkdir(parents=True, exist_ok=True)
     tools = {
-        "ferry": lambda p: [str(FERRY), "diff", str(old), str(new), "-o", str(p)],
+        "ferry": lambda p: [str(FERRY), "diff", str(old), str(new), "-o", str(p), "--method", method],
         "xdelta3": lambda p: ["xdelta3", "-9", "-S", "djw", "-e", "-f", "-s", str(old), str(new), str(p)],
         "bsdiff": lambda p: ["bsdiff", str(old), str(new), str(p)],
     }
@@ -98,6 +102,7 @@ def measure(old, new, runs):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--method", default="auto", choices=["zlib", "bzip2", "lzma", "auto"])
     args = parser.parse_args()
     pairs = []
     for package, v1, v2, name in NPM_PAIRS:
@@ -112,10 +117,11 @@ def main():
         print(f"bench: skipping hello: {e}")
 
     results = []
+    print(f"Ferry's patch blocks: --method {args.method}\n")
     print("| file | old size | new size | Ferry patch (time) | xdelta3 -9 -S djw (time) | bsdiff (time) | Ferry / best other |")
     print("|---|---|---|---|---|---|---|")
     for label, old, new in pairs:
-        row = measure(old, new, args.runs)
+        row = measure(old, new, args.runs, args.method)
         best = min(row["xdelta3"]["size"], row["bsdiff"]["size"])
         ratio = row["ferry"]["size"] / best
         cells = [f"{row[t]['size']:,} B ({row[t]['seconds']:.2f} s)" for t in ("ferry", "xdelta3", "bsdiff")]
