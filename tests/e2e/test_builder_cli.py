@@ -256,8 +256,12 @@ class BuilderCommandLine(unittest.TestCase):
         proc = subprocess.run([str(installed), "build", "Placed/ferry.toml", "-o", "setup.exe"], cwd=self.tmp,
                               capture_output=True, text=True, env=without_ferry_paths())
         self.assertEqual(proc.returncode, 0, proc.stderr)
-        # The same bytes as with the build tree's stub and uninstaller named explicitly.
-        self.ferry("build", "Placed/ferry.toml", "-o", "named.exe", "--stub", STUB, "--uninstaller", UNINSTALLER)
+        # The same bytes as with the build tree's stubs and uninstaller: the installed
+        # builder chose among the same three programs.
+        front = stub_of((self.tmp / "setup.exe").read_bytes())
+        chosen = next(path for path in STUBS if path.is_file() and path.read_bytes() == front)
+        self.assertEqual((prefix / "share" / "ferry" / chosen.name).read_bytes(), chosen.read_bytes())
+        self.ferry("build", "Placed/ferry.toml", "-o", "named.exe", "--stub", chosen, "--uninstaller", UNINSTALLER)
         self.assertTrue((self.tmp / "setup.exe").read_bytes() == (self.tmp / "named.exe").read_bytes())
 
 
