@@ -2,9 +2,10 @@
 # `make demo`: builds the installer of Hello from its manifest and runs its wizard under
 # Wine: on your display when there is one (you click through it), otherwise on a virtual
 # display where a driver clicks Next through every page, installs Hello and saves a
-# screenshot of each page in build/demo/, and one of Hello started at the end. Uses the shipped i686 stub
-# (build/win32/ferry-stub.exe); where i386 code runs under emulation each program start
-# takes about a minute. FERRY_WINE_PREFIX picks another Wine prefix.
+# screenshot of each page in build/demo/, and one of Hello started at the end. Uses the shipped i686
+# stubs (build/win32/): the builder puts in front the smallest that decodes what it
+# stored; where i386 code runs under emulation each program start takes about a minute.
+# FERRY_WINE_PREFIX picks another Wine prefix.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,8 +20,8 @@ for need in "$ferry" "$stub" "$root/build/win32/examples/hello/hello.exe"; do
 done
 
 echo "demo: building $out/hello-setup.exe (the wizard) and $out/hello-setup-silent.exe"
-"$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup.exe" --stub "$stub" -q
-"$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup-silent.exe" --stub "$stub" --silent
+"$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup.exe" -q
+"$ferry" build "$root/examples/hello/ferry.toml" -o "$out/hello-setup-silent.exe" --silent --verbose
 # The installer's size, and each file's name, size and method.
 "$ferry" inspect "$out/hello-setup-silent.exe" |
   awk '/^(file_size|payload_size):/ { print } /^  files\[/ { f = 1; next } /^  [a-z_]/ { f = 0 }
