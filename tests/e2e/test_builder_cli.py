@@ -246,6 +246,22 @@ class BuilderCommandLine(unittest.TestCase):
         self.assertEqual(proc.returncode, 1)
         self.assertIn(f"ferry: {bare}: the installer program has no room for the execution level", proc.stderr)
 
+    def test_auto_keeps_the_smaller_installer_of_the_stubs_at_hand(self):
+        # A small product: LZMA saves less than the larger program costs, so auto keeps to
+        # zlib and bzip2 and the smallest program. Larger program files: LZMA pays.
+        small = self.tmp / "small"
+        small.mkdir()
+        (small / "app.exe").write_bytes(STUB.read_bytes()[:20000])
+        self.ferry("build", "--dir", small, "--name", "Small", "-o", "small.exe")
+        self.assertEqual(stub_of((self.tmp / "small.exe").read_bytes()), STUB.read_bytes())
+        large = self.tmp / "large"
+        large.mkdir()
+        for stub in STUBS:
+            (large / stub.name).write_bytes(stub.read_bytes())
+        proc = self.ferry("build", "--dir", large, "--name", "Large", "-o", "large.exe", "--verbose")
+        self.assertIn("stub: ferry-stub-all.exe", proc.stderr)
+        self.assertIn(" lzma ", proc.stderr)
+
     def test_installed_ferry_finds_its_stub_and_uninstaller(self):
         prefix = self.tmp / "prefix"
         subprocess.run(["cmake", "--install", str(harness.NATIVE), "--prefix", str(prefix)], check=True,
