@@ -9,9 +9,11 @@ UninstallExtras and its FileTable, and an optional UninstallerImage. The bytes a
 written by pkgtool; this module describes entries and Variants and lays out the payload.
 """
 import struct
+import uuid
 from dataclasses import dataclass, field
 from pathlib import Path
 
+import harness
 import pkgtool
 from pkgtool import (ALL_SYSTEMS, APPEND_UNINSTALL_LOG, CHECK_VERSION, END_RECORD, FOLDER_ENTRY, HAS_TIMES,
                      KIND_UNINSTALLER, NOT_LOGGED, ONLY_IF_MISSING, REGISTER_UNINSTALL,
@@ -258,3 +260,27 @@ def install_folder(wine, tag):
 def linux_path(wine, windows_path):
     assert windows_path[1:3] == ":\\" and windows_path[0].upper() == "C"
     return wine.drive_c / Path(*windows_path[3:].split("\\"))
+
+
+class BuiltProductCase(harness.WineTestCase):
+    """Installs of products built by `ferry build`: each test's product has a name of its
+    own (`product_prefix` and a tag) whose "Uninstall" key goes when the test ends."""
+
+    product_prefix = "Ferry Probe "
+
+    def setUp(self):
+        super().setUp()
+        self.tag = uuid.uuid4().hex[:10]
+        self.product = self.product_prefix + self.tag
+        self.addCleanup(self.wine.reg, "delete",
+                        "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                        + self.product, "/f")
+
+    def assert_installed(self, corpus, folder):
+        """Every file of [(relative Windows name, bytes)] below `folder`, and no
+        temporary file left there."""
+        for name, data in corpus:
+            path = folder.joinpath(*name.split("\\"))
+            self.assertTrue(path.is_file(), name)
+            self.assertEqual(path.read_bytes(), data, name)
+        self.assertEqual(sorted(p.name for p in folder.rglob("*.$$*")), [])

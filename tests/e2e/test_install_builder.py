@@ -7,27 +7,12 @@ import shutil
 import struct
 import textwrap
 import unittest
-import uuid
 
 import harness
 import install_fixtures as fx
 
 
-class BuilderInstall(harness.WineTestCase):
-
-    def setUp(self):
-        super().setUp()
-        self.tag = uuid.uuid4().hex[:10]
-        self.product = "Ferry Probe " + self.tag
-        self.addCleanup(self.wine.reg, "delete",
-                        "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-                        + self.product, "/f")
-
-    def assert_installed(self, corpus, folder):
-        for name, data in corpus:
-            path = folder.joinpath(*name.split("\\"))
-            self.assertTrue(path.is_file(), name)
-            self.assertEqual(path.read_bytes(), data, name)
+class BuilderInstall(fx.BuiltProductCase):
 
     def test_dir_build_installs_a_real_corpus_silently(self):
         corpus = fx.wine_corpus(30 * 1024 * 1024)

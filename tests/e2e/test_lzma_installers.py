@@ -18,22 +18,8 @@ def text_corpus(count):
             for i in range(count)]
 
 
-class LzmaBuilds(harness.WineTestCase):
-
-    def setUp(self):
-        super().setUp()
-        self.tag = uuid.uuid4().hex[:10]
-        self.product = "Ferry LZMA " + self.tag
-        self.addCleanup(self.wine.reg, "delete",
-                        "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-                        + self.product, "/f")
-
-    def assert_installed(self, corpus, folder):
-        for name, data in corpus:
-            path = folder.joinpath(*name.split("\\"))
-            self.assertTrue(path.is_file(), name)
-            self.assertEqual(path.read_bytes(), data, name)
-        self.assertEqual(sorted(p.name for p in folder.rglob("*.$$*")), [])
+class LzmaBuilds(fx.BuiltProductCase):
+    product_prefix = "Ferry LZMA "
 
     def test_solid_lzma_build_of_a_real_corpus_installs_silently(self):
         corpus = fx.wine_corpus(16 * 1024 * 1024) + text_corpus(60) + [("empty.txt", b"")]
