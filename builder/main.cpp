@@ -241,58 +241,6 @@ std::vector<StubCandidate> FindStubs(const std::optional<std::string>& option) {
       "ferry-stub.exe lies beside ferry, in ../share/ferry/ (as cmake --install puts it) or in ../win32/");
 }
 
-// Picks the smallest stub that decodes what the Package needs; a stub named by --stub or
-// FERRY_STUB is used as it is, or refused naming the decoders it lacks.
-std::vector<uint8_t> PickStub(const std::vector<StubCandidate>& stubs, bool named, uint32_t needed,
-                              std::string* chosen) {
-  if (named && (needed & ~stubs[0].decoders))
-    throw std::runtime_error(stubs[0].path.string() + ": the stub cannot decode this Package: it lacks " +
-                             DecoderNames(needed & ~stubs[0].decoders) + " (it decodes " +
-                             DecoderNames(stubs[0].decoders) + "); give a stub that does, or another --method");
-  const StubCandidate& c = ChooseStub(stubs, needed);
-  *chosen = c.path.filename().string() + " (" + DecoderNames(c.decoders) + ")";
-  return c.bytes;
-}
-
-uint64_t WrittenBytes(const BuildResult& r) {
-  uint64_t total = r.installer.size();
-  for (const auto& v : r.volumes) total += v.size();
-  return total;
-}
-
-// `auto` compares methods item by item, but LZMA also brings a larger stub: for a small
-// Package whose LZMA items saved less than that, the build as the stubs without LZMA
-// allow it is smaller as a whole, and is kept instead. (Larger Packages are not built
-// twice: there LZMA's saving outweighs a few kilobytes of program.)
-constexpr uint64_t kSecondAutoBuildBelow = uint64_t(1) << 20;
-
-BuildResult BuildSmallerAuto(const Model& model, const BuildOptions& options,
-                             const std::vector<StubCandidate>& stubs, bool named, std::string* chosen) {
-  BuildResult result = BuildPackage(model, options);
-  std::vector<StubCandidate> without_lzma;
-  for (const StubCandidate& c : stubs)
-    if (!(c.decoders & decoders::kLzma)) without_lzma.push_back(c);
-  if (named || options.method != Method::kAuto || !(result.decoders & decoders::kLzma) ||
-      without_lzma.empty() || WrittenBytes(result) >= kSecondAutoBuildBelow) {
-    return result;
-  }
-  Model narrowed = model;
-  BuildOptions narrowed_options = options;
-  KeepAutoToStubs(without_lzma, narrowed, narrowed_options.method);
-  std::string narrowed_choice;
-  narrowed_options.choose_stub = [&](uint32_t needed) {
-    return PickStub(without_lzma, false, needed, &narrowed_choice);
-  };
-  try {
-    BuildResult other = BuildPackage(narrowed, narrowed_options);
-    if (WrittenBytes(other) >= WrittenBytes(result)) return result;
-    *chosen = narrowed_choice;
-    return other;
-  } catch (const std::runtime_error&) {
-    return result;  // a file names LZMA itself
-  }
-}
-
 // Ferry's uninstaller: --uninstaller, $FERRY_UNINSTALLER, beside ferry, or in the build
 // tree's win32 folder. Empty when none is found; only variants that use it need it.
 std::vector<uint8_t> FindUninstaller(const std::optional<std::string>& option) {
@@ -374,19 +322,16 @@ int Build(Args& args) {
   options.progress = !quiet;
   bool named_stub = stub || (std::getenv("FERRY_STUB") && *std::getenv("FERRY_STUB"));
   std::vector<StubCandidate> stubs = FindStubs(stub);
-  std::string chosen_stub;
-  KeepAutoToStubs(stubs, model, options.method);  // so that a zlib and bzip2 stub alone still fits
-  if (options.method == Method::kLzma) PickStub(stubs, named_stub, decoders::kLzma, &chosen_stub);  // before compressing
-  options.choose_stub = [&](uint32_t needed) { return PickStub(stubs, named_stub, needed, &chosen_stub); };
   options.uninstaller = FindUninstaller(uninstaller);
-  BuildResult result = BuildSmallerAuto(model, options, stubs, named_stub, &chosen_stub);
+  StubbedBuild build = BuildWithStubs(model, options, stubs, named_stub);
+  const BuildResult& result = build.result;
   if (!quiet) PrintWarnings(result.warnings);
   fs::path output_path = PathFromUtf8(*output);
   WriteBuild(result, output_path);
   if (sign_command) SignInstaller(*sign_command, output_path);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   if (!quiet) std::cerr << BuildSummary(result, output_path, took.count(), verbose);
-  if (verbose) std::cerr << "  stub: " << chosen_stub << "\n";
+  if (verbose) std::cerr << "  stub: " << build.stub << "\n";
   return 0;
 }
 

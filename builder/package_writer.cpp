@@ -719,15 +719,13 @@ void CheckStub(const std::vector<uint8_t>& stub) {
 BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   if (!options.choose_stub) {
     CheckStub(options.stub);
-    // One given stub: `auto` keeps to what it decodes.
-    std::vector<StubCandidate> stub{{"", {}, StubDecoders(options.stub)}};
-    if (!(stub[0].decoders & decoders::kLzma)) {
-      Model narrowed = model;
-      BuildOptions narrowed_options = options;
-      KeepAutoToStubs(stub, narrowed, narrowed_options.method);
-      narrowed_options.choose_stub = [&](uint32_t) { return options.stub; };
-      return BuildPackage(narrowed, narrowed_options);
-    }
+    // One given stub: `auto` keeps to what it decodes; the stub goes in front whatever
+    // the Package needs (the caller answers for it).
+    Model kept = model;
+    BuildOptions kept_options = options;
+    KeepAutoToStubs({{"", {}, StubDecoders(options.stub)}}, kept, kept_options.method);
+    kept_options.choose_stub = [&](uint32_t) { return options.stub; };
+    return BuildPackage(kept, kept_options);
   }
   const bool one_volume = model.volume_size == 0;
   JobPlan plan = PlanJobs(model, one_volume);
@@ -765,6 +763,52 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   result.payload_size = payload.size;
   result.variant_count = model.variants.size();
   return result;
+}
+
+namespace {
+
+uint64_t WrittenBytes(const BuildResult& r) {
+  uint64_t total = r.installer.size();
+  for (const auto& v : r.volumes) total += v.size();
+  return total;
+}
+
+// The build with `auto` and the files' own methods kept to what `stubs` decode, and the
+// smallest of them that decodes the result in front.
+StubbedBuild BuildForStubs(const Model& model, const BuildOptions& options,
+                           const std::vector<StubCandidate>& stubs, bool named) {
+  Model kept = model;
+  BuildOptions kept_options = options;
+  KeepAutoToStubs(stubs, kept, kept_options.method);
+  if (kept_options.method == Method::kLzma) PickStub(stubs, named, decoders::kLzma);  // before compressing
+  std::string label;
+  kept_options.choose_stub = [&](uint32_t needed) {
+    const StubCandidate& c = PickStub(stubs, named, needed);
+    label = StubLabel(c);
+    return c.bytes;
+  };
+  BuildResult result = BuildPackage(kept, kept_options);
+  return {std::move(result), label};
+}
+
+}  // namespace
+
+StubbedBuild BuildWithStubs(const Model& model, const BuildOptions& options,
+                            const std::vector<StubCandidate>& stubs, bool named) {
+  StubbedBuild build = BuildForStubs(model, options, stubs, named);
+  std::vector<StubCandidate> without_lzma;
+  for (const StubCandidate& c : stubs)
+    if (!(c.decoders & decoders::kLzma)) without_lzma.push_back(c);
+  if (named || options.method != Method::kAuto || !(build.result.decoders & decoders::kLzma) ||
+      without_lzma.empty() || WrittenBytes(build.result) >= kAutoRetryBelow) {
+    return build;
+  }
+  try {
+    StubbedBuild other = BuildForStubs(model, options, without_lzma, false);
+    return WrittenBytes(other.result) < WrittenBytes(build.result) ? std::move(other) : std::move(build);
+  } catch (const std::runtime_error&) {
+    return build;  // a file names LZMA itself
+  }
 }
 
 std::filesystem::path VolumePath(const std::filesystem::path& installer, int k) {

@@ -9,6 +9,7 @@
 
 #include "builder/model.h"
 #include "builder/solid_plan.h"
+#include "builder/stub_choice.h"
 #include "format/records.h"
 
 namespace ferry::builder {
@@ -74,6 +75,22 @@ struct BuildResult {
 // Throws std::runtime_error naming the file at fault. With `stub` (no choose_stub),
 // `auto` keeps to the methods that stub decodes (stub_choice.h KeepAutoToStubs).
 BuildResult BuildPackage(const Model& model, const BuildOptions& options);
+
+// A build for the installer programs at hand (stub_choice.h): `auto` keeps to what they
+// decode, an lzma build that none of them decodes stops before compressing, and the
+// smallest that decodes the Package goes in front (a `named` one must decode it). LZMA
+// also brings a larger program: a small auto build that used it is built again without
+// it, and the smaller installer is kept. Returns the build and the label of its stub.
+struct StubbedBuild {
+  BuildResult result;
+  std::string stub;  // StubLabel of the stub in front
+};
+StubbedBuild BuildWithStubs(const Model& model, const BuildOptions& options,
+                            const std::vector<StubCandidate>& stubs, bool named);
+
+// Auto builds whose installer stays below this are tried without LZMA as well: above it
+// LZMA's saving outweighs a few kilobytes of program.
+inline constexpr uint64_t kAutoRetryBelow = uint64_t(1) << 20;
 
 // Writes the installer to `output` and its volumes beside it (output's extension
 // replaced by .D01, .D02, ...); removes stale volumes of an earlier build. Downloaded

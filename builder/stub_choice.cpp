@@ -77,6 +77,18 @@ const StubCandidate& ChooseStub(const std::vector<StubCandidate>& candidates, ui
   throw std::runtime_error(why);
 }
 
+const StubCandidate& PickStub(const std::vector<StubCandidate>& stubs, bool named, uint32_t needed) {
+  if (named && !stubs.empty() && (needed & ~stubs[0].decoders))
+    throw std::runtime_error(stubs[0].path.string() + ": the stub cannot decode this Package: it lacks " +
+                             DecoderNames(needed & ~stubs[0].decoders) + " (it decodes " +
+                             DecoderNames(stubs[0].decoders) + "); give a stub that does, or another --method");
+  return ChooseStub(stubs, needed);
+}
+
+std::string StubLabel(const StubCandidate& stub) {
+  return stub.path.filename().string() + " (" + DecoderNames(stub.decoders) + ")";
+}
+
 Method AutoForStubs(Method method, const std::vector<StubCandidate>& stubs) {
   if (method != Method::kAuto) return method;
   for (const StubCandidate& c : stubs)

@@ -46,6 +46,13 @@ struct StubCandidate {
 // one. Throws std::runtime_error naming what each candidate lacks when none does.
 const StubCandidate& ChooseStub(const std::vector<StubCandidate>& candidates, uint32_t needed);
 
+// ChooseStub, except that a stub the user named (`named`: --stub, FERRY_STUB, the one
+// stub given to BuildPackage) is taken as it is, or refused naming what it lacks.
+const StubCandidate& PickStub(const std::vector<StubCandidate>& stubs, bool named, uint32_t needed);
+
+// "ferry-stub.exe (copy, zlib, bzip2)": the stub's file name and its decoders.
+std::string StubLabel(const StubCandidate& stub);
+
 // `auto` as the stubs at hand allow it: kAutoWithoutLzma when none decodes LZMA; any
 // other method as it is.
 Method AutoForStubs(Method method, const std::vector<StubCandidate>& stubs);

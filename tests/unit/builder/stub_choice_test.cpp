@@ -155,6 +155,33 @@ source = "new/noise.bin"
   }
 }
 
+// auto keeps each item's smallest method, and then the smaller whole installer: where
+// LZMA saves less than its larger program costs, the build without LZMA wins.
+TEST(StubChoice, AutoKeepsTheSmallerInstallerOfTheStubsAtHand) {
+  using namespace std::string_literals;
+  ScratchDir dir;
+  std::vector<uint8_t> text = SampleBytes(200000, 3);
+  dir.Write("app.txt", std::string(text.begin(), text.end()));
+  dir.Write("ferry.toml", "[product]\nname = \"A\"\n[[variant]]\nuninstaller = false\n"
+                          "[[variant.files]]\nsource = \"app.txt\"\n");
+  BuildOptions o;
+  o.progress = false;
+  auto build = [&](size_t all_size) {
+    std::vector<StubCandidate> stubs = {
+        {"ferry-stub.exe", StubWith("FERRY-DECODERS:zlib,bzip2\0"s, 20000), 0},
+        {"ferry-stub-all.exe", StubWith("FERRY-DECODERS:zlib,bzip2,lzma\0"s, all_size), 0}};
+    for (StubCandidate& c : stubs) c.decoders = StubDecoders(c.bytes);
+    return BuildWithStubs(ReadManifest(dir.path() / "ferry.toml"), o, stubs, false);
+  };
+  StubbedBuild close = build(20010);  // LZMA's saving outweighs ten bytes of program
+  EXPECT_NE(close.result.decoders & d::kLzma, 0u);
+  EXPECT_EQ(close.stub.rfind("ferry-stub-all.exe", 0), 0u) << close.stub;
+  StubbedBuild far = build(150000);  // and not 130,000
+  EXPECT_EQ(far.result.decoders & d::kLzma, 0u);
+  EXPECT_EQ(far.stub.rfind("ferry-stub.exe", 0), 0u) << far.stub;
+  EXPECT_LT(far.result.installer.size(), close.result.installer.size() + 130000);
+}
+
 TEST(PatchBlocks, CompressWithWhatTheBuildsMethodAllows) {
   auto old_file = SampleBytes(200000, 4);
   auto new_file = old_file;
