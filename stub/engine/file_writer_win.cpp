@@ -47,8 +47,6 @@ bool IsInUseError(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
-HANDLE* PayloadSource() { return reinterpret_cast<HANDLE*>(&g_reading.payload_source); }
-
 // Reads up to `count` bytes; the number read (0 at the end or on failure).
 DWORD ReadChunk(HANDLE file, uint8_t* buffer, DWORD count) {
   DWORD read = 0;

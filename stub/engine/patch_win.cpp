@@ -32,8 +32,6 @@ namespace patch = format::patch;
 
 namespace {
 
-HANDLE* PayloadSource() { return reinterpret_cast<HANDLE*>(&g_reading.payload_source); }
-
 bool NameTaken(const char* path, void*) { return OpensForReading(path); }
 
 // Where the entry's stored item is read: `*part`, its downloaded part, when that is

@@ -41,6 +41,8 @@ FileStatus ReadStored(HANDLE* source, void* buffer, uint32_t count) {
   return status;
 }
 
+HANDLE* PayloadSource() { return reinterpret_cast<HANDLE*>(&g_reading.payload_source); }
+
 FileStatus HandleInput::ReadStored(uint8_t* buffer, uint32_t count) {
   return ::ferry::stub::ReadStored(source_, buffer, count);
 }
@@ -62,8 +64,7 @@ class HandleOutput final : public DecodedOutput {
 class PayloadSourceInput final : public PayloadInput {
  public:
   FileStatus ReadStored(uint8_t* buffer, uint32_t count) override {
-    return ::ferry::stub::ReadStored(reinterpret_cast<HANDLE*>(&g_reading.payload_source), buffer,
-                                     count);
+    return ::ferry::stub::ReadStored(PayloadSource(), buffer, count);
   }
   bool Seek(uint32_t offset) override { return SeekPayload(offset) == PayloadStatus::kOk; }
 };

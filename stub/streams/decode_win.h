@@ -15,6 +15,10 @@ namespace ferry::stub {
 // Returns: kOk when all `count` bytes were read, kReadFailed otherwise.
 FileStatus ReadStored(HANDLE* source, void* buffer, uint32_t count);
 
+// The payload source's handle, for reading with ReadStored (which may replace it with
+// the next volume's).
+HANDLE* PayloadSource();
+
 // A stored item's bytes, read with ReadStored from `*source`.
 class HandleInput final : public StoredInput {
  public:

@@ -88,11 +88,13 @@ PayloadStatus SeekPayload(uint32_t offset) {
   }
   HANDLE file = static_cast<HANDLE>(g_reading.payload_source);
   if (!file) return PayloadStatus::kMissingVolume;
-  uint32_t target = VolumeFilePosition(g_reading.volume_number, g_reading.payload_start, offset,
-                                       g_reading.earlier_volume_bytes);
-  uint32_t here = TellFile(file);
-  SeekFromStart(file, target);
-  g_reading.bytes_left_in_volume += here - target;  // modulo 2^32, as a signed move
+  // Where reading stands follows from the bytes left in the volume: items read in
+  // payload order need no seek (each one a round trip to the file system).
+  uint32_t left = g_reading.current_volume_size - (offset - g_reading.earlier_volume_bytes);
+  if (left == g_reading.bytes_left_in_volume) return PayloadStatus::kOk;
+  SeekFromStart(file, VolumeFilePosition(g_reading.volume_number, g_reading.payload_start, offset,
+                                         g_reading.earlier_volume_bytes));
+  g_reading.bytes_left_in_volume = left;
   return PayloadStatus::kOk;
 }
 
