@@ -84,7 +84,13 @@ struct LayoutEdit {
   std::vector<ControlEdit> controls, banner_controls;
 };
 
+// The wizard's look and wording: `classic`, the full-screen gradient and the original
+// texts, as manifests without `style` have always built; `modern`, a windowed wizard in
+// the system's dialog font with today's wording (the default of `ferry new` and --dir).
+enum class Style { kClassic, kModern };
+
 struct Setup {
+  Style style = Style::kClassic;
   uint32_t flags = defaults::kSetupFlags;
   uint32_t back_color_top = 0x00FF0000;
   uint32_t back_color_bottom = 0x00000000;
@@ -239,6 +245,13 @@ struct Model {
   std::optional<Method> default_method;  // the manifest's [package] method
   std::optional<bool> solid;             // [package] solid; unset: solid when the method is lzma
   uint32_t lzma_dictionary = format::kLzmaMaxDictionary;  // [package] lzma-dictionary: the largest
+  // Texts and names are written in this ANSI code page when every one of them fits it;
+  // otherwise, or with `[package] text-encoding = "utf-8"`, in UTF-8.
+  uint32_t code_page = 1252;
+  bool force_utf8 = false;
+  // [product] languages: the message sets the Package carries, by code, the first the
+  // fallback; ["en"] unless the manifest says otherwise.
+  std::vector<std::string> languages{"en"};
   Scope scope = Scope::kMachine;
   Scope ask_default = Scope::kUser;  // a silent run's answer when the scope is kAsk
   Architecture architecture = Architecture::kX86;

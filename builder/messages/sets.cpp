@@ -1,0 +1,37 @@
+#include <array>
+
+#include "builder/messages/text_set.h"
+
+namespace ferry::builder::messages {
+
+// Each language's set lives in its own file, named by its code.
+const TextSet& English();
+
+namespace {
+
+bool SameCode(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] - 'A' + 'a') : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const TextSet* const> AllTextSets() {
+  static const std::array<const TextSet*, 1> kSets = {
+      &English(),
+  };
+  return kSets;
+}
+
+const TextSet* FindTextSet(std::string_view code) {
+  for (const TextSet* set : AllTextSets())
+    if (SameCode(set->code, code)) return set;
+  return nullptr;
+}
+
+}  // namespace ferry::builder::messages
