@@ -6,6 +6,8 @@ namespace ferry::builder::messages {
 
 // Each language's set lives in its own file, named by its code.
 const TextSet& English();
+const TextSet& Russian();
+const TextSet& Ukrainian();
 
 namespace {
 
@@ -22,8 +24,10 @@ bool SameCode(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::span<const TextSet* const> AllTextSets() {
-  static const std::array<const TextSet*, 1> kSets = {
+  static const std::array<const TextSet*, 3> kSets = {
       &English(),
+      &Russian(),
+      &Ukrainian(),
   };
   return kSets;
 }
