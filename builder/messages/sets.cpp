@@ -8,6 +8,8 @@ namespace ferry::builder::messages {
 const TextSet& English();
 const TextSet& Russian();
 const TextSet& Ukrainian();
+const TextSet& Turkish();
+const TextSet& Japanese();
 
 namespace {
 
@@ -24,10 +26,12 @@ bool SameCode(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::span<const TextSet* const> AllTextSets() {
-  static const std::array<const TextSet*, 3> kSets = {
+  static const std::array<const TextSet*, 5> kSets = {
       &English(),
       &Russian(),
       &Ukrainian(),
+      &Turkish(),
+      &Japanese(),
   };
   return kSets;
 }
