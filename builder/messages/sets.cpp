@@ -10,6 +10,9 @@ const TextSet& Russian();
 const TextSet& Ukrainian();
 const TextSet& Turkish();
 const TextSet& Japanese();
+const TextSet& ChineseSimplified();
+const TextSet& ChineseTraditional();
+const TextSet& Korean();
 
 namespace {
 
@@ -26,12 +29,15 @@ bool SameCode(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::span<const TextSet* const> AllTextSets() {
-  static const std::array<const TextSet*, 5> kSets = {
+  static const std::array<const TextSet*, 8> kSets = {
       &English(),
       &Russian(),
       &Ukrainian(),
       &Turkish(),
       &Japanese(),
+      &ChineseSimplified(),
+      &ChineseTraditional(),
+      &Korean(),
   };
   return kSets;
 }
