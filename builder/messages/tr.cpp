@@ -47,7 +47,7 @@ const TextSet& Turkish() {
            "@ uygulamasını şimdi başlatmak için aşağıdaki kutuyu işaretleyin.",
            "@ tam olarak yüklenemedi:\n\n%s\n\n"
            "Lütfen sorunu giderip Kurulum'u yeniden çalıştırın.",
-           "&Görüntüle", "@ uygulamasını &başlat",
+           "Gö&rüntüle", "@ uygulamasını &başlat",
            "@ uygulamasının yüklenmesini tamamlamak için Windows yeniden başlatılmalıdır. Şimdi "
            "yeniden başlatmak için Yeniden başlat'a, daha sonra yeniden başlatmak için İptal'e "
            "tıklayın.",
