@@ -1,5 +1,5 @@
 // Japanese, in the polite style and the words of Japanese Windows installers
-// (セットアップ, インストール, フォルダー, [次へ], [戻る], [キャンセル], [参照]). Accelerators
+// (セットアップ, インストール, フォルダー, [次へ], [戻る], [キャンセル]). Accelerators
 // follow the caption in parentheses, as Japanese Windows writes them.
 #include "builder/messages/text_set.h"
 
@@ -26,7 +26,7 @@ const TextSet& Japanese() {
           // 3 Destination folder
           {"インストール先フォルダー", "@ をどこにインストールしますか？", "",
            "@ を次のフォルダーにインストールします。",
-           "別のフォルダーにインストールするには、パスを入力するか [参照] をクリックしてください。",
+           "別のフォルダーにインストールするには、パスを入力するか、フォルダーを参照して選択してください。",
            "続行するには [次へ] をクリックしてください。", "必要なディスク領域:",
            "空きディスク領域:", "%d MB"},
           // 4 Ready to install

@@ -1,5 +1,5 @@
 // Korean, in the formal style (합니다체) and the words of Korean Windows (설치 프로그램,
-// 설치 마법사, [다음], [뒤로], [취소], [찾아보기], 폴더). Particles after the product name
+// 설치 마법사, [다음], [뒤로], [취소], 폴더). Particles after the product name
 // take both forms, 을(를) and 이(가), as Korean Windows writes them after a name it does not
 // know. Accelerators follow the caption in parentheses.
 #include "builder/messages/text_set.h"
@@ -27,7 +27,7 @@ const TextSet& Korean() {
           // 3 Destination folder
           {"설치 폴더", "@을(를) 어디에 설치하시겠습니까?", "",
            "설치 프로그램이 다음 폴더에 @을(를) 설치합니다.",
-           "다른 폴더에 설치하려면 경로를 입력하거나 [찾아보기]를 클릭하십시오.",
+           "다른 폴더에 설치하려면 경로를 입력하거나 폴더를 찾아 선택하십시오.",
            "계속하려면 [다음]을 클릭하십시오.", "필요한 공간:", "사용 가능한 공간:", "%d MB"},
           // 4 Ready to install
           {"설치 준비 완료", "컴퓨터에 @을(를) 설치할 준비가 되었습니다.",

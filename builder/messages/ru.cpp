@@ -1,4 +1,4 @@
-// Russian, in the words of Russian Windows («Далее», «Отмена», «Готово», «Обзор»,
+// Russian, in the words of Russian Windows («Далее», «Отмена», «Готово»,
 // «папка», «программа установки»). Sentences avoid putting the product name where its
 // grammatical gender or case would show.
 #include "builder/messages/text_set.h"
@@ -27,7 +27,7 @@ const TextSet& Russian() {
           // 3 Destination folder
           {"Папка установки", "Куда следует установить @?", "",
            "Программа установки установит @ в следующую папку.",
-           "Чтобы выбрать другую папку, введите её путь или нажмите «Обзор».",
+           "Чтобы выбрать другую папку, введите её путь или найдите её в обзоре папок.",
            "Нажмите «Далее», чтобы продолжить.", "Требуется на диске:", "Доступно на диске:",
            "%d МБ"},
           // 4 Ready to install

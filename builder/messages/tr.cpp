@@ -1,4 +1,4 @@
-// Turkish, in the words of Turkish Windows (İleri, Geri, İptal, Son, Gözat, klasör,
+// Turkish, in the words of Turkish Windows (İleri, Geri, İptal, Son, klasör,
 // Kurulum). The product name is followed by "uygulaması" where a case suffix would have
 // to join it.
 #include "builder/messages/text_set.h"
@@ -27,7 +27,7 @@ const TextSet& Turkish() {
           // 3 Destination folder
           {"Hedef Klasör", "@ nereye yüklensin?", "",
            "Kurulum, @ uygulamasını aşağıdaki klasöre yükleyecek.",
-           "Başka bir klasöre yüklemek için yolunu yazın veya Gözat'a tıklayın.",
+           "Başka bir klasöre yüklemek için yolunu yazın veya klasöre göz atın.",
            "Devam etmek için İleri'ye tıklayın.", "Gereken alan:", "Kullanılabilir alan:",
            "%d MB"},
           // 4 Ready to install

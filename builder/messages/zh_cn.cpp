@@ -1,5 +1,5 @@
 // Chinese (Simplified), in the words of Simplified Chinese Windows (安装程序, 安装向导,
-// “下一步”, “上一步”, “取消”, “浏览”, 文件夹) and its "你". Accelerators follow the
+// “下一步”, “上一步”, “取消”, 文件夹) and its "你". Accelerators follow the
 // caption in parentheses.
 #include "builder/messages/text_set.h"
 
@@ -22,7 +22,7 @@ const TextSet& ChineseSimplified() {
            "", "我接受协议(&A)", "我不接受协议(&D)"},
           // 3 Destination folder
           {"目标文件夹", "要将 @ 安装到哪里？", "", "安装程序将把 @ 安装到以下文件夹。",
-           "若要安装到其他文件夹，请键入其路径或单击“浏览”。", "单击“下一步”继续。",
+           "若要安装到其他文件夹，请键入其路径或浏览选择文件夹。", "单击“下一步”继续。",
            "所需空间：", "可用空间：", "%d MB"},
           // 4 Ready to install
           {"准备安装", "安装程序已准备好在你的计算机上安装 @。",

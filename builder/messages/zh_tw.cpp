@@ -1,5 +1,5 @@
 // Chinese (Traditional), in the words of Windows in Taiwan (安裝程式, 安裝精靈, 資料夾, 檔案,
-// 電腦, [下一步], [上一步], [取消], [瀏覽]) and its "您". Accelerators follow the caption in
+// 電腦, [下一步], [上一步], [取消]) and its "您". Accelerators follow the caption in
 // parentheses.
 #include "builder/messages/text_set.h"
 
@@ -22,7 +22,7 @@ const TextSet& ChineseTraditional() {
            "", "我接受合約(&A)", "我不接受合約(&D)"},
           // 3 Destination folder
           {"目的地資料夾", "要將 @ 安裝在哪裡？", "", "安裝程式會將 @ 安裝到下列資料夾。",
-           "若要安裝到其他資料夾，請輸入路徑或按一下 [瀏覽]。", "按一下 [下一步] 繼續。",
+           "若要安裝到其他資料夾，請輸入路徑或瀏覽選取資料夾。", "按一下 [下一步] 繼續。",
            "所需空間：", "可用空間：", "%d MB"},
           // 4 Ready to install
           {"準備安裝", "安裝程式已準備好在您的電腦上安裝 @。",
