@@ -29,7 +29,7 @@ bool SameCode(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::span<const TextSet* const> AllTextSets() {
-  static const std::array<const TextSet*, 8> kSets = {
+  static const std::array kSets = {
       &English(),
       &Russian(),
       &Ukrainian(),
