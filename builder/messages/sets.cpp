@@ -13,6 +13,13 @@ const TextSet& Italian();
 const TextSet& PortugueseBrazil();
 const TextSet& Dutch();
 const TextSet& Polish();
+const TextSet& Russian();
+const TextSet& Ukrainian();
+const TextSet& Turkish();
+const TextSet& Japanese();
+const TextSet& ChineseSimplified();
+const TextSet& ChineseTraditional();
+const TextSet& Korean();
 
 namespace {
 
@@ -38,6 +45,13 @@ std::span<const TextSet* const> AllTextSets() {
       &PortugueseBrazil(),
       &Dutch(),
       &Polish(),
+      &Russian(),
+      &Ukrainian(),
+      &Turkish(),
+      &Japanese(),
+      &ChineseSimplified(),
+      &ChineseTraditional(),
+      &Korean(),
   };
   return kSets;
 }
