@@ -125,7 +125,7 @@ const TextSet& English() {
        "@ was removed. Some of its files are in use: restart Windows to finish removing them.",
        "The uninstall information of @ is damaged. Only what could be read was removed; parts "
        "of @ may remain on your computer."},
-      "@ needs %s Windows. It cannot be installed on this computer.",
+      "@ needs the %s version of Windows. It cannot be installed on this computer.",
   };
   return kSet;
 }
