@@ -39,4 +39,9 @@ bool ErrorIsTerminal();
 // command did not run to its end (it could not start, or a signal ended it).
 std::optional<int> RunShellCommand(const std::string& command, const std::filesystem::path& argument);
 
+// `utf8` written in the Windows ANSI code page `code_page` (1252, 932, ...), or nullopt
+// when a character of it has no exact form there: no look-alike stands in ("ü" never
+// becomes "u", "ẞ" never "?"). `utf8` is valid UTF-8.
+std::optional<std::string> ToCodePage(const std::string& utf8, uint32_t code_page);
+
 }  // namespace ferry::builder

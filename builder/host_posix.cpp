@@ -1,4 +1,5 @@
 // The builder's system seam on Linux (see host.h).
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,23 @@ std::optional<int> RunShellCommand(const std::string& command, const std::filesy
   int status = std::system((command + " " + ShellQuoted(argument.string())).c_str());
   if (status == -1 || !WIFEXITED(status)) return std::nullopt;
   return WEXITSTATUS(status);
+}
+
+std::optional<std::string> ToCodePage(const std::string& utf8, uint32_t code_page) {
+  // glibc's converters map exactly, with no best fit unless asked (//TRANSLIT).
+  iconv_t converter = iconv_open(("CP" + std::to_string(code_page)).c_str(), "UTF-8");
+  if (converter == iconv_t(-1)) return std::nullopt;
+  std::string out(utf8.size() * 2 + 4, '\0');  // no ANSI code page needs more per character
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* at = out.data();
+  size_t out_left = out.size();
+  size_t done = iconv(converter, &in, &in_left, &at, &out_left);
+  bool exact = done == 0 && in_left == 0 && iconv(converter, nullptr, nullptr, &at, &out_left) == 0;
+  iconv_close(converter);
+  if (!exact) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
 }
 
 }  // namespace ferry::builder

@@ -88,4 +88,22 @@ std::optional<int> RunShellCommand(const std::string& command, const std::filesy
   return status;
 }
 
+std::optional<std::string> ToCodePage(const std::string& utf8, uint32_t code_page) {
+  if (utf8.empty()) return std::string();
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(), n);
+  // No best fit: a character the code page lacks is reported, not replaced by a look-alike.
+  BOOL used_default = FALSE;
+  int size = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0,
+                                 nullptr, &used_default);
+  if (size <= 0 || used_default) return std::nullopt;
+  std::string out(size_t(size), '\0');
+  WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), n, out.data(), size, nullptr,
+                      &used_default);
+  if (used_default) return std::nullopt;
+  return out;
+}
+
 }  // namespace ferry::builder

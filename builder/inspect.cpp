@@ -45,6 +45,12 @@ uint32_t U32(const RecordView& r, uint32_t field) {
   return format::RangeInside(r.body.size(), field, 4) ? LoadU32(r.body.data() + field) : 0;
 }
 
+// "UTF-8", or "ANSI (code page N)" from the SetupHeader's record of it (0: 1252).
+std::string TextsOf(uint32_t options, uint32_t code_page) {
+  if (options & format::setup_header::kUtf8Texts) return "UTF-8";
+  return "ANSI (code page " + std::to_string(code_page == 0 ? 1252 : code_page) + ")";
+}
+
 Node Records(const PackageView& p) {
   Node list = Node::Array();
   for (const RecordView& r : p.records) {
@@ -263,8 +269,9 @@ Node SetupHeaderNode(const RecordView& r) {
   n.Add("frame_width", Node::Int(int32_t(U32(r, sh::kFrameWidth))));
   n.Add("frame_height", Node::Int(int32_t(U32(r, sh::kFrameHeight))));
   uint32_t options = U32(r, sh::kOptions);
-  n.Add("options", Node::Str(BitNames(SetupOptionNames(),
-                                      options & ~ScopeOptionMask() & ~ArchitectureOptionMask())));
+  n.Add("options", Node::Str(BitNames(SetupOptionNames(), options & ~ScopeOptionMask() &
+                                                             ~ArchitectureOptionMask() & ~sh::kUtf8Texts)));
+  n.Add("texts", Node::Str(TextsOf(options, U32(r, sh::kTextCodePage) & 0xFFFF)));
   n.Add("scope", Node::Str(ScopeOfOptions(options)));
   n.Add("architecture", Node::Str(ArchitectureOfOptions(options)));
   n.Add("font", FontNode(r, sh::kFont));

@@ -1,5 +1,7 @@
 // [package]: the volume size, the side bitmaps by number, the default method, solid
-// blocks and the LZMA dictionary.
+// blocks, the LZMA dictionary, and the code page and encoding of the Package's texts.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "builder/human_size.h"
@@ -28,6 +30,26 @@ uint32_t LzmaDictionary(Table& pkg) {
   return uint32_t(bytes);
 }
 
+// The Windows ANSI code pages a Package's texts may be written in.
+constexpr std::array<int64_t, 14> kAnsiCodePages = {874,  932,  936,  949,  950,  1250, 1251,
+                                                    1252, 1253, 1254, 1255, 1256, 1257, 1258};
+
+uint32_t CodePage(Table& pkg) {
+  int64_t page = *pkg.Int("code-page", 0, 0xFFFF);
+  if (std::find(kAnsiCodePages.begin(), kAnsiCodePages.end(), page) == kAnsiCodePages.end())
+    pkg.Fail("code-page", std::to_string(page) +
+                              " is not a Windows ANSI code page (874, 932, 936, 949, 950, "
+                              "1250 to 1258)");
+  return uint32_t(page);
+}
+
+bool ForceUtf8(Table& pkg) {
+  std::string encoding = *pkg.Str("text-encoding");
+  if (encoding != "auto" && encoding != "utf-8")
+    pkg.Fail("text-encoding", "expected \"auto\" or \"utf-8\", not '" + encoding + "'");
+  return encoding == "utf-8";
+}
+
 }  // namespace
 
 void ReadPackage(Table& root, Context& c, Model& m, PictureShelf& shelf) {
@@ -45,6 +67,8 @@ void ReadPackage(Table& root, Context& c, Model& m, PictureShelf& shelf) {
   }
   if (auto v = pkg->Bool("solid")) m.solid = *v;
   if (pkg->Get("lzma-dictionary")) m.lzma_dictionary = LzmaDictionary(*pkg);
+  if (pkg->Get("code-page")) m.code_page = CodePage(*pkg);
+  if (pkg->Get("text-encoding")) m.force_utf8 = ForceUtf8(*pkg);
   pkg->Done();
 }
 

@@ -100,6 +100,9 @@ struct Setup {
   Font font;
   uint32_t button_bar_color = 0xFFFFFFFF;
   int32_t button_bar_height = 48;
+  // The SetupHeader's record of the texts' code page (EncodePackageTexts sets it): 0 for
+  // 1252, the code page for another, 65001 for UTF-8.
+  uint16_t text_code_page = 0;
   uint32_t installed_key_root = 0;  // a predefined root handle value, 0 = none
   std::string installed_key_path;
   std::string required_file;

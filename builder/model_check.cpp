@@ -9,6 +9,7 @@
 #include "builder/names.h"
 #include "builder/records.h"
 #include "builder/scope_check.h"
+#include "builder/text_encoding.h"
 #include "builder/texts.h"
 #include "builder/windows_names.h"
 #include "format/file_table.h"
@@ -258,6 +259,7 @@ void FinishModel(Model& m) {
   CheckSetup(m);
   FinishLook(m);
   for (size_t i = 0; i < m.variants.size(); ++i) CheckVariant(m, m.variants[i], i);
+  EncodePackageTexts(m);
 }
 
 }  // namespace ferry::builder

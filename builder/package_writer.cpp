@@ -27,6 +27,8 @@
 #include "builder/records.h"
 #include "builder/solid_plan.h"
 #include "builder/stub_choice.h"
+#include "builder/text_encoding.h"
+#include "builder/utf8_manifest.h"
 #include "format/byte_writer.h"
 #include "format/file_table.h"
 #include "format/lists_writer.h"
@@ -485,6 +487,11 @@ std::vector<uint8_t> UninstallerImageBytes(const Model& model, const BuildOption
                        " has no room for the execution level: it is stored as it is, and "
                        "does not ask for administrator rights when it starts");
   }
+  // Ferry's uninstaller (the one with the level slot) deletes the names its log holds
+  // with ANSI functions: in a UTF-8 Package they are UTF-8, and so must its code page be.
+  if (HasUtf8Texts(model) && FindLevelSlot(image) && !RequestUtf8CodePage(image))
+    warnings.push_back("the uninstaller's application manifest has no room for the UTF-8 code "
+                       "page: it cannot remove files whose names are outside its user's code page");
   return image;
 }
 
@@ -759,6 +766,9 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
   std::vector<uint8_t> stub = options.choose_stub ? options.choose_stub(result.decoders) : options.stub;
   if (options.choose_stub) CheckStub(stub);
   SetExecutionLevel(stub, LevelOf(model.scope));  // CheckStub found its slot
+  if (HasUtf8Texts(model) && !RequestUtf8CodePage(stub))
+    throw std::runtime_error("the installer program's application manifest has no room for the "
+                             "UTF-8 code page that this Package's texts need");
   FrameFiles(stub, records, payload, model.volume_size, result);
   result.payload_size = payload.size;
   result.variant_count = model.variants.size();

@@ -135,28 +135,60 @@ std::optional<PeMachine> ReadPeMachine(std::span<const uint8_t> file) {
   return out;
 }
 
-PeVersion ReadPeVersion(std::span<const uint8_t> file) {
-  Image img;
-  if (const char* why = ReadHeaders(file, img); *why != '\0') Fail(why);
-  auto resources = img.Directory(kResourceDirectory);
-  if (!resources) Fail("no resources");
-  auto base = img.Offset(resources->first, 16);
-  if (!base) Fail("resource directory outside the file");
+namespace {
 
+struct FoundResource {
+  const char* problem = "";  // "" when found
+  size_t offset = 0, size = 0;
+  uint32_t language = 0;
+};
+
+// The first resource of `type`: its data's place in the file and its language.
+FoundResource FindResource(const Image& img, uint32_t type_id, const char* kind) {
+  FoundResource out;
+  auto fail = [&out](const char* why) { out.problem = why; return out; };
+  auto resources = img.Directory(kResourceDirectory);
+  if (!resources) return fail("no resources");
+  auto base = img.Offset(resources->first, 16);
+  if (!base) return fail("resource directory outside the file");
   // Three levels: type, name, language. Each OffsetToData counts from the section start.
-  auto type = FindEntry(img, *base, kRtVersion);
-  if (!type || !(*type & 0x80000000u)) Fail("no VERSIONINFO resource");
+  auto type = FindEntry(img, *base, type_id);
+  if (!type || !(*type & 0x80000000u)) return fail(kind);
   auto name = FindEntry(img, *base + (*type & 0x7FFFFFFFu), 0);
-  if (!name || !(*name & 0x80000000u)) Fail("damaged VERSIONINFO resource");
+  if (!name || !(*name & 0x80000000u)) return fail("damaged resource directory");
   size_t lang_dir = *base + (*name & 0x7FFFFFFFu);
   auto lang = FindEntry(img, lang_dir, 0);
   auto lang_id = img.U32(lang_dir + 16);
-  if (!lang || (*lang & 0x80000000u) || !lang_id) Fail("damaged VERSIONINFO resource");
+  if (!lang || (*lang & 0x80000000u) || !lang_id) return fail("damaged resource directory");
   uint64_t entry = *base + uint64_t(*lang);
   auto data_rva = img.U32(entry), data_size = img.U32(entry + 4);
-  if (!data_rva || !data_size) Fail("damaged VERSIONINFO resource");
+  if (!data_rva || !data_size) return fail("damaged resource directory");
   auto data = img.Offset(*data_rva, *data_size);
-  if (!data) Fail("VERSIONINFO data outside the file");
+  if (!data) return fail("resource data outside the file");
+  out.offset = *data;
+  out.size = *data_size;
+  out.language = *lang_id;
+  return out;
+}
+
+}  // namespace
+
+std::optional<ResourceSpan> FindResourceData(std::span<const uint8_t> file, uint32_t type) {
+  Image img;
+  if (*ReadHeaders(file, img) != '\0') return std::nullopt;
+  FoundResource found = FindResource(img, type, "");
+  if (*found.problem != '\0') return std::nullopt;
+  return ResourceSpan{found.offset, found.size};
+}
+
+PeVersion ReadPeVersion(std::span<const uint8_t> file) {
+  Image img;
+  if (const char* why = ReadHeaders(file, img); *why != '\0') Fail(why);
+  FoundResource found = FindResource(img, kRtVersion, "no VERSIONINFO resource");
+  if (*found.problem != '\0') Fail(found.problem);
+  const size_t* data = &found.offset;
+  const size_t* data_size = &found.size;
+  const uint32_t* lang_id = &found.language;
 
   const uint8_t* v = file.data() + *data;
   for (size_t at = 0; at + 52 <= *data_size; at += 4) {

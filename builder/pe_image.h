@@ -32,6 +32,17 @@ struct PeVersion {
   uint32_t language = 0;    // the first Translation's language id, else the resource's
 };
 
+// Where a resource's data lies in the file.
+struct ResourceSpan {
+  size_t offset = 0, size = 0;
+};
+
+inline constexpr uint32_t kResourceManifest = 24;  // RT_MANIFEST
+
+// The data of the first resource of `type` (kResourceManifest, ...) in `file`; none when
+// it is no PE image, has no such resource, or the resource lies outside the file.
+std::optional<ResourceSpan> FindResourceData(std::span<const uint8_t> file, uint32_t type);
+
 // A file that is not a PE image or has no readable version resource; what() says which.
 class PeVersionError : public std::runtime_error {
  public:

@@ -65,7 +65,8 @@ std::vector<uint8_t> SetupHeaderBody(const Setup& s, const std::vector<uint8_t>&
   w.U32(0);  // ButtonBarControls, patched below
   w.U32(s.installed_key_root);
   w.Zeros(12);  // InstalledKeyPath, RequiredFile, DownloadLocation
-  w.Zeros(10);  // reserved
+  w.U16(s.text_code_page);
+  w.Zeros(8);  // reserved
   w.Zeros(4 * sh::kPageKindCount);
   static_assert(sh::kMinSize == 178);
   w.PatchU32(sh::kButtonBarControls, uint32_t(w.size()));

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "builder/utf8.h"
+
 namespace ferry::builder {
 namespace {
+
+constexpr size_t kMaxNameUnits = 255;
 
 bool IsDeviceName(std::string stem) {
   stem = FoldedName(stem.substr(0, stem.find('.')));
@@ -24,10 +28,11 @@ std::string ComponentProblem(const std::string& part) {
   for (unsigned char c : part) {
     if (c < 0x20 || std::strchr("<>:\"|?*/", c) != nullptr)
       return "'" + part + "' holds a character Windows does not allow in names";
-    if (c >= 0x80)
-      return "'" + part + "' holds a character outside ASCII: the installer writes names in the "
-             "user's ANSI code page, where it would become another character";
   }
+  if (!IsValidUtf8(part)) return "'" + part + "' is not valid UTF-8";
+  if (Utf16Length(part) > kMaxNameUnits)
+    return "'" + part + "' is " + std::to_string(Utf16Length(part)) + " UTF-16 units long; Windows allows " +
+           std::to_string(kMaxNameUnits) + " in a name";
   return "";
 }
 

@@ -9,8 +9,9 @@ namespace ferry::builder {
 // Why Windows cannot create `name` (a relative path of components separated by '\'),
 // or "" when it can: a component that is a device name (CON, PRN, AUX, NUL, COM1 to
 // COM9, LPT1 to LPT9, with or without an extension), ends with a dot or a blank, or holds
-// a control character or one of < > : " | ? * /; a byte outside ASCII, which the
-// installer's ANSI calls would turn into another name on each code page.
+// a control character or one of < > : " | ? * /, is not valid UTF-8, or is longer than
+// the 255 UTF-16 units of a name. Names outside ASCII are allowed: the Package is then
+// written in a code page that holds them, or in UTF-8.
 std::string WindowsNameProblem(const std::string& name);
 
 // The length `folder` (with variables) has on a typical system once expanded: the

@@ -21,7 +21,10 @@ inline constexpr uint32_t kInstalledKeyRoot = 100;
 inline constexpr uint32_t kInstalledKeyPath = 104;
 inline constexpr uint32_t kRequiredFile = 108;
 inline constexpr uint32_t kDownloadLocation = 112;
-inline constexpr uint32_t kReserved = 116;  // 10 bytes
+// u16: the ANSI code page of the Package's texts when it is not 1252 (0: 1252), 65001
+// with kUtf8Texts. What installers read is the kUtf8Texts option; this is for tools.
+inline constexpr uint32_t kTextCodePage = 116;
+inline constexpr uint32_t kReserved = 118;  // 8 bytes
 inline constexpr uint32_t kPageLayouts = 126;  // 13 x u32
 inline constexpr uint32_t kPageKindCount = 13;
 inline constexpr uint32_t kMinSize = 178;  // the data area starts here
@@ -60,5 +63,9 @@ inline constexpr uint32_t kArchX64 = 0x20;
 inline constexpr uint32_t kArchArm64 = 0x40;
 inline constexpr uint32_t kArchX64Only = 0x80;
 inline constexpr uint32_t kArchMask = kArchX64 | kArchArm64 | kArchX64Only;
+// Every text and name of the Package is UTF-8 (without it: the ANSI code page the
+// Package was built for). The installer program in front asks Windows for code page
+// 65001 in its application manifest, and refuses to run where it does not get it.
+inline constexpr uint32_t kUtf8Texts = 0x100;
 
 }  // namespace ferry::format::setup_header

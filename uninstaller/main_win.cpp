@@ -148,6 +148,9 @@ int Work(const char* self, const char* origin, const char* parking, const Comman
 
 int Main() {
   stub::RestrictDllSearchToSystem();
+  // A UTF-8 Package's uninstaller runs in UTF-8 (its manifest asks Windows for it): its
+  // log's names are UTF-8, and texts are cut at whole characters.
+  stub::SetUtf8Texts(GetACP() == CP_UTF8);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   static CommandLine command;  // static: zero in .bss, not a 521-byte image in .data
   if (!ParseCommandLine(GetCommandLineA(), &command)) return kExitFailed;

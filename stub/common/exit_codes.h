@@ -32,6 +32,9 @@ enum ExitCode : int {
   kExitUnsupportedSystem = 216,
   kExitNeedsAdministrator = 740,  // Windows denied access: rights are needed (as ERROR_ELEVATION_REQUIRED)
   kExitSystemError = 1000,     // a file could not be copied from the installer's folder
+  // Nothing installed: a UTF-8 Package where Windows does not run the installer in UTF-8
+  // (before Windows 10 version 1903; as ERROR_OLD_WIN_VERSION).
+  kExitNeedsNewerWindows = 1150,
 };
 
 }  // namespace ferry::stub

@@ -8,7 +8,37 @@ namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+bool g_utf8_texts = false;
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The bytes of the UTF-8 sequence that `lead` starts (1 for anything else).
+size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  return lead >= 0xC0 ? 2 : 1;
+}
+
 }  // namespace
+
+void SetUtf8Texts(bool utf8) { g_utf8_texts = utf8; }
+bool Utf8Texts() { return g_utf8_texts; }
+
+size_t WholeCharactersLength(const char* text, size_t length) {
+  if (!g_utf8_texts) return length;
+  size_t start = length;
+  while (start > 0 && length - start < 4 && IsContinuation(text[start - 1])) --start;
+  if (start == 0) return length;  // no lead byte: not UTF-8, nothing to keep whole
+  --start;                        // the last character's lead byte
+  return SequenceLength(static_cast<unsigned char>(text[start])) > length - start ? start : length;
+}
+
+size_t CharacterCount(const char* text, size_t length) {
+  if (!g_utf8_texts) return length;
+  size_t count = 0;
+  for (size_t i = 0; i < length; ++i) count += !IsContinuation(text[i]);
+  return count;
+}
 
 size_t CopyText(char* destination, size_t capacity, const char* source) {
   if (capacity == 0) return 0;
@@ -18,6 +48,7 @@ size_t CopyText(char* destination, size_t capacity, const char* source) {
       destination[length] = source[length];
       ++length;
     }
+    if (source[length]) length = WholeCharactersLength(destination, length);
   }
   destination[length] = 0;
   return length;
@@ -83,20 +114,20 @@ bool ReplaceExtension(char* path, size_t capacity, const char* extension) {
 }
 
 void ShortenPath(char* path, size_t limit) {
-  size_t length = std::strlen(path);
-  if (length <= limit) return;
+  size_t bytes = std::strlen(path);
+  if (CharacterCount(path, bytes) <= limit) return;
   const char* first = std::strchr(path, '\\');
   const char* last = LastBackslash(path);
-  if (first == nullptr || last - first < 4) return;
-  size_t tail = length - size_t(last - path);
+  if (first == nullptr || CharacterCount(first, size_t(last - first)) < 4) return;
+  size_t tail = CharacterCount(last, bytes - size_t(last - path));
   // The cut starts after the last backslash before which every folder still fits.
   const char* cut = first + 1;
   for (const char* p = std::strchr(first + 1, '\\'); p != nullptr && p < last;
        p = std::strchr(p + 1, '\\')) {
-    if (size_t(p - path) + tail >= limit || last - p < 4) break;
+    if (CharacterCount(path, size_t(p - path)) + tail >= limit || CharacterCount(p, size_t(last - p)) < 4) break;
     cut = p + 1;
   }
-  std::memmove(const_cast<char*>(cut) + 3, last, tail + 1);
+  std::memmove(const_cast<char*>(cut) + 3, last, bytes - size_t(last - path) + 1);
   std::memcpy(const_cast<char*>(cut), "...", 3);
 }
 

@@ -13,8 +13,22 @@ inline constexpr size_t kPath = format::kPathCapacity;
 // A full destination: a 259-character folder, its backslash and a 259-character name.
 inline constexpr size_t kDestinationPath = 2 * kPath;
 
-// Copies at most capacity-1 characters of `source` (null counts as "") and always ends
-// `destination` with a NUL. Returns the number of characters stored. A capacity of 0
+// Whether texts are UTF-8: set once at start-up, true when the process's ANSI code page
+// is 65001 (a UTF-8 Package's installer, whose manifest asks Windows for it). Measuring
+// and cutting then count and keep whole UTF-8 characters; otherwise bytes, as before.
+void SetUtf8Texts(bool utf8);
+bool Utf8Texts();
+
+// The length of the first `length` bytes of `text` without a UTF-8 character cut short
+// at their end (the same `length` when texts are not UTF-8).
+size_t WholeCharactersLength(const char* text, size_t length);
+
+// The number of characters in `length` bytes of `text`: bytes, or UTF-8 characters
+// when texts are UTF-8.
+size_t CharacterCount(const char* text, size_t length);
+
+// Copies at most capacity-1 bytes of `source` (null counts as "") and always ends
+// `destination` with a NUL; a UTF-8 character that does not fit whole is left out. Returns the number of characters stored. A capacity of 0
 // writes nothing.
 size_t CopyText(char* destination, size_t capacity, const char* source);
 
@@ -46,7 +60,7 @@ void StripTrailingBackslash(char* path);
 // is appended. Returns false (path unchanged) when the result would not fit.
 bool ReplaceExtension(char* path, size_t capacity, const char* extension);
 
-// Shortens `path` in place to about `limit` characters by replacing middle folders with
+// Shortens `path` in place to about `limit` characters (CharacterCount) by replacing middle folders with
 // "...": "C:\Program Files\Quillmere\Data\picture.bmp" at 30 becomes
 // "C:\Program Files\...\picture.bmp". Paths of `limit` characters or fewer, and paths
 // without two backslashes at least 4 characters apart, stay as they are; the result is

@@ -12,8 +12,13 @@ class Output {
     if (capacity_) out_[0] = 0;
   }
   void Put(char c) {
+    if (cut_) return;
     if (length_ + 1 < capacity_) {
       out_[length_++] = c;
+      out_[length_] = 0;
+    } else if (capacity_) {
+      cut_ = true;  // a character cut short at the end goes whole
+      length_ = WholeCharactersLength(out_, length_);
       out_[length_] = 0;
     }
   }
@@ -26,6 +31,7 @@ class Output {
   char* out_;
   size_t capacity_;
   size_t length_ = 0;
+  bool cut_ = false;
 };
 
 size_t Format(char* out, size_t capacity, const char* pattern, char conversion,

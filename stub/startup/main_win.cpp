@@ -131,6 +131,17 @@ void InstallScreenSaver() {
   WinExec(command, SW_SHOWNORMAL);
 }
 
+// A UTF-8 Package reads right only where Windows runs this program in UTF-8, as its
+// manifest asks (Windows 10 version 1903 and later). The message is the program's own:
+// the Package's texts would show garbled here. Returns: true when the texts read right.
+bool CheckTextCodePage() {
+  if (!SetupOption(format::setup_header::kUtf8Texts) || Utf8Texts()) return true;
+  const char* text = "This installer needs Windows 10 version 1903 or later.";
+  LogLine("error", text);
+  if (!Automation().silent && !g_package.silent_mode) MessageBoxA(nullptr, text, "Setup", MB_ICONSTOP);
+  return false;
+}
+
 // Returns: false when the token cannot be opened on NT; the restart is then skipped.
 bool RestartWindows() {
   if (g_startup.nt) {
@@ -195,11 +206,11 @@ ExitCode RunModes(const char* arguments) {
     own[kPath - 1] = '\0';
     ReplaceAtRestart(nullptr, own, g_startup.nt);
   }
-  bool post_restart = Switch().post_restart_variant >= 1;
-  if (post_restart || Switch().skip_if_installed) {
-    if (!LoadPackageAndFolders()) return kExitNothingInstalled;
-    if (post_restart) return RunAfterRestart();
-  }
+  // The Package first: whether this Windows can run it is known before anything is
+  // written (a temporary copy, the install).
+  if (!LoadPackageAndFolders()) return kExitNothingInstalled;
+  if (!CheckTextCodePage()) return kExitNeedsNewerWindows;
+  if (Switch().post_restart_variant >= 1) return RunAfterRestart();
   if (!RegisterMainClass()) return kExitNothingInstalled;
   if (Switch().skip_if_installed && InstalledKeyExists()) {
     LogLine("already installed");
@@ -211,7 +222,6 @@ ExitCode RunModes(const char* arguments) {
       RelaunchFromTemp(g_startup.show_command)) {
     return kExitDone;
   }
-  if (!g_package.loaded && !LoadPackageAndFolders()) return kExitNothingInstalled;
   if (Automation().help) {
     ShowSwitchHelp();
     return kExitDone;

@@ -7,6 +7,7 @@
 #include "common/handles_win.h"
 #include "common/state.h"
 #include "common/system_library_win.h"
+#include "common/text.h"
 #include "engine/downloads.h"
 #include "startup/startup.h"
 #include "wizard/wizard.h"
@@ -69,6 +70,7 @@ void LoadRichEdit() {
 }  // namespace
 
 bool StartupInitialise(HINSTANCE instance) {
+  SetUtf8Texts(GetACP() == CP_UTF8);
   RestrictDllSearchToSystem();
   if (BringOtherInstanceForward()) return false;
   g_startup.instance = instance;

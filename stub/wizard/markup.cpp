@@ -132,11 +132,13 @@ class Parser {
       trail_expected_ = false;
     } else if (c == '\n' && previous_ == '\r' && positions_.line_break_is_one) {
       counts = false;
+    } else if (positions_.utf16_units && ((unsigned char)c & 0xC0) == 0x80) {
+      counts = false;
     } else if (positions_.lead_byte != nullptr && positions_.lead_byte((unsigned char)c)) {
       trail_expected_ = true;
     }
     previous_ = c;
-    if (counts) ++position_;
+    if (counts) position_ += positions_.utf16_units && (unsigned char)c >= 0xF0 ? 2 : 1;
   }
 
   const MarkupPositions& positions_;

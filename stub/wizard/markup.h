@@ -62,6 +62,9 @@ struct MarkupPositions {
   // When set: true for the first byte of a double-byte character, whose second byte
   // then counts no position of its own.
   bool (*lead_byte)(unsigned char byte) = nullptr;
+  // UTF-8 text in a control that counts UTF-16 units: a character counts one position,
+  // or two when it is above U+FFFF (four bytes); continuation bytes count none.
+  bool utf16_units = false;
 };
 
 // The parse of one text. The buffers are sized from the input: the plain text is at

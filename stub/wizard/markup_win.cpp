@@ -96,11 +96,13 @@ void RenderMarkup(HWND control, const char* text) {
   if (text == nullptr) text = "";
   RichEditVersion version = VersionOf(control);
   // RichEdit 2.0 counts a paragraph end ("\r\n") and a double-byte character as one
-  // position each; version 1.0 and the other classes count bytes.
+  // position each, and UTF-8 text in UTF-16 units; version 1.0 and the other classes
+  // count bytes.
   MarkupPositions positions;
   if (version == kRichEdit2) {
     positions.line_break_is_one = true;
-    positions.lead_byte = IsLeadByte;
+    positions.utf16_units = Utf8Texts();
+    if (!positions.utf16_units) positions.lead_byte = IsLeadByte;
   }
   MarkupText markup;
   if (!ParseMarkup(text, positions, &markup)) {

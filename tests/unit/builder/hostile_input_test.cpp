@@ -213,7 +213,8 @@ TEST(HostileInput, NamesWindowsCannotStoreAreRefused) {
       {{"notes."}, "ends with a dot or a blank"},
       {{"dir /a.txt"}, "'dir ' ends with a dot or a blank"},
       {{"what?.txt"}, "a character Windows does not allow"},
-      {{"caf\xC3\xA9.txt"}, "outside ASCII"},
+      {{"caf\xE9.txt"}, "'caf\xE9.txt' is not valid UTF-8"},  // a Latin-1 name on disk
+      {{"\xC0\xAF.txt"}, "not valid UTF-8"},                    // an overlong '/'
       {{std::string(240, 'x')}, "characters long below the install folder"},
   };
   for (const Case& c : cases) {
@@ -230,7 +231,9 @@ TEST(HostileInput, NamesWindowsCannotStoreAreRefused) {
   }
   // What Windows does store: a device name inside a longer name, dots inside names.
   ScratchDir dir;
-  for (const char* f : {"console.txt", "com10", "a.b.c", "aux_notes/x.txt"}) dir.Write(std::string("p/") + f, "x");
+  for (const char* f : {"console.txt", "com10", "a.b.c", "aux_notes/x.txt", "R\xC3\xA9sum\xC3\xA9.pdf",
+                        "\xE6\x96\x87\xE6\xA1\xA3/\xE8\xAF\xB4\xE6\x98\x8E.txt"})
+    dir.Write(std::string("p/") + f, "x");
   Model m = ModelFromDirectory(dir.path() / "p", "Q", false);
   EXPECT_NO_THROW(FinishModel(m));
 }

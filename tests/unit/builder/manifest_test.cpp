@@ -135,6 +135,12 @@ TEST(Manifest, ErrorsNameFileLineAndKey) {
        "ferry.toml:8: package.lzma-dictionary: 65535 bytes is out of range"},
       {"LZMA dictionary in an unknown unit", Manifest("[package]\nlzma-dictionary = \"8G\"\n"),
        "ferry.toml:8: package.lzma-dictionary: expected a size like"},
+      {"code page that is no ANSI code page", Manifest("[package]\ncode-page = 437\n"),
+       "ferry.toml:8: package.code-page: 437 is not a Windows ANSI code page"},
+      {"code page of the wrong type", Manifest("[package]\ncode-page = \"1252\"\n"),
+       "ferry.toml:8: package.code-page: expected an integer"},
+      {"unknown text encoding", Manifest("[package]\ntext-encoding = \"latin1\"\n"),
+       "ferry.toml:8: package.text-encoding: expected \"auto\" or \"utf-8\", not 'latin1'"},
   };
   for (const BadManifest& c : cases) {
     SCOPED_TRACE(c.what);

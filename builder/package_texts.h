@@ -1,0 +1,27 @@
+// Every text and name a Package carries, in one list: what the installer shows, the
+// names it creates and the keys and values it writes. The builder decides the Package's
+// text encoding over this list and converts it in place; a new text field of the model
+// is one more line in ForEachPackageText.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "builder/model.h"
+
+namespace ferry::builder {
+
+// Called with each text (changeable in place) and the key that names it in messages
+// ("variant[0].files[3].name").
+using PackageTextVisitor = std::function<void(std::string& text, const std::string& key)>;
+
+// Visits every text of `model`. Default texts are visited once FillDefaultTexts has put
+// them into the model. A file patch's text is file content, written byte for byte, and
+// is not visited.
+void ForEachPackageText(Model& model, const PackageTextVisitor& visit);
+
+// Puts the texts the builder would write for what the manifest leaves out (each
+// Variant's 13 message groups, the uninstaller's texts) into the model, so that they are
+// visited and converted with the rest. The records written stay the same.
+void FillDefaultTexts(Model& model);
+
+}  // namespace ferry::builder
