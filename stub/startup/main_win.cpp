@@ -212,6 +212,7 @@ ExitCode RunModes(const char* arguments) {
     return kExitDone;
   }
   if (!g_package.loaded && !LoadPackageAndFolders()) return kExitNothingInstalled;
+  if (!TakeLanguage()) return kExitNothingInstalled;
   if (Automation().help) {
     ShowSwitchHelp();
     return kExitDone;
