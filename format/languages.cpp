@@ -32,21 +32,19 @@ size_t TextLength(const char* text) {
   return n;
 }
 
-// The first entry whose LANGID satisfies `matches`, or -1.
-template <class Matches>
-int FirstEntry(const uint8_t* body, size_t size, Matches matches) {
-  Entry entry;
-  for (uint32_t i = 0; LanguageAt(body, size, i, &entry); ++i)
-    if (matches(entry)) return int(i);
-  return -1;
-}
-
 // Hong Kong and Macau read Traditional Chinese, Singapore Simplified: their LANGIDs
 // count as Taiwan's and China's.
 uint16_t ChineseScript(uint16_t id) {
   if (id == 0x0C04 || id == 0x1404) return 0x0404;
   if (id == 0x1004) return 0x0804;
   return id;
+}
+
+// 3 the same LANGID, 2 the same primary language, 1 English, else 0.
+int Closeness(uint16_t language, uint16_t user_language) {
+  if (language == user_language) return 3;
+  if (PrimaryLanguage(language) == PrimaryLanguage(user_language)) return 2;
+  return PrimaryLanguage(language) == kPrimaryEnglish ? 1 : 0;
 }
 
 }  // namespace
@@ -79,22 +77,25 @@ bool LanguagesValid(const uint8_t* body, size_t size) {
   return true;
 }
 
-int ChooseLanguage(const uint8_t* body, size_t size, const char* requested, uint16_t user_language) {
-  if (!LanguagesValid(body, size)) return -1;
-  if (requested && requested[0])
-    return FirstEntry(body, size, [&](const Entry& e) { return SameCode(e.code, requested); });
+int ChooseLanguage(const uint8_t* body, size_t size, const char* requested, uint16_t user_language,
+                   Entry* chosen) {
+  if (!LanguagesValid(body, size)) return kInvalidList;
+  bool by_code = requested && requested[0];
   user_language = ChineseScript(user_language);
-  int chosen = FirstEntry(body, size, [&](const Entry& e) { return e.id == user_language; });
-  if (chosen < 0) {
-    chosen = FirstEntry(body, size, [&](const Entry& e) {
-      return PrimaryLanguage(e.id) == PrimaryLanguage(user_language);
-    });
+  // The best match wins, the first of equal ones; the first language when none matches.
+  int index = by_code ? kNotListed : 0, best = 0;
+  ByteReader r(body, size);
+  uint32_t count = r.U32();
+  Entry e;
+  for (uint32_t i = 0; i < count && ReadEntry(r, &e); ++i) {
+    int score = by_code ? 4 * SameCode(e.code, requested) : Closeness(e.id, user_language);
+    if (score > best || (i == 0 && !by_code)) {
+      *chosen = e;
+      index = int(i);
+      best = score;
+    }
   }
-  if (chosen < 0) {
-    chosen = FirstEntry(body, size,
-                        [](const Entry& e) { return PrimaryLanguage(e.id) == kPrimaryEnglish; });
-  }
-  return chosen < 0 ? 0 : chosen;
+  return index;
 }
 
 bool MessagesValid(const uint8_t* body, size_t size) {

@@ -46,11 +46,16 @@ bool LanguageAt(const uint8_t* body, size_t size, uint32_t index, Entry* out);
 // 1 to kMaxCodeLength characters.
 bool LanguagesValid(const uint8_t* body, size_t size);
 
-// The language a run takes, as an index into the Languages body: `requested` (a
-// --language code, compared ignoring ASCII case) when not empty; else the entry with
-// the user's LANGID, then one of its primary language, then English, then the first.
-// Returns: -1 when `requested` names no entry or the body is not valid.
-int ChooseLanguage(const uint8_t* body, size_t size, const char* requested, uint16_t user_language);
+// The language a run takes, as an index into the Languages body, its entry into
+// *chosen: `requested` (a --language code, compared ignoring ASCII case) when not
+// empty; else the entry with the user's LANGID, then one of its primary language, then
+// English, then the first.
+// Returns: kNotListed when `requested` names no entry; kInvalidList when the body is not
+// valid (LanguagesValid).
+inline constexpr int kNotListed = -1;
+inline constexpr int kInvalidList = -2;
+int ChooseLanguage(const uint8_t* body, size_t size, const char* requested, uint16_t user_language,
+                   Entry* chosen);
 
 // True when a VariantMessages body is at least kMessagesMinSize bytes and each of its
 // groups lies inside it.

@@ -93,14 +93,10 @@ RecordStatus ReadLanguages(Walk& walk, const fmt::RecordHeader& header) {
   RecordStatus status = ReadInto(walk.source, header, &g_package.languages);
   if (status != RecordStatus::kOk) return status;
   const Record& list = g_package.languages;
-  if (!fmt::languages::LanguagesValid(list.bytes, list.size)) return RecordStatus::kInvalid;
   int chosen = fmt::languages::ChooseLanguage(list.bytes, list.size, walk.options.language,
-                                              walk.options.user_language);
-  g_package.language_unknown = chosen < 0;
-  g_package.language = chosen < 0 ? 0 : chosen;
-  fmt::languages::Entry entry;
-  fmt::languages::LanguageAt(list.bytes, list.size, uint32_t(g_package.language), &entry);
-  g_package.language_id = entry.id;
+                                              walk.options.user_language, &g_package.language);
+  if (chosen == fmt::languages::kInvalidList) return RecordStatus::kInvalid;
+  g_package.language_unknown = chosen == fmt::languages::kNotListed;
   return RecordStatus::kOk;
 }
 
@@ -112,8 +108,8 @@ RecordStatus ReadVariantMessages(Walk& walk, const fmt::RecordHeader& header) {
   RecordStatus status = ReadRecord(walk.source, header, &messages);
   if (status != RecordStatus::kOk) return status;
   if (messages.size < fmt::languages::kMessagesMinSize) status = RecordStatus::kInvalid;
-  bool wanted = status == RecordStatus::kOk && g_package.language >= 0 &&
-                fmt::LoadU16(messages.bytes) == g_package.language_id;
+  bool wanted = status == RecordStatus::kOk && g_package.languages.present() &&
+                fmt::LoadU16(messages.bytes) == g_package.language.id;
   if (wanted && !fmt::languages::MessagesValid(messages.bytes, messages.size))
     status = RecordStatus::kInvalid;
   if (status != RecordStatus::kOk || !wanted) {
@@ -375,8 +371,7 @@ void FreePackage() {
   g_current = CurrentVariant{};  // it pointed into the records freed above
   p.variant_count = 0;
   p.loaded = false;
-  p.language = -1;
-  p.language_id = 0;
+  p.language = {};
   p.language_unknown = false;
 }
 

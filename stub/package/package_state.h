@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "common/text.h"
+#include "format/languages.h"
 #include "format/variant_table.h"
 
 namespace ferry::stub {
@@ -37,10 +38,9 @@ struct LoadedPackage {
   Record uninstaller_image;
   Record part_digests;              // SHA-256 of each downloaded part; may be absent
   Record languages;                 // the Languages record; absent in a one-language Package
-  // The run's language, chosen when the Languages record is read (format/languages.h):
-  // its index there and LANGID; -1 and 0 without the record.
-  int language = -1;
-  uint16_t language_id = 0;
+  // The run's language, chosen when the Languages record is read: its entry there
+  // (format/languages.h; pointing into the record), all 0 without the record.
+  format::languages::Entry language;
   bool language_unknown = false;    // --language names none of the Package's languages
   VariantSlot slots[format::variant_table::kMaxVariants];
   int variant_count = 0;

@@ -71,14 +71,22 @@ TEST(LanguageList, TheChoiceFollowsTheSwitchThenTheUserLanguage) {
   const Bytes& body = FiveLanguages();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.requested ? c.requested : "(none)") + " " + std::to_string(c.user));
-    EXPECT_EQ(ChooseLanguage(body.data(), body.size(), c.requested, c.user), c.chosen);
+    Entry chosen;
+    EXPECT_EQ(ChooseLanguage(body.data(), body.size(), c.requested, c.user, &chosen), c.chosen);
+    Entry listed;
+    if (c.chosen >= 0 && LanguageAt(body.data(), body.size(), uint32_t(c.chosen), &listed)) {
+      EXPECT_STREQ(chosen.code, listed.code);
+    }
   }
 }
 
 TEST(LanguageList, WithoutEnglishTheFirstIsTheFallback) {
   Bytes body = Listed({{0x0407, 0, "de", "Deutsch", ""}, {0x0411, 128, "ja", "Japanese", ""}});
-  EXPECT_EQ(ChooseLanguage(body.data(), body.size(), "", 0x040C), 0);
-  EXPECT_EQ(ChooseLanguage(body.data(), body.size(), "", 0x0411), 1);
+  Entry chosen;
+  EXPECT_EQ(ChooseLanguage(body.data(), body.size(), "", 0x040C, &chosen), 0);
+  EXPECT_STREQ(chosen.code, "de");
+  EXPECT_EQ(ChooseLanguage(body.data(), body.size(), "", 0x0411, &chosen), 1);
+  EXPECT_STREQ(chosen.code, "ja");
 }
 
 TEST(LanguageList, DamagedListsAreRefused) {
@@ -108,7 +116,8 @@ TEST(LanguageList, DamagedListsAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(LanguagesValid(c.body.data(), c.body.size()));
-    EXPECT_EQ(ChooseLanguage(c.body.data(), c.body.size(), "", 0x0409), -1);
+    Entry chosen;
+    EXPECT_EQ(ChooseLanguage(c.body.data(), c.body.size(), "", 0x0409, &chosen), kInvalidList);
   }
   Entry e;
   EXPECT_FALSE(LanguageAt(cut.data(), cut.size(), 1, &e));

@@ -206,7 +206,7 @@ TEST(LanguagelessPackage, AClassicEnglishPackageHasNoLanguageRecords) {
   LoadOptions load;
   load.language = "de";  // nothing to choose from: the one language is taken
   ASSERT_EQ(LoadFromSource(source, load), LoadOutcome::kComplete);
-  EXPECT_EQ(g_package.language, -1);
+  EXPECT_FALSE(g_package.languages.present());
   EXPECT_FALSE(g_package.language_unknown);
   EXPECT_STREQ(LanguageCode(), "");
   FreePackage();
