@@ -1,5 +1,8 @@
 // [product]: the product's names, its licence file, its install scope and architecture.
+#include <algorithm>
+
 #include "builder/io.h"
+#include "builder/languages.h"
 #include "builder/manifest.h"
 #include "builder/manifest_sections.h"
 #include "builder/texts.h"
@@ -39,6 +42,24 @@ void ReadArchitecture(Table& product, Model& m) {
   m.architecture = *architecture;
 }
 
+// `languages`: codes of the builder's message sets, each once; the first is the fallback.
+void ReadLanguages(Table& product, Model& m) {
+  auto codes = product.Strings("languages");
+  if (!codes) return;
+  if (codes->empty()) product.Fail("languages", "a Package needs at least one language");
+  std::vector<std::string> languages;
+  for (const std::string& code : *codes) {
+    const messages::TextSet* set = messages::FindTextSet(code);
+    if (!set)
+      product.Fail("languages", "unknown language '" + code + "' (known: " + KnownLanguageCodes() + ")");
+    std::string known(set->code);  // as the builder spells it: "pt-br" is "pt-BR"
+    if (std::find(languages.begin(), languages.end(), known) != languages.end())
+      product.Fail("languages", "'" + known + "' is listed twice");
+    languages.push_back(known);
+  }
+  m.languages = languages;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
@@ -52,6 +73,7 @@ std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
   m.publisher = product->Str("publisher").value_or("");
   ReadScope(*product, m);
   ReadArchitecture(*product, m);
+  ReadLanguages(*product, m);
   std::optional<std::string> license;
   if (product->Get("license")) license = LicenseText(*product, "license", c);
   product->Done();

@@ -39,7 +39,10 @@ void ReadSetup(Table t, Model& m, PictureShelf& shelf) {
   if (auto v = t.Int("frame-width", 1, 10000)) s.frame_width = int32_t(*v);
   if (auto v = t.Int("frame-height", 1, 10000)) s.frame_height = int32_t(*v);
   s.options = Bits(t, "options", SetupOptionNames(), s.options);
-  if (auto f = t.Sub("font")) ReadFont(*f, s.font);
+  if (auto f = t.Sub("font")) {
+    ReadFont(*f, s.font);
+    s.font_given = true;
+  }
   if (auto v = Color(t, "button-bar-color")) s.button_bar_color = *v;
   if (auto v = t.Int("button-bar-height", 0, 10000)) s.button_bar_height = int32_t(*v);
   if (auto k = t.Sub("installed-key")) {

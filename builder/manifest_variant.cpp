@@ -1,11 +1,13 @@
 // [[variant]]: a VariantTable's settings, its page sequence, [variant.messages], its
 // uninstaller, and the entries and lists of the files that follow it
 // (manifest_files.cpp, manifest_lists.cpp, manifest_associations.cpp).
+#include <algorithm>
 #include <cstdio>
 
 #include "builder/associations.h"
 #include "builder/manifest.h"
 #include "builder/manifest_sections.h"
+#include "builder/messages/text_set.h"
 #include "builder/names.h"
 #include "builder/texts.h"
 
@@ -13,6 +15,12 @@ namespace ferry::builder::manifest {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string JoinCodes(const std::vector<std::string>& codes) {
+  std::string list;
+  for (const std::string& code : codes) list += (list.empty() ? "" : ", ") + code;
+  return list;
+}
 
 constexpr const char kMessageIdExpected[] =
     "a message key is a MessageId such as \"7.31\" (groups 0 to 12)";
@@ -26,18 +34,22 @@ std::optional<std::pair<int, int>> ParseMessageId(const std::string& text) {
   return std::pair{g, i};
 }
 
-void ReadMessages(Table t, Variant& v) {
-  // Keys are MessageIds: "7.31" = "..." quoted, or unquoted 7.31 = "...", which TOML
-  // reads as the table 7 holding the key 31.
+bool IsNumber(const std::string& key) {
+  return !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Keys are MessageIds: "7.31" = "..." quoted, or unquoted 7.31 = "...", which TOML
+// reads as the table 7 holding the key 31.
+void ReadOverrides(Table& t, MessageOverrides& out) {
   for (const std::string& group : t.KeysOf()) {
     const toml::node* n = t.Get(group);
-    if (!n->is_table()) continue;
+    if (!n->is_table() || !IsNumber(group)) continue;
     Table sub = *t.Sub(group);
     for (const std::string& index : sub.KeysOf()) {
       auto id = ParseMessageId(group + "." + index);
       if (!id) sub.Fail(index, kMessageIdExpected);
       auto text = sub.Str(index);
-      v.messages[*id] = *text;
+      out[*id] = *text;
     }
   }
   for (const std::string& id : t.KeysOf()) {
@@ -46,7 +58,23 @@ void ReadMessages(Table t, Variant& v) {
     if (!message_id) t.Fail(id, kMessageIdExpected);
     auto text = t.Str(id);
     if (!text) t.Fail(id, "expected a string");
-    v.messages[*message_id] = *text;
+    out[*message_id] = *text;
+  }
+}
+
+// [variant.messages] holds the first language's texts; [variant.messages.CODE] a
+// language's of `[product] languages`.
+void ReadMessages(Table t, Variant& v, const Model& m) {
+  ReadOverrides(t, v.messages);
+  for (const std::string& code : t.KeysOf()) {
+    if (!t.Get(code)->is_table() || IsNumber(code)) continue;
+    const messages::TextSet* set = messages::FindTextSet(code);
+    auto listed = set ? std::find(m.languages.begin(), m.languages.end(), set->code) : m.languages.end();
+    if (listed == m.languages.end())
+      t.Fail(code, "'" + code + "' is not a language of the Package (product.languages: " +
+                       JoinCodes(m.languages) + ")");
+    Table sub = *t.Sub(code);
+    ReadOverrides(sub, v.language_overrides[*listed]);
   }
 }
 
@@ -121,7 +149,7 @@ Variant ReadVariant(Table t, Context& c, Model& m, const VariantNames& names, bo
   }
   *pages_given = t.Get("pages") != nullptr;
   if (*pages_given) v.pages = Pages(t, "pages");
-  if (auto msgs = t.Sub("messages")) ReadMessages(*msgs, v);
+  if (auto msgs = t.Sub("messages")) ReadMessages(*msgs, v, m);
   if (t.Get("license")) v.messages.try_emplace({2, 3}, LicenseText(t, "license", c));
   if (t.Get("uninstaller")) v.uninstaller = ReadUninstaller(t, c, m.architecture);
   if (auto from = t.Str("patch-from")) {

@@ -11,6 +11,7 @@
 
 #include "builder/architecture.h"
 #include "builder/scope.h"
+#include "format/languages_writer.h"
 #include "format/lists_writer.h"
 #include "format/records.h"
 #include "format/setup_header.h"
@@ -91,6 +92,7 @@ enum class Style { kClassic, kModern };
 
 struct Setup {
   Style style = Style::kClassic;
+  bool font_given = false;  // [setup.font]: the wizard keeps the vendor's font in every language
   uint32_t flags = defaults::kSetupFlags;
   uint32_t back_color_top = 0x00FF0000;
   uint32_t back_color_bottom = 0x00000000;
@@ -194,6 +196,17 @@ struct Association {
   int icon_index = 0;
 };
 
+// One language's texts for a Variant, resolved from the language's message set, the
+// product and the vendor's overrides (builder/languages.cpp, ResolveLanguages).
+struct LanguageMessages {
+  std::string code;  // as Model::languages names it
+  uint16_t language_id = 0;
+  std::array<std::vector<std::string>, format::variant_table::kGroupCount> groups;
+  std::array<std::string, 6> uninstaller;  // record 4660's texts (4667 for further languages)
+};
+
+using MessageOverrides = std::map<std::pair<int, int>, std::string>;
+
 struct Variant {
   uint32_t flags = defaults::kVariantFlags;
   uint32_t flags2 = defaults::kVariantFlags2;
@@ -206,7 +219,14 @@ struct Variant {
   std::vector<uint8_t> pages{format::variant_table::kPageWelcome, format::variant_table::kPageDirectory,
                              format::variant_table::kPageConfirmation,
                              format::variant_table::kPageInstalling, format::variant_table::kPageEnd};
-  std::map<std::pair<int, int>, std::string> messages;  // overrides by MessageId
+  MessageOverrides messages;  // overrides by MessageId, in the Package's first language
+  // [variant.messages.CODE]: overrides in a further language, by its code as
+  // Model::languages names it.
+  std::map<std::string, MessageOverrides> language_overrides;
+  // Every text of every language, one entry per Model::languages in its order (the first
+  // goes into the VariantTable, the others into VariantMessages records); empty until
+  // ResolveLanguages.
+  std::vector<LanguageMessages> language_messages;
   // Every variant gets Ferry's uninstaller unless the manifest says `uninstaller = false`.
   std::optional<UninstallerImage> uninstaller = UninstallerImage{};
   std::vector<FileItem> files;
@@ -255,6 +275,9 @@ struct Model {
   // [product] languages: the message sets the Package carries, by code, the first the
   // fallback; ["en"] unless the manifest says otherwise.
   std::vector<std::string> languages{"en"};
+  // The Languages record (ResolveLanguages): one entry per language, with its LANGID, its
+  // own name and the wizard's fonts for it; empty when the Package carries no record.
+  std::vector<format::languages::Language> language_list;
   Scope scope = Scope::kMachine;
   Scope ask_default = Scope::kUser;  // a silent run's answer when the scope is kAsk
   Architecture architecture = Architecture::kX86;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "builder/languages.h"
 #include "builder/layouts.h"
 #include "builder/look.h"
 #include "builder/names.h"
@@ -109,14 +110,21 @@ void CheckPages(const Model& m, const Variant& v, const std::string& key) {
   }
 }
 
-void CheckMessages(const Model& m, const Variant& v, const std::string& key) {
-  for (const auto& [id, text] : v.messages) {
-    std::string name = std::to_string(id.first) + "." + std::to_string(id.second);
+// `prefix` is "variant[0].messages" or, for a further language's, "variant[0].messages.de".
+void CheckOverrides(const Model& m, const MessageOverrides& overrides, const std::string& prefix) {
+  for (const auto& [id, text] : overrides) {
+    std::string name = prefix + "." + std::to_string(id.first) + "." + std::to_string(id.second);
     if (id.first < 0 || id.first >= kMessageGroupCount || id.second < 0 || id.second > 0xFFFF)
-      Refuse(m.where, key + ".messages." + name, "no such MessageId (groups 0 to 12)");
+      Refuse(m.where, name, "no such MessageId (groups 0 to 12)");
     size_t limit = MessageLimit(id.first, id.second);
-    if (limit) CheckLength(m.where, key + ".messages." + name, text, limit);
+    if (limit) CheckLength(m.where, name, text, limit);
   }
+}
+
+void CheckMessages(const Model& m, const Variant& v, const std::string& key) {
+  CheckOverrides(m, v.messages, key + ".messages");
+  for (const auto& [code, overrides] : v.language_overrides)
+    CheckOverrides(m, overrides, key + ".messages." + code);
 }
 
 void CheckFile(const Model& m, const FileItem& f) {
@@ -225,9 +233,10 @@ void FinishModel(Model& m) {
     v.uninstall_key_root = format::kRootLocalMachine | RegistryView(m.architecture);
     if (Is64Bit(m.architecture))  // the vendor's own text, where given, stays
       v.messages.emplace(std::pair{int(format::variant_table::kGroupAutomation), 6},
-                         UnsupportedSystemText(v.product_name));
+                         FirstLanguageUnsupportedText(m, v.product_name));
   }
   CheckScope(m);
+  ResolveLanguages(m);  // the uninstallers' data below carries every language's texts
   // One UninstallerImage record serves every variant: the image that variants name, or
   // Ferry's own when none does.
   std::filesystem::path image;

@@ -527,6 +527,9 @@ void AppendSharedRecords(const Model& model, const BuildOptions& options, Record
                  UninstallerImageBytes(model, options, *v.uninstaller, warnings), method);
     break;  // one image serves every Variant
   }
+  // Before the VariantTables: the installer chooses its language as it reads it.
+  if (!model.language_list.empty())
+    AppendRecord(records, format::kLanguages, format::languages::LanguagesBody(model.language_list), method);
 }
 
 // Where the stored items go: into the payload in entry order, identical content once
@@ -652,6 +655,11 @@ void AppendVariantRecords(Records& records, const Variant& variant, const std::s
                           const std::vector<FileItem>& files, const std::vector<Placement>& placements,
                           const std::vector<format::solid_blocks::SolidBlock>& blocks, Method method) {
   AppendRecord(records, format::kVariantTable, VariantTableBody(variant, product), method);
+  for (size_t i = 1; i < variant.language_messages.size(); ++i) {
+    const LanguageMessages& language = variant.language_messages[i];
+    AppendRecord(records, format::kVariantMessages,
+                 format::languages::MessagesBody(language.language_id, language.groups), method);
+  }
   if (variant.uninstaller)
     AppendRecord(records, format::kUninstallExtras, UninstallExtrasBody(variant), method);
   AppendRecord(records, format::kFileTable, FileTableBody(files, placements), method);

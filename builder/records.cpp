@@ -132,6 +132,7 @@ bool HasLaunchEntries(const Variant& v, bool view) {
 // The End page offers its View button and launch box, and the texts that speak of them,
 // only to a Variant that has documents to view or programs to launch.
 void DropUnusedEndTexts(const Variant& v, std::vector<std::string>& texts) {
+  if (texts.size() < 8) texts.resize(8);
   if (!HasLaunchEntries(v, true)) texts[3] = texts[6] = "";
   if (!HasLaunchEntries(v, false)) texts[4] = texts[7] = "";
 }
@@ -168,7 +169,8 @@ std::vector<uint8_t> VariantTableBody(const Variant& v, const std::string& produ
   PutText(w, vt::kFolderIniSection, v.folder_ini_section);
   PutText(w, vt::kFolderIniKey, v.folder_ini_key);
   for (int g = 0; g < kMessageGroupCount; ++g) {
-    auto texts = VariantMessages(v, g, product);
+    auto texts = v.language_messages.empty() ? VariantMessages(v, g, product)
+                                             : v.language_messages.front().groups[size_t(g)];
     w.PatchU32(vt::kMessageGroups + 4 * g, uint32_t(w.size()));
     w.U16(uint16_t(texts.size()));
     for (const auto& t : texts) w.CString(t);
@@ -294,13 +296,27 @@ std::array<std::string, 6> UninstallerTexts(const Variant& v) {
   return texts;
 }
 
+namespace {
+
+void TextsBody(ByteWriter& w, const std::array<std::string, 6>& texts) {
+  w.U16(uint16_t(texts.size()));
+  for (const std::string& text : texts) CountedString(w, text);
+}
+
+}  // namespace
+
 std::vector<uint8_t> UninstallerEntryData(const Variant& v) {
   ByteWriter texts;
-  std::array<std::string, 6> all = UninstallerTexts(v);
-  texts.U16(uint16_t(all.size()));
-  for (const std::string& text : all) CountedString(texts, text);
+  const auto& languages = v.language_messages;
+  TextsBody(texts, languages.empty() ? UninstallerTexts(v) : languages.front().uninstaller);
   ByteWriter out;
   LogRecord(out, ul::kUninstallerTexts, texts.bytes());
+  for (size_t i = 1; i < languages.size(); ++i) {
+    ByteWriter language;
+    language.U16(languages[i].language_id);
+    TextsBody(language, languages[i].uninstaller);
+    LogRecord(out, ul::kLanguageTexts, language.bytes());
+  }
   // The end record of a log still open, which the installer's log overwrites.
   uint8_t end[format::kRecordHeaderSize];
   ul::WriteLogEnd(0, end);

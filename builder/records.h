@@ -31,6 +31,8 @@ std::vector<uint8_t> BackgroundStyleBody(const TitleStyle& style);
 std::vector<uint8_t> SideBitmapsBody(const std::vector<Picture>& pictures);
 // ResolutionList: the count and each background picture's screen width and height.
 std::vector<uint8_t> ResolutionListBody(const std::vector<Background>& backgrounds);
+// The first language's texts come from variant.language_messages once ResolveLanguages
+// has filled it, else from VariantMessages.
 std::vector<uint8_t> VariantTableBody(const Variant& variant, const std::string& product);
 std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
                                    const std::vector<Placement>& placements);
@@ -40,13 +42,17 @@ std::vector<uint8_t> FileEntryBytes(const FileItem& file, const Placement& place
 // (extensions) and 4666 (layout version, options), headers included; their bodies are
 // described in format/uninstaller_data.h.
 std::vector<uint8_t> UninstallExtrasBody(const Variant& variant);
-// The uninstaller entry's own data: record 4660 (the uninstaller's texts) and an open
-// end record header.
+// The uninstaller entry's own data: record 4660 (the uninstaller's texts in the first
+// language), a record 4667 for each further language, and an open end record header.
 std::vector<uint8_t> UninstallerEntryData(const Variant& variant);
 // The texts of record 4660: the manifest's, else defaults naming the product.
 std::array<std::string, 6> UninstallerTexts(const Variant& variant);
 // HKLM's "Uninstall" entry of a product.
 std::string UninstallKeyPath(const std::string& product_name);
+
+// The End page's view and launch texts emptied where the Variant has nothing to view or
+// launch.
+void DropUnusedEndTexts(const Variant& variant, std::vector<std::string>& texts);
 
 // Texts of message group `group` for `variant`: defaults, then its overrides.
 std::vector<std::string> VariantMessages(const Variant& variant, int group,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "builder/model_check.h"
+#include "builder/languages.h"
 #include "builder/texts.h"
 #include "builder/windows_names.h"
 #include "format/file_table.h"
@@ -87,7 +88,8 @@ void AddAskHint(Variant& v, const std::string& product) {
 }
 
 void CheckScope(Model& m) {
-  if (m.scope == Scope::kAsk)
+  // The hint is English: a Package in another first language keeps its set's text.
+  if (m.scope == Scope::kAsk && EnglishFirst(m))
     for (Variant& v : m.variants) AddAskHint(v, m.product);
   if (m.scope == Scope::kMachine) return;
   Findings findings(m);

@@ -43,6 +43,8 @@ const char* RecordTypeName(uint16_t type) {
     case kUninstallExtras: return "UninstallExtras";
     case kPartDigests: return "PartDigests";
     case kSolidBlocks: return "SolidBlocks";
+    case kVariantMessages: return "VariantMessages";
+    case kLanguages: return "Languages";
     case kEndRecord: return "EndRecord";
     default: return nullptr;
   }

@@ -39,6 +39,10 @@ enum RecordType : uint16_t {
   kPartDigests = 0x1446,
   // After a Variant's FileTable (format/solid_blocks.h); the installer does not need it.
   kSolidBlocks = 0x1447,
+  // A further language's message groups, after its Variant's VariantTable, and the list
+  // of the Package's languages, before the first VariantTable (format/languages.h).
+  kVariantMessages = 0x1448,
+  kLanguages = 0x1449,
   kEndRecord = 0x7F7F,
 };
 

@@ -18,6 +18,12 @@ enum LogRecordType : uint16_t {
   kExtrasRegistryKeys = 0x1237,    // 4663, from UninstallExtras
   kExtrasExtensions = 0x1239,      // 4665, from UninstallExtras
   kExtrasValues = 0x123A,          // 4666, from UninstallExtras
+  // 4667, from the uninstaller entry's own data, one per further language of the
+  // Package: u16 LANGID, then a 4660 body (the texts in that language).
+  kLanguageTexts = 0x123B,
+  // 4668, from the installer: u16 LANGID, the language the installation was made in.
+  // The uninstaller shows the 4667 texts of that language, else the 4660 texts.
+  kInstalledLanguage = 0x123C,
 };
 
 // Flags of the end record (type 0x7F7F): set once the installer has appended its log.

@@ -130,18 +130,52 @@ bool ReadList(const uint8_t* body, size_t size, Items<T>* items, ReadItem read_i
   return true;
 }
 
-bool ReadTexts(const uint8_t* body, size_t size, UninstallLog* log) {
+// A 4660 body: a u16 count and that many counted texts, filling the body exactly; the
+// first kTextCount go into `texts`, which stays as it was when the body does not parse.
+bool ParseTexts(const uint8_t* body, size_t size, Counted (&texts)[ud::kTextCount]) {
   ByteReader r(body, size);
   uint16_t count = r.U16();
-  Counted texts[ud::kTextCount];
+  Counted read[ud::kTextCount];
   for (uint16_t i = 0; r.ok() && i < count; ++i) {
     Counted text;
     if (!ReadCounted(r, &text)) return false;
-    if (i < ud::kTextCount) texts[i] = text;
+    if (i < ud::kTextCount) read[i] = text;
   }
   if (!r.ok() || r.remaining() != 0) return false;
-  for (int i = 0; i < ud::kTextCount; ++i) log->texts[i] = texts[i];
+  for (int i = 0; i < ud::kTextCount; ++i) texts[i] = read[i];
   return true;
+}
+
+bool ReadTexts(const uint8_t* body, size_t size, UninstallLog* log) {
+  return ParseTexts(body, size, log->texts);
+}
+
+// 4667: u16 LANGID and a 4660 body, kept for the end of the log. Languages beyond
+// kMaxLanguageTexts are left out (their users see the 4660 texts).
+bool ReadLanguageTexts(const uint8_t* body, size_t size, UninstallLog* log) {
+  Counted texts[ud::kTextCount];
+  if (size < 2 || !ParseTexts(body + 2, size - 2, texts)) return false;
+  if (log->language_text_count < kMaxLanguageTexts)
+    log->language_texts[log->language_text_count++] = {format::LoadU16(body), body + 2, size - 2};
+  return true;
+}
+
+bool ReadInstalledLanguage(const uint8_t* body, size_t size, UninstallLog* log) {
+  if (size != 2) return false;
+  log->installed_language = format::LoadU16(body);
+  return true;
+}
+
+// The texts of the installed language replace the 4660 texts when the log has them.
+void TakeInstalledLanguage(UninstallLog* log) {
+  if (log->installed_language == 0) return;
+  for (uint32_t i = 0; i < log->language_text_count; ++i) {
+    const LanguageTexts& l = log->language_texts[i];
+    if (l.language == log->installed_language) {
+      ParseTexts(l.body, l.size, log->texts);
+      return;
+    }
+  }
 }
 
 bool ReadValues(const uint8_t* body, size_t size, UninstallLog* log) {
@@ -163,6 +197,8 @@ bool ReadRecord(uint16_t type, const uint8_t* body, size_t size, UninstallLog* l
     case ul::kExtrasExtensions:
       return ReadList(body, size, &log->extensions, ReadExtensionItem, log);
     case ul::kExtrasValues: return ReadValues(body, size, log);
+    case ul::kLanguageTexts: return ReadLanguageTexts(body, size, log);
+    case ul::kInstalledLanguage: return ReadInstalledLanguage(body, size, log);
     default: return false;
   }
 }
@@ -170,7 +206,8 @@ bool ReadRecord(uint16_t type, const uint8_t* body, size_t size, UninstallLog* l
 bool IsKnownType(uint16_t type) {
   return type == ul::kUninstallerTexts || type == ul::kUninstallFileList ||
          type == ul::kUninstallShortcutList || type == ul::kExtrasRegistryKeys ||
-         type == ul::kExtrasExtensions || type == ul::kExtrasValues;
+         type == ul::kExtrasExtensions || type == ul::kExtrasValues ||
+         type == ul::kLanguageTexts || type == ul::kInstalledLanguage;
 }
 
 }  // namespace
@@ -247,7 +284,9 @@ size_t AppendedDataOffset(const uint8_t* file, size_t size) {
   return size_t(end);
 }
 
-void ReadUninstallLog(const uint8_t* file, size_t size, size_t offset, UninstallLog* log) {
+namespace {
+
+void ReadRecords(const uint8_t* file, size_t size, size_t offset, UninstallLog* log) {
   size_t pos = offset;
   if (pos == 0 || pos > size) {
     log->damaged = true;
@@ -275,6 +314,13 @@ void ReadUninstallLog(const uint8_t* file, size_t size, size_t offset, Uninstall
   // The file ends without an end record: whole records are kept (an installation that
   // stopped); a header cut short is damage.
   if (pos != size) log->damaged = true;
+}
+
+}  // namespace
+
+void ReadUninstallLog(const uint8_t* file, size_t size, size_t offset, UninstallLog* log) {
+  ReadRecords(file, size, offset, log);
+  TakeInstalledLanguage(log);
 }
 
 void FreeLog(UninstallLog* log) {

@@ -1,6 +1,7 @@
 // Reads the records appended behind the uninstaller's own program image: the texts of
-// its dialogs (4660), then the installation's log (4661 files, 4662 shortcuts, 4663
-// registry keys, 4665 extensions, 4666 values), ended by the end record. Portable: the
+// its dialogs (4660, and 4667 for each further language), then the installation's log (4661 files, 4662 shortcuts, 4663
+// registry keys, 4665 extensions, 4666 values, 4668 the installed language), ended by
+// the end record. Portable: the
 // caller hands in the file's bytes.
 //
 // What cannot be read whole is left out and marks the log damaged: a record that runs
@@ -47,8 +48,21 @@ struct Items {
 
 enum class LogEnd { kComplete, kOpen, kMissing };
 
+// The texts of one further language (record 4667), kept until the log says which
+// language the installation was made in (record 4668).
+struct LanguageTexts {
+  uint16_t language = 0;
+  const uint8_t* body = nullptr;  // a 4660 body, checked
+  size_t size = 0;
+};
+inline constexpr uint32_t kMaxLanguageTexts = 32;
+
 struct UninstallLog {
+  // The texts of the installed language: the 4667 texts of the 4668 language, else 4660.
   Counted texts[format::uninstaller_data::kTextCount];
+  LanguageTexts language_texts[kMaxLanguageTexts];
+  uint32_t language_text_count = 0;
+  uint16_t installed_language = 0;  // 0: the log names none
   uint32_t options = 0;
   Items<LoggedFile> files;
   Items<LoggedShortcut> shortcuts;

@@ -56,10 +56,27 @@ std::span<const TextSet* const> AllTextSets() {
   return kSets;
 }
 
+namespace {
+
+std::vector<const TextSet*>& TestingSets() {
+  static std::vector<const TextSet*> sets;
+  return sets;
+}
+
+}  // namespace
+
 const TextSet* FindTextSet(std::string_view code) {
   for (const TextSet* set : AllTextSets())
     if (SameCode(set->code, code)) return set;
+  for (const TextSet* set : TestingSets())
+    if (SameCode(set->code, code)) return set;
   return nullptr;
+}
+
+void AddTextSetForTesting(const TextSet* set) {
+  for (const TextSet* known : TestingSets())
+    if (known == set) return;
+  TestingSets().push_back(set);
 }
 
 }  // namespace ferry::builder::messages

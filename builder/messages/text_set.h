@@ -35,6 +35,11 @@ const TextSet& English();
 std::span<const TextSet* const> AllTextSets();
 
 // The set of a language code ("de", "pt-BR"; compared ignoring ASCII case), or nullptr.
+// Sets added by AddTextSetForTesting are found after the shipped ones.
 const TextSet* FindTextSet(std::string_view code);
+
+// Makes FindTextSet find `set` (which must outlive its use) beside the shipped sets, so
+// that tests can build Packages in a language of their own. AllTextSets never lists it.
+void AddTextSetForTesting(const TextSet* set);
 
 }  // namespace ferry::builder::messages

@@ -48,6 +48,7 @@ struct AutomationSwitches {
   int32_t cancel_exit_code = 0;   // --cancel-exit-code=N: the user left before the end
   char folder[kPath] = {};        // --dir=PATH; empty: the Variant's default
   char log[kPath] = {};           // --log=FILE; empty: none (a silent run has its own)
+  char language[16] = {};         // --language=CODE; empty: the user's language
 };
 
 extern AutomationSwitches g_automation;

@@ -7,6 +7,7 @@
 
 #include "common/memory.h"
 #include "format/byte_reader.h"
+#include "format/languages.h"
 #include "package/package.h"
 #include "package/package_state.h"
 #include "package/setup_header.h"
@@ -86,6 +87,40 @@ RecordStatus ReadVariantTable(Walk& walk, const fmt::RecordHeader& header) {
   return status;
 }
 
+// Chooses the run's language as the record is read, so that the VariantMessages
+// records after it are kept for that language alone.
+RecordStatus ReadLanguages(Walk& walk, const fmt::RecordHeader& header) {
+  RecordStatus status = ReadInto(walk.source, header, &g_package.languages);
+  if (status != RecordStatus::kOk) return status;
+  const Record& list = g_package.languages;
+  int chosen = fmt::languages::ChooseLanguage(list.bytes, list.size, walk.options.language,
+                                              walk.options.user_language, &g_package.language);
+  if (chosen == fmt::languages::kInvalidList) return RecordStatus::kInvalid;
+  g_package.language_unknown = chosen == fmt::languages::kNotListed;
+  return RecordStatus::kOk;
+}
+
+// Keeps the record of the run's language; the others are read and dropped.
+RecordStatus ReadVariantMessages(Walk& walk, const fmt::RecordHeader& header) {
+  VariantSlot* slot = CurrentSlot();
+  if (!slot) return RecordStatus::kInvalid;  // no VariantTable before it
+  Record messages;
+  RecordStatus status = ReadRecord(walk.source, header, &messages);
+  if (status != RecordStatus::kOk) return status;
+  if (messages.size < fmt::languages::kMessagesMinSize) status = RecordStatus::kInvalid;
+  bool wanted = status == RecordStatus::kOk && g_package.languages.present() &&
+                fmt::LoadU16(messages.bytes) == g_package.language.id;
+  if (wanted && !fmt::languages::MessagesValid(messages.bytes, messages.size))
+    status = RecordStatus::kInvalid;
+  if (status != RecordStatus::kOk || !wanted) {
+    FreeRecord(&messages);
+    return status;
+  }
+  FreeRecord(&slot->messages);
+  slot->messages = messages;
+  return RecordStatus::kOk;
+}
+
 RecordStatus ReadSetupHeader(Walk& walk, const fmt::RecordHeader& header) {
   RecordStatus status = ReadInto(walk.source, header, &g_package.setup_header);
   if (status != RecordStatus::kOk) return status;
@@ -158,6 +193,8 @@ RecordStatus HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
     case fmt::kUninstallerImage: return ReadInto(walk.source, header, &g_package.uninstaller_image);
     case fmt::kPartDigests: return ReadInto(walk.source, header, &g_package.part_digests);
     case fmt::kVariantTable: return ReadVariantTable(walk, header);
+    case fmt::kLanguages: return ReadLanguages(walk, header);
+    case fmt::kVariantMessages: return ReadVariantMessages(walk, header);
     case fmt::kResolutionList:
       return pictures ? ReadResolutionList(walk, header) : RecordStatus::kOk;
     case fmt::kEndRecord: return ReadEndRecord(walk);
@@ -320,12 +357,12 @@ LoadOutcome LoadFromSource(ByteSource& source, const LoadOptions& options) {
 void FreePackage() {
   LoadedPackage& p = g_package;
   for (Record* r : {&p.setup_header, &p.side_bitmaps, &p.background_bitmap, &p.title_text,
-                    &p.background_style, &p.uninstaller_image, &p.part_digests}) {
+                    &p.background_style, &p.uninstaller_image, &p.part_digests, &p.languages}) {
     FreeRecord(r);
   }
   for (VariantSlot& slot : p.slots) {
     for (Record* r : {&slot.variant_table, &slot.file_table, &slot.ini_list, &slot.reg_values,
-                      &slot.file_patches, &slot.uninstall_extras}) {
+                      &slot.file_patches, &slot.uninstall_extras, &slot.messages}) {
       FreeRecord(r);
     }
     Free(&slot.install_folder);
@@ -334,6 +371,8 @@ void FreePackage() {
   g_current = CurrentVariant{};  // it pointed into the records freed above
   p.variant_count = 0;
   p.loaded = false;
+  p.language = {};
+  p.language_unknown = false;
 }
 
 }  // namespace ferry::stub

@@ -2,6 +2,7 @@
 
 #include "common/file_win.h"
 #include "common/handles_win.h"
+#include "common/system_library_win.h"
 #include "common/state.h"
 #include "package/package.h"
 #include "package/package_state.h"
@@ -9,6 +10,17 @@
 #include "streams/file_source_win.h"
 
 namespace ferry::stub {
+
+namespace {
+
+// The language of the user's Windows interface; the user's locale where Windows has no
+// separate UI language (before Windows 2000).
+uint16_t UserLanguage() {
+  auto ui_language = NewerSystemFunction<LANGID(WINAPI*)()>("kernel32.dll", "GetUserDefaultUILanguage");
+  return ui_language ? ui_language() : GetUserDefaultLangID();
+}
+
+}  // namespace
 
 bool LoadPackage() {
   CopyText(g_package.package_path, kPath, g_startup.switches.source_path);
@@ -19,6 +31,8 @@ bool LoadPackage() {
   options.show_wizard = g_startup.switches.show_wizard;
   options.screen_width = GetSystemMetrics(SM_CXSCREEN);
   options.screen_height = GetSystemMetrics(SM_CYSCREEN);
+  options.language = g_automation.language;
+  options.user_language = UserLanguage();
   FileSource source(file.get());
   LoadOutcome outcome = LoadFromSource(source, options);
   file.reset();

@@ -36,6 +36,8 @@ struct LoadOptions {
   bool show_wizard = false;   // /V: the SetupHeader's Silent bit is cleared
   int screen_width = 0;       // for the ResolutionList choice
   int screen_height = 0;
+  const char* language = nullptr;  // --language; empty or null: the user's
+  uint16_t user_language = 0;      // the user's UI LANGID
 };
 
 enum class LoadOutcome {

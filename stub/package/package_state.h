@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "common/text.h"
+#include "format/languages.h"
 #include "format/variant_table.h"
 
 namespace ferry::stub {
@@ -21,6 +22,7 @@ struct VariantSlot {
   Record reg_values;
   Record file_patches;
   Record uninstall_extras;
+  Record messages;  // the VariantMessages of the run's language; absent: the VariantTable's
   // 260 bytes, allocated when the slot opens; the Variant's folder while another
   // Variant is current (paths/ computes the default, SelectVariant saves and restores).
   char* install_folder = nullptr;
@@ -35,6 +37,11 @@ struct LoadedPackage {
   Record background_style;
   Record uninstaller_image;
   Record part_digests;              // SHA-256 of each downloaded part; may be absent
+  Record languages;                 // the Languages record; absent in a one-language Package
+  // The run's language, chosen when the Languages record is read: its entry there
+  // (format/languages.h; pointing into the record), all 0 without the record.
+  format::languages::Entry language;
+  bool language_unknown = false;    // --language names none of the Package's languages
   VariantSlot slots[format::variant_table::kMaxVariants];
   int variant_count = 0;
   bool loaded = false;
@@ -58,6 +65,7 @@ extern LoadedPackage g_package;
 struct CurrentVariant {
   int index = 0;                      // meaningful once variant_table is set
   const Record* variant_table = nullptr;
+  const Record* messages = nullptr;   // the slot's VariantMessages, when present
   const uint8_t* file_entries = nullptr;  // first entry of the current FileTable
   uint32_t file_entry_count = 0;
   uint32_t file_table_size = 0;       // bytes from file_entries to the record's end

@@ -3,6 +3,7 @@
 #include "common/memory.h"
 #include "common/run_log.h"
 #include "format/byte_reader.h"
+#include "format/languages.h"
 #include "format/variant_table.h"
 #include "package/package_state.h"
 #include "package/setup_header.h"
@@ -79,6 +80,7 @@ void SelectVariant(int index) {
   g_current.index = index;
   TakeFileTable(slot.file_table);
   g_current.variant_table = &slot.variant_table;
+  g_current.messages = slot.messages.present() ? &slot.messages : nullptr;
   if (slot.install_folder != nullptr) CopyText(g_current.install_folder, kPath, slot.install_folder);
 }
 
@@ -109,8 +111,22 @@ bool VariantFlag(uint32_t flag) { return (VariantU32(vt::kVariantFlags) & flag) 
 
 const char* MessageText(MessageId id) { return MessageText(id.group, id.index); }
 
+namespace {
+
+// Text i of group g in the run's language; null when its VariantMessages does not hold
+// it (the VariantTable's text is shown then).
+const char* LanguageText(uint32_t group, uint32_t index) {
+  const Record* messages = g_current.messages;
+  if (messages == nullptr) return nullptr;
+  uint32_t offset = format::LoadU32(messages->bytes + format::languages::kMessagesGroups + 4 * group);
+  return vt::GroupText(messages->bytes, messages->size, offset, index);
+}
+
+}  // namespace
+
 const char* MessageText(uint32_t group, uint32_t index) {
   if (group >= vt::kGroupCount) return "";
+  if (const char* text = LanguageText(group, index)) return text;
   const Record* table = g_current.variant_table;
   uint32_t group_offset = VariantU32(vt::kMessageGroups + 4 * group);
   if (group_offset == 0) return "";

@@ -11,10 +11,10 @@ namespace ferry::stub {
 
 namespace {
 
-enum Name { kSilent, kNoRestart, kHelp, kAllUsers, kCurrentUser, kDir, kLog, kVariant, kRestartCode, kCancelCode, kNames };
+enum Name { kSilent, kNoRestart, kHelp, kAllUsers, kCurrentUser, kDir, kLog, kLanguage, kVariant, kRestartCode, kCancelCode, kNames };
 
 const char* const kNameTexts[kNames] = {
-    "silent", "no-restart", "help", "all-users", "current-user", "dir", "log", "variant", "restart-exit-code", "cancel-exit-code",
+    "silent", "no-restart", "help", "all-users", "current-user", "dir", "log", "language", "variant", "restart-exit-code", "cancel-exit-code",
 };
 
 // Returns: the switch `word` names, or kNames for none of ours; *value as MatchLongSwitch.
@@ -51,6 +51,19 @@ bool StorePath(const char* value, bool whole, char out[kPath]) {
   return true;
 }
 
+// A language code: 1 to 15 letters, digits and '-'; which ones the Package holds is
+// known once it has loaded.
+bool StoreCode(const char* value, char out[16]) {
+  size_t length = std::strlen(value);
+  if (length == 0 || length > 15) return false;
+  for (const char* c = value; *c; ++c) {
+    bool letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+    if (!letter && !(*c >= '0' && *c <= '9') && *c != '-') return false;
+  }
+  CopyText(out, 16, value);
+  return true;
+}
+
 // Returns: false when the value does not suit the switch.
 bool Apply(int name, const char* value, bool whole, AutomationSwitches* out) {
   bool wants_value = name >= kDir;
@@ -63,6 +76,7 @@ bool Apply(int name, const char* value, bool whole, AutomationSwitches* out) {
     case kCurrentUser: out->current_user = true; return true;
     case kDir: return StorePath(value, whole, out->folder);
     case kLog: return StorePath(value, whole, out->log);
+    case kLanguage: return whole && StoreCode(value, out->language);
     case kVariant: return ReadNumber(value, 1, format::variant_table::kMaxVariants, &out->variant);
     case kRestartCode:
       out->restart_code_given = true;

@@ -1,10 +1,10 @@
 // The switches for package managers and deployment tools: --silent, --dir=PATH,
-// --variant=N, --log=FILE, --no-restart, --restart-exit-code=N, --cancel-exit-code=N,
-// --help and /?. Each is a word of its own; names ignore case. They are taken out of
-// the command line before ParseCommandLine (switches.h) reads it, so that a value
-// holding '-' or '/' is never read as one of its switches; ParseCommandLine would skip
-// them anyway ("--" names no switch of its own). Other "--" words are left in place.
-// Portable.
+// --variant=N, --language=CODE, --log=FILE, --no-restart, --restart-exit-code=N,
+// --cancel-exit-code=N, --help and /?. Each is a word of its own; names ignore case.
+// They are taken out of the command line before ParseCommandLine (switches.h) reads it,
+// so that a value holding '-' or '/' is never read as one of its switches;
+// ParseCommandLine would skip them anyway ("--" names no switch of its own). Other "--"
+// words are left in place. Portable.
 #pragma once
 #include <cstddef>
 
@@ -34,6 +34,10 @@ void StartRunLog(const char* command_line);
 // product, Variant, folder and mode.
 // Returns: false when --variant names a Variant the Package does not hold.
 bool ApplyAutomationSwitches();
+
+// Once the Package has loaded: logs the language the loader chose.
+// Returns: false when --language names none of the Package's languages.
+bool TakeLanguage();
 
 // The --help box: MessageId 11.0, as an information box.
 void ShowSwitchHelp();

@@ -5,6 +5,7 @@
 #include "common/run_log.h"
 #include "common/text.h"
 #include "format/variant_table.h"
+#include "package/languages.h"
 #include "package/package_state.h"
 #include "package/variants.h"
 #include "streams/decode.h"
@@ -70,6 +71,15 @@ bool ApplyAutomationSwitches() {
   LogNumber("variant", g_current.index + 1, VariantNameOf(g_current.index));
   LogLine("install folder", g_current.install_folder);
   LogLine("mode", g_package.silent_mode ? "silent" : "wizard");
+  return true;
+}
+
+bool TakeLanguage() {
+  if (g_package.language_unknown) {
+    LogLine("error: the Package has no language", g_automation.language);
+    return false;
+  }
+  if (LanguageCode()[0]) LogLine("language", LanguageCode());
   return true;
 }
 

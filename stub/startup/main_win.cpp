@@ -222,6 +222,7 @@ ExitCode RunModes(const char* arguments) {
       RelaunchFromTemp(g_startup.show_command)) {
     return kExitDone;
   }
+  if (!TakeLanguage()) return kExitNothingInstalled;
   if (Automation().help) {
     ShowSwitchHelp();
     return kExitDone;

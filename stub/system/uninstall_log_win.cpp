@@ -155,6 +155,12 @@ void AppendUninstallLog(const char* uninstaller, bool with_shortcuts,
   const Record& extras = g_package.slots[g_current.index].uninstall_extras;
   SeekFromEnd(file.get(), 0);
   if (extras.present() && extras.size) WriteToFile(file.get(), extras.bytes, extras.size);
+  if (g_package.languages.present()) {
+    uint16_t id = g_package.language.id;
+    uint8_t language[2] = {uint8_t(id), uint8_t(id >> 8)};
+    WriteHeader(file.get(), log::kInstalledLanguage, 0, sizeof language);
+    WriteToFile(file.get(), language, sizeof language);
+  }
   uint16_t end = log::kLogComplete | (g_startup.per_user ? log::kLogPerUser : 0) |
                  (g_startup.view64 ? log::kLogView64 : 0);
   WriteHeader(file.get(), format::kEndRecord, end, 0);

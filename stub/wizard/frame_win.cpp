@@ -44,6 +44,7 @@ void SetUpFrame(HWND frame) {
   std::memcpy(&font, SetupRecordBytes() + sh::kFont, sizeof font);
   font.lfFaceName[LF_FACESIZE - 1] = '\0';
   font.lfHeight = Scaled(font.lfHeight);
+  ApplyLanguageFont(&font);
   g_wizard_gdi.font.reset(CreateFontIndirectA(&font));
   g_wizard.banner_pane = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(kDialogPane), frame,
                                             BannerPaneProc, 0);

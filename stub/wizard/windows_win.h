@@ -41,6 +41,10 @@ inline constexpr int kIconMain = 800;
 using namespace format::control_id;
 static_assert(kNextButton == IDOK && kExitButton == IDCANCEL);
 
+// Puts the run's language's font face and charset into the wizard font (the
+// Languages record; language_font_win.cpp). Without one the font stays as it is.
+void ApplyLanguageFont(LOGFONTA* font);
+
 // Gives the message pump the wizard's keyboard handling and its end of a page on WM_QUIT.
 void HookWizardIntoPump();
 

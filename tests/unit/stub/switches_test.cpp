@@ -220,6 +220,8 @@ TEST(Switches, AutomationValuesThatDoNotParseOrFitAreRefused) {
       "--variant=17", "--variant=x", "--variant=", "--restart-exit-code=",
       "--restart-exit-code=30x", "--restart-exit-code=2147483648", "--cancel-exit-code=-",
       "--no-restart=1", "--all-users=yes", "--current-user=1", long_path, just_too_long,
+      "--language", "--language=", "--language=de_DE", "--language=de.1", "--language=../x",
+      "--language=" + std::string(16, 'x'),
   };
   for (const std::string& line : bad) {
     SCOPED_TRACE(line);
@@ -231,6 +233,16 @@ TEST(Switches, AutomationValuesThatDoNotParseOrFitAreRefused) {
   Both fits = ParseBoth(longest.c_str());
   EXPECT_FALSE(fits.automation.bad);
   EXPECT_EQ(std::string(fits.automation.log).size(), 259u);
+}
+
+TEST(Switches, LanguageTakesACodeThatThePackageChecksLater) {
+  EXPECT_STREQ(ParseBoth("--language=de /V").automation.language, "de");
+  EXPECT_STREQ(ParseBoth("--LANGUAGE=zh-TW").automation.language, "zh-TW");
+  EXPECT_STREQ(ParseBoth("--language=fr --language=ja").automation.language, "ja");
+  Both longest = ParseBoth(("--language=" + std::string(15, 'x')).c_str());
+  EXPECT_FALSE(longest.automation.bad);
+  EXPECT_EQ(std::string(longest.automation.language).size(), 15u);
+  EXPECT_STREQ(ParseBoth("/V").automation.language, "");
 }
 
 TEST(Switches, DefaultLogNameIsAFileName) {

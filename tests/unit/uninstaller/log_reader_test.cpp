@@ -418,3 +418,64 @@ TEST(UninstallerLog, EveryCorruptedByteLeavesAReadableAnswer) {
     }
   }
 }
+
+namespace {
+
+Bytes LanguageTextsBody(uint16_t language, const std::string& title) {
+  Bytes body;
+  U16(body, language);
+  U16(body, 2);
+  Text(body, title);
+  Text(body, title + "?");
+  return body;
+}
+
+Bytes InstalledLanguage(uint16_t language) {
+  Bytes body;
+  U16(body, language);
+  return body;
+}
+
+}  // namespace
+
+TEST(UninstallerLog, TheTextsFollowTheInstalledLanguage) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint16_t, Bytes>> records;  // after 4660, before the end
+    std::string title;
+    bool damaged;
+  };
+  const Bytes de = LanguageTextsBody(0x0407, "Hallo deinstallieren");
+  const Bytes ja = LanguageTextsBody(0x0411, "Hello JA");
+  Bytes de_cut = de;
+  de_cut[2] = 3;  // announces a third text it does not hold
+  const Case cases[] = {
+      {"German installed", {{ul::kLanguageTexts, de}, {ul::kLanguageTexts, ja}, {ul::kInstalledLanguage, InstalledLanguage(0x0407)}},
+       "Hallo deinstallieren", false},
+      {"Japanese installed", {{ul::kLanguageTexts, de}, {ul::kLanguageTexts, ja}, {ul::kInstalledLanguage, InstalledLanguage(0x0411)}},
+       "Hello JA", false},
+      {"the first language installed", {{ul::kLanguageTexts, de}, {ul::kInstalledLanguage, InstalledLanguage(0x0409)}},
+       "Hello Uninstall", false},
+      {"no language logged", {{ul::kLanguageTexts, de}}, "Hello Uninstall", false},
+      {"a later log's language wins", {{ul::kLanguageTexts, de}, {ul::kLanguageTexts, ja}, {ul::kInstalledLanguage, InstalledLanguage(0x0407)}, {ul::kInstalledLanguage, InstalledLanguage(0x0411)}},
+       "Hello JA", false},
+      {"damaged texts are never shown", {{ul::kLanguageTexts, de_cut}, {ul::kInstalledLanguage, InstalledLanguage(0x0407)}},
+       "Hello Uninstall", true},
+      {"texts without their LANGID", {{ul::kLanguageTexts, Bytes{7}}, {ul::kInstalledLanguage, InstalledLanguage(0x0407)}},
+       "Hello Uninstall", true},
+      {"a language record of 3 bytes", {{ul::kLanguageTexts, de}, {ul::kInstalledLanguage, Bytes{7, 4, 0}}},
+       "Hello Uninstall", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = Image();
+    Record(file, ul::kUninstallerTexts, Texts());
+    for (const auto& [type, body] : c.records) Record(file, type, body);
+    Record(file, ul::kUninstallFileList, Files());
+    Record(file, 0x7F7F, {}, ul::kLogComplete);
+    Log l(file);
+    EXPECT_EQ(S(l.log.texts[0]), c.title);
+    EXPECT_EQ(l.log.damaged, c.damaged);
+    EXPECT_EQ(l.log.files.count, 4u);  // the log goes on after every one of them
+  }
+}
