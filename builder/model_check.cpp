@@ -224,7 +224,7 @@ void FinishModel(Model& m) {
     v.uninstall_key_root = format::kRootLocalMachine | RegistryView(m.architecture);
     if (Is64Bit(m.architecture))  // the vendor's own text, where given, stays
       v.messages.emplace(std::pair{int(format::variant_table::kGroupAutomation), 6},
-                         UnsupportedSystemText(v.product_name));
+                         UnsupportedSystemText(v.product_name, m.setup.style));
   }
   CheckScope(m);
   // One UninstallerImage record serves every variant: the image that variants name, or
@@ -247,7 +247,7 @@ void FinishModel(Model& m) {
     entry.kind = ft::kKindUninstaller;
     entry.name = v.uninstaller->name;
     entry.flags = ft::kSystemMask;
-    entry.inline_data = UninstallerEntryData(v);
+    entry.inline_data = UninstallerEntryData(v, m.setup.style);
     entry.key = key;
     m.where.at.try_emplace(key + ".name", m.where.Of(key));
     if (v.files.empty() || !(v.files.front().kind & ft::kKindUninstaller)) {

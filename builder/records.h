@@ -31,7 +31,8 @@ std::vector<uint8_t> BackgroundStyleBody(const TitleStyle& style);
 std::vector<uint8_t> SideBitmapsBody(const std::vector<Picture>& pictures);
 // ResolutionList: the count and each background picture's screen width and height.
 std::vector<uint8_t> ResolutionListBody(const std::vector<Background>& backgrounds);
-std::vector<uint8_t> VariantTableBody(const Variant& variant, const std::string& product);
+std::vector<uint8_t> VariantTableBody(const Variant& variant, const std::string& product,
+                                      Style style);
 std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
                                    const std::vector<Placement>& placements);
 // One FileTable entry; throws when it does not fit its u16 size field.
@@ -42,14 +43,14 @@ std::vector<uint8_t> FileEntryBytes(const FileItem& file, const Placement& place
 std::vector<uint8_t> UninstallExtrasBody(const Variant& variant);
 // The uninstaller entry's own data: record 4660 (the uninstaller's texts) and an open
 // end record header.
-std::vector<uint8_t> UninstallerEntryData(const Variant& variant);
-// The texts of record 4660: the manifest's, else defaults naming the product.
-std::array<std::string, 6> UninstallerTexts(const Variant& variant);
+std::vector<uint8_t> UninstallerEntryData(const Variant& variant, Style style);
+// The texts of record 4660: the manifest's, else the style's defaults naming the product.
+std::array<std::string, 6> UninstallerTexts(const Variant& variant, Style style);
 // HKLM's "Uninstall" entry of a product.
 std::string UninstallKeyPath(const std::string& product_name);
 
-// Texts of message group `group` for `variant`: defaults, then its overrides.
+// Texts of message group `group` for `variant`: the style's defaults, then its overrides.
 std::vector<std::string> VariantMessages(const Variant& variant, int group,
-                                         const std::string& product);
+                                         const std::string& product, Style style);
 
 }  // namespace ferry::builder
