@@ -6,6 +6,13 @@ namespace ferry::builder::messages {
 
 // Each language's set lives in its own file, named by its code.
 const TextSet& English();
+const TextSet& German();
+const TextSet& French();
+const TextSet& Spanish();
+const TextSet& Italian();
+const TextSet& PortugueseBrazil();
+const TextSet& Dutch();
+const TextSet& Polish();
 
 namespace {
 
@@ -22,8 +29,15 @@ bool SameCode(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::span<const TextSet* const> AllTextSets() {
-  static const std::array<const TextSet*, 1> kSets = {
+  static const std::array kSets = {
       &English(),
+      &German(),
+      &French(),
+      &Spanish(),
+      &Italian(),
+      &PortugueseBrazil(),
+      &Dutch(),
+      &Polish(),
   };
   return kSets;
 }
