@@ -1,4 +1,5 @@
 #include <array>
+#include <vector>
 
 #include "builder/messages/text_set.h"
 
@@ -13,6 +14,13 @@ const TextSet& Italian();
 const TextSet& PortugueseBrazil();
 const TextSet& Dutch();
 const TextSet& Polish();
+const TextSet& Russian();
+const TextSet& Ukrainian();
+const TextSet& Turkish();
+const TextSet& Japanese();
+const TextSet& ChineseSimplified();
+const TextSet& ChineseTraditional();
+const TextSet& Korean();
 
 namespace {
 
@@ -38,6 +46,13 @@ std::span<const TextSet* const> AllTextSets() {
       &PortugueseBrazil(),
       &Dutch(),
       &Polish(),
+      &Russian(),
+      &Ukrainian(),
+      &Turkish(),
+      &Japanese(),
+      &ChineseSimplified(),
+      &ChineseTraditional(),
+      &Korean(),
   };
   return kSets;
 }
