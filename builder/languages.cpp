@@ -52,6 +52,12 @@ const TextSet& SetOf(const std::string& code) {
   return *set;
 }
 
+// Text 11.6 in a language.
+std::string UnsupportedIn(const std::string& code, const std::string& product, Style style) {
+  if (IsEnglish(code)) return UnsupportedSystemText(product, style);
+  return WithProduct(SetOf(code).unsupported_system, product);
+}
+
 void Put(std::vector<std::string>& texts, size_t index, const std::string& text) {
   if (index >= texts.size()) texts.resize(index + 1);
   texts[index] = text;
@@ -83,25 +89,28 @@ std::vector<std::string> GroupTexts(const Model& m, const Variant& v, size_t lan
   const MessageOverrides& overrides = own != v.language_overrides.end() ? own->second : none;
   std::vector<std::string> texts;
   if (language == 0) {
-    texts = IsEnglish(code) ? VariantMessages(v, group, m.product)
-                            : LanguageDefaults(SetOf(code), group, m.product);
+    texts = IsEnglish(code) ? VariantMessages(v, group, m.product, m.setup.style)
+                            : LanguageDefaults(SetOf(code), group, m.product, m.setup.style);
     if (!IsEnglish(code)) {
       if (uint32_t(group) == vt::kPageEnd) DropUnusedEndTexts(v, texts);
       ApplyOverrides(v.messages, group, texts);
     }
   } else {
-    texts = LanguageDefaults(SetOf(code), group, m.product);
+    texts = LanguageDefaults(SetOf(code), group, m.product, m.setup.style);
     if (uint32_t(group) == vt::kPageEnd) DropUnusedEndTexts(v, texts);
     const auto refusal = vt::message::kUnsupportedSystem;
     if (Is64Bit(m.architecture) && uint32_t(group) == refusal.group)
-      Put(texts, refusal.index, WithProduct(SetOf(code).unsupported_system, v.product_name));
+      Put(texts, refusal.index, UnsupportedIn(code, v.product_name, m.setup.style));
     TakeFirstLanguageOverrides(v.messages, group, texts);
   }
   ApplyOverrides(overrides, group, texts);
   return texts;
 }
 
-std::array<std::string, 6> UninstallerTextsIn(const Variant& v, const std::string& code) {
+// A further language's: its set's, without the vendor's texts (which are the first
+// language's).
+std::array<std::string, 6> UninstallerTextsIn(const Variant& v, const std::string& code, Style style) {
+  if (IsEnglish(code)) return DefaultUninstallerTexts(v.product_name, style);
   std::array<std::string, 6> texts;
   const TextSet& set = SetOf(code);
   for (size_t i = 0; i < texts.size(); ++i) texts[i] = WithProduct(set.uninstaller[i], v.product_name);
@@ -115,9 +124,9 @@ LanguageMessages ResolveVariant(const Model& m, const Variant& v, size_t languag
   out.language_id = SetOf(code).language_id;
   for (int g = 0; g < kMessageGroupCount; ++g) out.groups[size_t(g)] = GroupTexts(m, v, language, g);
   if (language == 0 && IsEnglish(code)) {
-    out.uninstaller = UninstallerTexts(v);
+    out.uninstaller = UninstallerTexts(v, m.setup.style);
   } else {
-    out.uninstaller = UninstallerTextsIn(v, code);
+    out.uninstaller = UninstallerTextsIn(v, code, m.setup.style);
     // The vendor's uninstaller texts are written in the first language.
     if (language == 0 && v.uninstaller)
       for (size_t i = 0; i < out.uninstaller.size(); ++i)
@@ -149,8 +158,9 @@ std::string KnownLanguageCodes() {
   return list;
 }
 
-std::vector<std::string> LanguageDefaults(const TextSet& set, int group, const std::string& product) {
-  if (IsEnglish(set.code)) return DefaultMessages(group, product);
+std::vector<std::string> LanguageDefaults(const TextSet& set, int group, const std::string& product,
+                                          Style style) {
+  if (IsEnglish(set.code)) return DefaultMessages(group, product, style);
   std::vector<std::string> texts;
   if (group < 0 || group >= kMessageGroupCount) return texts;
   for (std::string_view text : set.groups[size_t(group)]) texts.push_back(WithProduct(text, product));
@@ -160,8 +170,7 @@ std::vector<std::string> LanguageDefaults(const TextSet& set, int group, const s
 bool EnglishFirst(const Model& m) { return m.languages.empty() || IsEnglish(m.languages.front()); }
 
 std::string FirstLanguageUnsupportedText(const Model& m, const std::string& product) {
-  if (EnglishFirst(m)) return UnsupportedSystemText(product);
-  return WithProduct(SetOf(m.languages.front()).unsupported_system, product);
+  return UnsupportedIn(m.languages.empty() ? "en" : m.languages.front(), product, m.setup.style);
 }
 
 void ResolveLanguages(Model& m) {

@@ -27,9 +27,10 @@ LanguageFont FontFor(std::string_view code, Style style, bool font_given);
 std::string KnownLanguageCodes();
 
 // The default texts of message group `group` in a language: English's are
-// DefaultMessages', the others their message set's, each with `product` put in.
+// DefaultMessages' (classic or modern wording), the others their message set's, each
+// with `product` put in.
 std::vector<std::string> LanguageDefaults(const messages::TextSet& set, int group,
-                                          const std::string& product);
+                                          const std::string& product, Style style);
 
 // A 64-bit product's refusal (MessageId 11.6) in the Package's first language.
 std::string FirstLanguageUnsupportedText(const Model& m, const std::string& product);

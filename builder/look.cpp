@@ -23,11 +23,12 @@ std::string LayoutKey(uint8_t kind, const std::string& field) {
 
 }  // namespace
 
-std::vector<uint8_t> DefaultPages(const Variant& v, const std::string& product, size_t variant_count) {
+std::vector<uint8_t> DefaultPages(const Variant& v, const std::string& product, size_t variant_count,
+                                  Style style) {
   std::vector<uint8_t> pages{vt::kPageWelcome};
   if (variant_count > 1) pages.push_back(vt::kPageVersion);
   // A page's message group is its kind's: the licence text is MessageId 2.3.
-  std::vector<std::string> license = VariantMessages(v, vt::kPageLicense, product);
+  std::vector<std::string> license = VariantMessages(v, vt::kPageLicense, product, style);
   if (license.size() > 3 && !license[3].empty()) pages.push_back(vt::kPageLicense);
   for (uint8_t k : {vt::kPageDirectory, vt::kPageConfirmation, vt::kPageInstalling, vt::kPageEnd})
     pages.push_back(k);

@@ -11,7 +11,7 @@ namespace ferry::builder {
 // Welcome, Version (with several variants), License (when the variant has a licence
 // text, MessageId 2.3), Directory, Confirmation, Installing, End.
 std::vector<uint8_t> DefaultPages(const Variant& variant, const std::string& product,
-                                  size_t variant_count);
+                                  size_t variant_count, Style style);
 
 // The page kinds that get a layout: `setup.page-layouts`, else every page of every
 // variant's sequence; sorted, each once.

@@ -52,7 +52,7 @@ Model ParseManifest(const std::string& text, const std::string& name, const fs::
     // A variant's own messages win over control texts, and both over the licence file.
     for (const auto& [id, text] : control_texts) v.messages.try_emplace(id, text);
     if (license) v.messages.try_emplace({2, 3}, *license);
-    if (!pages_given[i]) v.pages = DefaultPages(v, m.product, m.variants.size());
+    if (!pages_given[i]) v.pages = DefaultPages(v, m.product, m.variants.size(), m.setup.style);
   }
   root.Done();
   try {

@@ -30,6 +30,11 @@ void ReadFont(Table t, Font& f) {
 
 void ReadSetup(Table t, Model& m, PictureShelf& shelf) {
   Setup& s = m.setup;
+  if (auto v = t.Str("style")) {
+    if (*v == "modern") s.style = Style::kModern;
+    else if (*v == "classic") s.style = Style::kClassic;
+    else t.Fail("style", "\"" + *v + "\" is no style: use \"modern\" or \"classic\"");
+  }
   s.flags = Bits(t, "flags", SetupFlagNames(), s.flags);
   if (auto v = t.Bool("silent"))
     s.flags =

@@ -257,7 +257,7 @@ void FinishModel(Model& m) {
     entry.kind = ft::kKindUninstaller;
     entry.name = v.uninstaller->name;
     entry.flags = ft::kSystemMask;
-    entry.inline_data = UninstallerEntryData(v);
+    entry.inline_data = UninstallerEntryData(v, m.setup.style);
     entry.key = key;
     m.where.at.try_emplace(key + ".name", m.where.Of(key));
     if (v.files.empty() || !(v.files.front().kind & ft::kKindUninstaller)) {

@@ -651,10 +651,10 @@ std::vector<Placement> PlaceEntries(size_t v, JobPlan& plan, Blocks& blocks, std
 }
 
 // A Variant's records: its VariantTable, then the records that belong to it.
-void AppendVariantRecords(Records& records, const Variant& variant, const std::string& product,
+void AppendVariantRecords(Records& records, const Variant& variant, const std::string& product, Style style,
                           const std::vector<FileItem>& files, const std::vector<Placement>& placements,
                           const std::vector<format::solid_blocks::SolidBlock>& blocks, Method method) {
-  AppendRecord(records, format::kVariantTable, VariantTableBody(variant, product), method);
+  AppendRecord(records, format::kVariantTable, VariantTableBody(variant, product, style), method);
   for (size_t i = 1; i < variant.language_messages.size(); ++i) {
     const LanguageMessages& language = variant.language_messages[i];
     AppendRecord(records, format::kVariantMessages,
@@ -762,7 +762,7 @@ BuildResult BuildPackage(const Model& model, const BuildOptions& options) {
     std::vector<FileItem> files = variant.files;
     std::vector<format::solid_blocks::SolidBlock> variant_blocks;
     std::vector<Placement> placements = PlaceEntries(v, plan, blocks, files, payload, variant_blocks, result);
-    AppendVariantRecords(records, variant, model.product, files, placements, variant_blocks, options.method);
+    AppendVariantRecords(records, variant, model.product, model.setup.style, files, placements, variant_blocks, options.method);
     result.file_count += files.size();
   }
   if (!result.parts.empty())

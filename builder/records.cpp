@@ -137,8 +137,9 @@ void DropUnusedEndTexts(const Variant& v, std::vector<std::string>& texts) {
   if (!HasLaunchEntries(v, false)) texts[4] = texts[7] = "";
 }
 
-std::vector<std::string> VariantMessages(const Variant& v, int group, const std::string& product) {
-  std::vector<std::string> texts = DefaultMessages(group, product);
+std::vector<std::string> VariantMessages(const Variant& v, int group, const std::string& product,
+                                         Style style) {
+  std::vector<std::string> texts = DefaultMessages(group, product, style);
   if (uint32_t(group) == vt::kPageEnd) DropUnusedEndTexts(v, texts);
   for (const auto& [id, text] : v.messages) {
     if (id.first != group) continue;
@@ -148,7 +149,7 @@ std::vector<std::string> VariantMessages(const Variant& v, int group, const std:
   return texts;
 }
 
-std::vector<uint8_t> VariantTableBody(const Variant& v, const std::string& product) {
+std::vector<uint8_t> VariantTableBody(const Variant& v, const std::string& product, Style style) {
   ByteWriter w;
   w.U32(v.flags);
   w.U32(v.flags2);
@@ -169,7 +170,7 @@ std::vector<uint8_t> VariantTableBody(const Variant& v, const std::string& produ
   PutText(w, vt::kFolderIniSection, v.folder_ini_section);
   PutText(w, vt::kFolderIniKey, v.folder_ini_key);
   for (int g = 0; g < kMessageGroupCount; ++g) {
-    auto texts = v.language_messages.empty() ? VariantMessages(v, g, product)
+    auto texts = v.language_messages.empty() ? VariantMessages(v, g, product, style)
                                              : v.language_messages.front().groups[size_t(g)];
     w.PatchU32(vt::kMessageGroups + 4 * g, uint32_t(w.size()));
     w.U16(uint16_t(texts.size()));
@@ -278,17 +279,8 @@ std::vector<uint8_t> UninstallExtrasBody(const Variant& v) {
   return out.Take();
 }
 
-std::array<std::string, 6> UninstallerTexts(const Variant& v) {
-  const std::string& p = v.product_name;
-  std::array<std::string, 6> texts = {
-      p + " Uninstall",
-      "Do you want to remove " + p + " and all of its components?",
-      "Removing " + p + "...",
-      p + " was removed from your computer.",
-      p + " was removed. Some of its files are in use: restart Windows to finish removing them.",
-      "The uninstall information of " + p + " is damaged. Only what could be read was "
-      "removed; parts of " + p + " may be left on your computer.",
-  };
+std::array<std::string, 6> UninstallerTexts(const Variant& v, Style style) {
+  std::array<std::string, 6> texts = DefaultUninstallerTexts(v.product_name, style);
   static_assert(ud::kTextCount == 6);
   if (v.uninstaller)
     for (size_t i = 0; i < texts.size(); ++i)
@@ -305,10 +297,10 @@ void TextsBody(ByteWriter& w, const std::array<std::string, 6>& texts) {
 
 }  // namespace
 
-std::vector<uint8_t> UninstallerEntryData(const Variant& v) {
+std::vector<uint8_t> UninstallerEntryData(const Variant& v, Style style) {
   ByteWriter texts;
   const auto& languages = v.language_messages;
-  TextsBody(texts, languages.empty() ? UninstallerTexts(v) : languages.front().uninstaller);
+  TextsBody(texts, languages.empty() ? UninstallerTexts(v, style) : languages.front().uninstaller);
   ByteWriter out;
   LogRecord(out, ul::kUninstallerTexts, texts.bytes());
   for (size_t i = 1; i < languages.size(); ++i) {

@@ -33,7 +33,8 @@ std::vector<uint8_t> SideBitmapsBody(const std::vector<Picture>& pictures);
 std::vector<uint8_t> ResolutionListBody(const std::vector<Background>& backgrounds);
 // The first language's texts come from variant.language_messages once ResolveLanguages
 // has filled it, else from VariantMessages.
-std::vector<uint8_t> VariantTableBody(const Variant& variant, const std::string& product);
+std::vector<uint8_t> VariantTableBody(const Variant& variant, const std::string& product,
+                                      Style style);
 std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
                                    const std::vector<Placement>& placements);
 // One FileTable entry; throws when it does not fit its u16 size field.
@@ -44,9 +45,9 @@ std::vector<uint8_t> FileEntryBytes(const FileItem& file, const Placement& place
 std::vector<uint8_t> UninstallExtrasBody(const Variant& variant);
 // The uninstaller entry's own data: record 4660 (the uninstaller's texts in the first
 // language), a record 4667 for each further language, and an open end record header.
-std::vector<uint8_t> UninstallerEntryData(const Variant& variant);
-// The texts of record 4660: the manifest's, else defaults naming the product.
-std::array<std::string, 6> UninstallerTexts(const Variant& variant);
+std::vector<uint8_t> UninstallerEntryData(const Variant& variant, Style style);
+// The texts of record 4660: the manifest's, else the style's defaults naming the product.
+std::array<std::string, 6> UninstallerTexts(const Variant& variant, Style style);
 // HKLM's "Uninstall" entry of a product.
 std::string UninstallKeyPath(const std::string& product_name);
 
@@ -54,8 +55,8 @@ std::string UninstallKeyPath(const std::string& product_name);
 // launch.
 void DropUnusedEndTexts(const Variant& variant, std::vector<std::string>& texts);
 
-// Texts of message group `group` for `variant`: defaults, then its overrides.
+// Texts of message group `group` for `variant`: the style's defaults, then its overrides.
 std::vector<std::string> VariantMessages(const Variant& variant, int group,
-                                         const std::string& product);
+                                         const std::string& product, Style style);
 
 }  // namespace ferry::builder

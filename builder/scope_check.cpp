@@ -79,18 +79,20 @@ void CheckRegistry(const Variant& v, const std::string& key, Findings& findings)
 }  // namespace
 
 // Where the user chose, a run without rights can be started again with the other choice.
-void AddAskHint(Variant& v, const std::string& product) {
+void AddAskHint(Variant& v, const std::string& product, Style style) {
   namespace msg = format::variant_table::message;
   std::pair<int, int> id{int(msg::kNeedsAdministrator.group), int(msg::kNeedsAdministrator.index)};
   if (v.messages.count(id)) return;
-  std::string text = DefaultMessages(id.first, product)[size_t(id.second)];
-  v.messages[id] = text + "\n\nStart the installer again and choose \"Install for me only\".";
+  std::string text = DefaultMessages(id.first, product, style)[size_t(id.second)];
+  v.messages[id] = text + (style == Style::kModern
+                               ? "\n\nStart Setup again and choose \"Install for me only\"."
+                               : "\n\nStart the installer again and choose \"Install for me only\".");
 }
 
 void CheckScope(Model& m) {
   // The hint is English: a Package in another first language keeps its set's text.
   if (m.scope == Scope::kAsk && EnglishFirst(m))
-    for (Variant& v : m.variants) AddAskHint(v, m.product);
+    for (Variant& v : m.variants) AddAskHint(v, m.product, m.setup.style);
   if (m.scope == Scope::kMachine) return;
   Findings findings(m);
   for (size_t i = 0; i < m.variants.size(); ++i) {

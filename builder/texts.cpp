@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "builder/messages/text_set.h"
 #include "format/markup.h"
-
 #include "format/variant_table.h"
 
 namespace ferry::builder {
@@ -164,15 +164,37 @@ std::string EscapeMarkup(const std::string& plain) {
   return out;
 }
 
-std::string UnsupportedSystemText(const std::string& product) {
+std::string UnsupportedSystemText(const std::string& product, Style style) {
+  if (style == Style::kModern) return PutProduct(messages::English().unsupported_system, product);
   return PutProduct("@ needs %s Windows. It cannot be installed on this computer.", product);
 }
 
-std::vector<std::string> DefaultMessages(int group, const std::string& product) {
+std::vector<std::string> DefaultMessages(int group, const std::string& product, Style style) {
   std::vector<std::string> texts;
   if (group < 0 || group >= kMessageGroupCount) return texts;
-  for (std::string_view text : kDefaults[group]) texts.push_back(PutProduct(text, product));
+  const std::vector<std::string_view>& table =
+      style == Style::kModern ? messages::English().groups[size_t(group)] : kDefaults[size_t(group)];
+  for (std::string_view text : table) texts.push_back(PutProduct(text, product));
   return texts;
+}
+
+std::array<std::string, 6> DefaultUninstallerTexts(const std::string& product, Style style) {
+  if (style == Style::kModern) {
+    std::array<std::string, 6> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+      texts[i] = PutProduct(messages::English().uninstaller[i], product);
+    return texts;
+  }
+  const std::string& p = product;
+  return {
+      p + " Uninstall",
+      "Do you want to remove " + p + " and all of its components?",
+      "Removing " + p + "...",
+      p + " was removed from your computer.",
+      p + " was removed. Some of its files are in use: restart Windows to finish removing them.",
+      "The uninstall information of " + p + " is damaged. Only what could be read was "
+      "removed; parts of " + p + " may be left on your computer.",
+  };
 }
 
 size_t MessageLimit(int group, int index) {

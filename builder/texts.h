@@ -1,22 +1,30 @@
 // The default English texts of a Variant's 13 message groups.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
+#include "builder/model.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
 
 inline constexpr int kMessageGroupCount = int(format::variant_table::kGroupCount);
 
-// The texts of group `group` (0 to 12) with `product` put in place of the product name.
-// Groups 9 and 12 are empty; 11 holds Ferry's texts of the command-line switches.
-std::vector<std::string> DefaultMessages(int group, const std::string& product);
+// The texts of group `group` (0 to 12) in the wording of `style`, with `product` put in
+// place of the product name. Groups 9 and 12 are empty; 11 holds Ferry's texts of the
+// command-line switches. Modern texts come from messages::English(), classic ones from
+// the original table, which stays as it was.
+std::vector<std::string> DefaultMessages(int group, const std::string& product, Style style);
 
 // Text 11.6, formatted by the installer with "x64" or "Arm64": a 64-bit product refused
 // on Windows that cannot run it. Only 64-bit Packages carry it, so that a 32-bit
 // Package stays what earlier builders wrote.
-std::string UnsupportedSystemText(const std::string& product);
+std::string UnsupportedSystemText(const std::string& product, Style style);
+
+// The uninstaller's six texts (title, question, progress, done, restart, damaged) naming
+// `product`, in the wording of `style`.
+std::array<std::string, 6> DefaultUninstallerTexts(const std::string& product, Style style);
 
 // `plain` as a message text that shows exactly as written: every '<' that would start
 // a tag is followed by an empty italic run, which breaks the tag and shows nothing.

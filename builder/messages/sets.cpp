@@ -1,4 +1,5 @@
 #include <array>
+#include <vector>
 
 #include "builder/messages/text_set.h"
 

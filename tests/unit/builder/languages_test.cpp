@@ -79,8 +79,8 @@ TEST_F(Languages, AClassicEnglishPackageCarriesNoLanguageList) {
   ASSERT_EQ(m.variants[0].language_messages.size(), 1u);
   // The VariantTable's texts are the ones written before languages existed.
   for (int g = 0; g < kMessageGroupCount; ++g)
-    EXPECT_EQ(m.variants[0].language_messages[0].groups[size_t(g)], VariantMessages(m.variants[0], g, m.product));
-  EXPECT_EQ(m.variants[0].language_messages[0].uninstaller, UninstallerTexts(m.variants[0]));
+    EXPECT_EQ(m.variants[0].language_messages[0].groups[size_t(g)], VariantMessages(m.variants[0], g, m.product, m.setup.style));
+  EXPECT_EQ(m.variants[0].language_messages[0].uninstaller, UninstallerTexts(m.variants[0], m.setup.style));
 }
 
 TEST_F(Languages, EveryLanguageGetsItsSetWithTheProductAndTheListedOrder) {
@@ -94,7 +94,7 @@ TEST_F(Languages, EveryLanguageGetsItsSetWithTheProductAndTheListedOrder) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].groups[0][1], "[Welcome to Quillmere]");
   EXPECT_EQ(texts[0].uninstaller[0], "[Quillmere Uninstall]");
-  EXPECT_EQ(texts[1].groups[0][1], VariantMessages(m.variants[0], 0, m.product)[1]);
+  EXPECT_EQ(texts[1].groups[0][1], VariantMessages(m.variants[0], 0, m.product, m.setup.style)[1]);
 }
 
 TEST_F(Languages, VendorTextsOfTheFirstLanguageReachTheOthersOnlyWhereNoTranslationCan) {
@@ -118,7 +118,7 @@ TEST_F(Languages, VendorTextsOfTheFirstLanguageReachTheOthersOnlyWhereNoTranslat
       {7, 14, "", ""},
       {1, 2, "Read me first", "[Read me]"},
       {6, 9, "Restart now", "Restart now"},
-      {8, 1, DefaultMessages(8, "Quillmere")[1], "[Onward]"},
+      {8, 1, DefaultMessages(8, "Quillmere", Style::kClassic)[1], "[Onward]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.group) + "." + std::to_string(c.index));
@@ -133,7 +133,7 @@ TEST_F(Languages, A64BitProductIsRefusedInEachLanguage) {
                     "[[variant]]\n[[variant.files]]\nsource = \"app.exe\"\n");
   const auto& texts = x64.variants[0].language_messages;
   EXPECT_EQ(texts[0].groups[11][6], "[Q needs %s]");
-  EXPECT_EQ(texts[1].groups[11][6], UnsupportedSystemText("Q"));
+  EXPECT_EQ(texts[1].groups[11][6], UnsupportedSystemText("Q", Style::kClassic));
   EXPECT_LT(x86.variants[0].language_messages[0].groups[11].size(), 7u);  // x86: none
 }
 

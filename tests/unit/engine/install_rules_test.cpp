@@ -46,7 +46,7 @@ TEST(InstallError, DetailIsCutToThePathBuffer) {
 // Each error is reported by the message that names it, read here as the builder's
 // default text; the user's own answer and the system's error have no message.
 TEST(InstallError, EachErrorIsReportedByTheMessageThatNamesIt) {
-  const std::vector<std::string> general = ferry::builder::DefaultMessages(7, "P");
+  const std::vector<std::string> general = ferry::builder::DefaultMessages(7, "P", ferry::builder::Style::kClassic);
   const struct {
     InstallError error;
     const char* text;

@@ -38,7 +38,7 @@ TEST(UninstallerRecords, WhatTheBuilderWritesTheUninstallerReads) {
   v.uninstaller->never_ask = true;
 
   std::vector<uint8_t> file = TinyImage();
-  std::vector<uint8_t> entry = builder::UninstallerEntryData(v);
+  std::vector<uint8_t> entry = builder::UninstallerEntryData(v, builder::Style::kClassic);
   file.insert(file.end(), entry.begin(), entry.end() - format::kRecordHeaderSize);
   std::vector<uint8_t> extras = builder::UninstallExtrasBody(v);
   file.insert(file.end(), extras.begin(), extras.end());
