@@ -57,6 +57,17 @@ void VisitUninstaller(UninstallerImage& u, const std::string& key, const Package
   visit(u.display_icon, key + ".display-icon");
 }
 
+void VisitLanguageTexts(Variant& v, const std::string& key, const PackageTextVisitor& visit) {
+  for (LanguageMessages& language : v.language_messages) {
+    std::string at = key + ".messages." + language.code;
+    for (size_t g = 0; g < language.groups.size(); ++g)
+      for (size_t i = 0; i < language.groups[g].size(); ++i)
+        visit(language.groups[g][i], at + "." + std::to_string(g) + "." + std::to_string(i));
+    for (size_t i = 0; i < language.uninstaller.size(); ++i)
+      visit(language.uninstaller[i], Indexed(key + ".uninstaller.texts", i));
+  }
+}
+
 void VisitVariant(Variant& v, const std::string& key, const PackageTextVisitor& visit) {
   visit(v.product_name, key + ".product-name");
   visit(v.variant_name, key + ".name");
@@ -68,6 +79,7 @@ void VisitVariant(Variant& v, const std::string& key, const PackageTextVisitor& 
   visit(v.folder_ini_key, key + ".folder-ini.key");
   for (auto& [id, text] : v.messages)
     visit(text, key + ".messages." + std::to_string(id.first) + "." + std::to_string(id.second));
+  VisitLanguageTexts(v, key, visit);
   if (v.uninstaller) VisitUninstaller(*v.uninstaller, key + ".uninstaller", visit);
   for (FileItem& f : v.files) VisitFile(f, visit);
   VisitLists(v, key, visit);
@@ -77,16 +89,22 @@ void VisitVariant(Variant& v, const std::string& key, const PackageTextVisitor& 
 
 void ForEachPackageText(Model& m, const PackageTextVisitor& visit) {
   VisitSetup(m, visit);
+  for (format::languages::Language& language : m.language_list) {
+    visit(language.name, "product.languages." + language.code);
+    visit(language.faces, "product.languages." + language.code + ".font");
+  }
   for (size_t i = 0; i < m.variants.size(); ++i) VisitVariant(m.variants[i], Indexed("variant", i), visit);
 }
 
 void FillDefaultTexts(Model& m) {
   for (Variant& v : m.variants) {
+    // Resolved languages already hold every text the records carry.
+    if (!v.language_messages.empty()) continue;
     for (int group = 0; group < kMessageGroupCount; ++group) {
-      std::vector<std::string> texts = VariantMessages(v, group, m.product);
+      std::vector<std::string> texts = VariantMessages(v, group, m.product, m.setup.style);
       for (size_t i = 0; i < texts.size(); ++i) v.messages[{group, int(i)}] = texts[i];
     }
-    if (v.uninstaller) v.uninstaller->texts = UninstallerTexts(v);
+    if (v.uninstaller) v.uninstaller->texts = UninstallerTexts(v, m.setup.style);
   }
 }
 

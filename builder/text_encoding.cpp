@@ -37,7 +37,7 @@ std::optional<std::vector<std::string>> InCodePage(Model& m) {
 void RefreshUninstallerEntries(Model& m) {
   for (Variant& v : m.variants)
     for (FileItem& f : v.files)
-      if (f.kind & format::file_table::kKindUninstaller) f.inline_data = UninstallerEntryData(v);
+      if (f.kind & format::file_table::kKindUninstaller) f.inline_data = UninstallerEntryData(v, m.setup.style);
 }
 
 }  // namespace

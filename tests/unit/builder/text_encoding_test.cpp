@@ -70,17 +70,19 @@ TEST(TextEncoding, AnsiWhenEveryTextFitsTheCodePageElseUtf8) {
     EXPECT_EQ(v.product_name, c.product_written);
     EXPECT_EQ(v.files.back().name, c.file_written);
     // The default texts and the uninstaller's carry the product's name in the same form.
-    std::string welcome = v.messages.at({int(format::variant_table::kPageWelcome), 1});
+    const LanguageMessages& first = v.language_messages.front();
+    std::string welcome = first.groups[format::variant_table::kPageWelcome][1];
     EXPECT_NE(welcome.find(c.product_written), std::string::npos) << welcome;
-    EXPECT_EQ(v.uninstaller->texts[0], c.product_written + " Uninstall");
+    EXPECT_EQ(first.uninstaller[0], c.product_written + " Uninstall");
     // So does the "Uninstall" key the installer writes and the uninstaller removes.
     EXPECT_EQ(v.registry.front().key, UninstallKeyPath(c.product_written));
-    std::vector<uint8_t> entry = UninstallerEntryData(v);
+    std::vector<uint8_t> entry = UninstallerEntryData(v, m.setup.style);
     EXPECT_EQ(v.files.front().inline_data, entry);
   }
 }
 
-// Putting the default texts into the model changes no byte of what is written.
+// The texts resolved into the model (and converted there) write the same records as the
+// defaults and overrides they come from.
 TEST(TextEncoding, DefaultTextsInTheModelWriteTheSameRecords) {
   ScratchDir dir;
   dir.Write("app.exe", "MZ");
@@ -92,8 +94,10 @@ TEST(TextEncoding, DefaultTextsInTheModelWriteTheSameRecords) {
   Variant bare = m.variants[0];
   bare.messages = {{{1, 1}, "Hello"}};
   bare.uninstaller->texts = {};
-  EXPECT_EQ(VariantTableBody(bare, m.product), VariantTableBody(m.variants[0], m.product));
-  EXPECT_EQ(UninstallerEntryData(bare), UninstallerEntryData(m.variants[0]));
+  bare.language_messages.clear();
+  Style style = m.setup.style;
+  EXPECT_EQ(VariantTableBody(bare, m.product, style), VariantTableBody(m.variants[0], m.product, style));
+  EXPECT_EQ(UninstallerEntryData(bare, style), UninstallerEntryData(m.variants[0], style));
 }
 
 TEST(TextEncoding, InvalidUtf8IsRefusedWithItsKey) {
