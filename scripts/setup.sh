@@ -9,7 +9,7 @@ need_pkgs=(cmake make g++ ninja-build pkg-config dpkg-dev python3
   nettle-dev python3-yaml
   wine wine32:i386 wine64 qemu-user-static xvfb xauth x11-apps imagemagick
   fonts-dejavu-core clang osslsigncode openssl libdivsufsort-dev libdeflate-dev
-  liblzma-dev lzma-dev)
+  liblzma-dev lzma-dev locales fonts-wqy-microhei)
 
 missing() {
   local p
@@ -46,7 +46,24 @@ enable_i386_emulation() {
   echo "setup: i386 programs run through qemu-i386 on this machine"
 }
 
+# Wine takes the user's language from LANG only where glibc has that locale: the tests
+# of installers in several languages run Wine with these. WenQuanYi Micro Hei (1.6 MB)
+# gives Wine a font with the Japanese, Chinese and Korean charsets.
+generate_locales() {
+  local wanted=(de_DE fr_FR ja_JP) add=() l
+  for l in "${wanted[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$l.utf8" || add+=("$l")
+  done
+  [ ${#add[@]} -eq 0 ] && return 0
+  for l in "${add[@]}"; do
+    as_root sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+  done
+  echo "setup: generating the locales ${add[*]}"
+  as_root locale-gen >/dev/null
+}
+
 [ -z "$(missing)" ] || install_packages
+generate_locales
 enable_i386_emulation
 "$here/scripts/build-mingw-deps.sh"
 "$here/scripts/build-mingw-builder-deps.sh"
