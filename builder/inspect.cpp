@@ -271,9 +271,9 @@ Node SetupHeaderNode(const RecordView& r) {
   uint32_t options = U32(r, sh::kOptions);
   n.Add("options", Node::Str(BitNames(SetupOptionNames(), options & ~ScopeOptionMask() &
                                                              ~ArchitectureOptionMask() & ~sh::kUtf8Texts)));
-  n.Add("texts", Node::Str(TextsOf(options, U32(r, sh::kTextCodePage) & 0xFFFF)));
   n.Add("scope", Node::Str(ScopeOfOptions(options)));
   n.Add("architecture", Node::Str(ArchitectureOfOptions(options)));
+  n.Add("texts", Node::Str(TextsOf(options, U32(r, sh::kTextCodePage) & 0xFFFF)));
   n.Add("font", FontNode(r, sh::kFont));
   n.Add("button_bar_color", Node::HexNum(U32(r, sh::kButtonBarColor)));
   n.Add("button_bar_height", Node::Int(int32_t(U32(r, sh::kButtonBarHeight))));

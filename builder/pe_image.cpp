@@ -137,38 +137,55 @@ std::optional<PeMachine> ReadPeMachine(std::span<const uint8_t> file) {
 
 namespace {
 
+enum class ResourceProblem { kNone, kNoResources, kDirectoryOutside, kMissing, kDamaged, kDataOutside };
+
 struct FoundResource {
-  const char* problem = "";  // "" when found
+  ResourceProblem problem = ResourceProblem::kNone;
   size_t offset = 0, size = 0;
   uint32_t language = 0;
 };
 
-// The first resource of `type`: its data's place in the file and its language.
-FoundResource FindResource(const Image& img, uint32_t type_id, const char* kind) {
+// The first resource of `type_id`: its data's place in the file and its language.
+FoundResource FindResource(const Image& img, uint32_t type_id) {
   FoundResource out;
-  auto fail = [&out](const char* why) { out.problem = why; return out; };
+  auto fail = [&out](ResourceProblem why) {
+    out.problem = why;
+    return out;
+  };
   auto resources = img.Directory(kResourceDirectory);
-  if (!resources) return fail("no resources");
+  if (!resources) return fail(ResourceProblem::kNoResources);
   auto base = img.Offset(resources->first, 16);
-  if (!base) return fail("resource directory outside the file");
+  if (!base) return fail(ResourceProblem::kDirectoryOutside);
   // Three levels: type, name, language. Each OffsetToData counts from the section start.
   auto type = FindEntry(img, *base, type_id);
-  if (!type || !(*type & 0x80000000u)) return fail(kind);
+  if (!type || !(*type & 0x80000000u)) return fail(ResourceProblem::kMissing);
   auto name = FindEntry(img, *base + (*type & 0x7FFFFFFFu), 0);
-  if (!name || !(*name & 0x80000000u)) return fail("damaged resource directory");
+  if (!name || !(*name & 0x80000000u)) return fail(ResourceProblem::kDamaged);
   size_t lang_dir = *base + (*name & 0x7FFFFFFFu);
   auto lang = FindEntry(img, lang_dir, 0);
   auto lang_id = img.U32(lang_dir + 16);
-  if (!lang || (*lang & 0x80000000u) || !lang_id) return fail("damaged resource directory");
+  if (!lang || (*lang & 0x80000000u) || !lang_id) return fail(ResourceProblem::kDamaged);
   uint64_t entry = *base + uint64_t(*lang);
   auto data_rva = img.U32(entry), data_size = img.U32(entry + 4);
-  if (!data_rva || !data_size) return fail("damaged resource directory");
+  if (!data_rva || !data_size) return fail(ResourceProblem::kDamaged);
   auto data = img.Offset(*data_rva, *data_size);
-  if (!data) return fail("resource data outside the file");
+  if (!data) return fail(ResourceProblem::kDataOutside);
   out.offset = *data;
   out.size = *data_size;
   out.language = *lang_id;
   return out;
+}
+
+const char* VersionProblem(ResourceProblem problem) {
+  switch (problem) {
+    case ResourceProblem::kNoResources: return "no resources";
+    case ResourceProblem::kDirectoryOutside: return "resource directory outside the file";
+    case ResourceProblem::kMissing: return "no VERSIONINFO resource";
+    case ResourceProblem::kDamaged: return "damaged VERSIONINFO resource";
+    case ResourceProblem::kDataOutside: return "VERSIONINFO data outside the file";
+    case ResourceProblem::kNone: break;
+  }
+  return "";
 }
 
 }  // namespace
@@ -176,28 +193,24 @@ FoundResource FindResource(const Image& img, uint32_t type_id, const char* kind)
 std::optional<ResourceSpan> FindResourceData(std::span<const uint8_t> file, uint32_t type) {
   Image img;
   if (*ReadHeaders(file, img) != '\0') return std::nullopt;
-  FoundResource found = FindResource(img, type, "");
-  if (*found.problem != '\0') return std::nullopt;
+  FoundResource found = FindResource(img, type);
+  if (found.problem != ResourceProblem::kNone) return std::nullopt;
   return ResourceSpan{found.offset, found.size};
 }
 
 PeVersion ReadPeVersion(std::span<const uint8_t> file) {
   Image img;
   if (const char* why = ReadHeaders(file, img); *why != '\0') Fail(why);
-  FoundResource found = FindResource(img, kRtVersion, "no VERSIONINFO resource");
-  if (*found.problem != '\0') Fail(found.problem);
-  const size_t* data = &found.offset;
-  const size_t* data_size = &found.size;
-  const uint32_t* lang_id = &found.language;
-
-  const uint8_t* v = file.data() + *data;
-  for (size_t at = 0; at + 52 <= *data_size; at += 4) {
+  FoundResource found = FindResource(img, kRtVersion);
+  if (found.problem != ResourceProblem::kNone) Fail(VersionProblem(found.problem));
+  const uint8_t* v = file.data() + found.offset;
+  for (size_t at = 0; at + 52 <= found.size; at += 4) {
     if (LoadU32(v + at) != kFixedFileInfoSignature) continue;
     PeVersion out;
     out.version_ms = LoadU32(v + at + 8);
     out.version_ls = LoadU32(v + at + 12);
     out.language =
-        TranslationLanguage(v + at + 52, *data_size - at - 52).value_or(*lang_id & 0xFFFF);
+        TranslationLanguage(v + at + 52, found.size - at - 52).value_or(found.language & 0xFFFF);
     return out;
   }
   Fail("VERSIONINFO without fixed file information");

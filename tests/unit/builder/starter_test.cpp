@@ -25,7 +25,8 @@ TEST(Starter, ProductNamesAreOneFolderNameWindowsAccepts) {
       {"C:", false},                {"/etc", false},          {"\\\\server\\share", false},
       {"x\"y", false},              {"con", false},           {"LPT1.txt", false},
       {"trailing.", false},         {"trailing ", false},     {" leading", false},
-      {"#System#", false},          {"tab\there", false},     {"caf\xc3\xa9", false},
+      {"#System#", false},          {"tab\there", false},     {"caf\xc3\xa9", true},
+      {"caf\xe9", false},  // not UTF-8
       {std::string(64, 'n'), true}, {std::string(65, 'n'), false},
   };
   for (const auto& c : cases) {
