@@ -175,8 +175,11 @@ class Utf8Install(Utf8Case):
         temps = [p for p in (self.drive_c / "users").glob("*/AppData/Local/Temp")] + [self.drive_c / "windows" / "temp"]
         temp_files = lambda: {p for t in temps for p in t.rglob("*")}  # noqa: E731
         before = temp_files()
-        code, _, _ = self.wine.run(setup, "--silent", f"--dir={folder_windows}", env=self.env)
+        log = self.tmp / "refused.log"
+        code, _, _ = self.wine.run(setup, "--silent", f"--dir={folder_windows}",
+                                   f"--log={self.wine.windows_path(log)}", env=self.env)
         self.assertEqual(code, NEEDS_NEWER_WINDOWS & 0xFF)  # Wine reports it modulo 256
+        self.assertFalse(log.exists(), "not even the log the command line asks for")
         shots = SHOTS / "refusal"
         shutil.rmtree(shots, True)
         walk = ww.run_wizard(self.wine, self.display, setup, ["sleep:1500", "shot:refusal", "ok"],
