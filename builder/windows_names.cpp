@@ -38,12 +38,7 @@ std::string ComponentProblem(const std::string& part) {
 
 }  // namespace
 
-std::string FoldedName(const std::string& name) {
-  std::string out = name;
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-  return out;
-}
+std::string FoldedName(const std::string& name) { return LowerCaseLetters(name); }
 
 std::string WindowsNameProblem(const std::string& name) {
   size_t start = 0;

@@ -20,7 +20,8 @@ std::string WindowsNameProblem(const std::string& name);
 // (#Program Files# "C:\Program Files", #System# "C:\Windows\Sysnative").
 size_t TypicalExpandedLength(const std::string& folder, bool sixty_four_bit = false);
 
-// ASCII letters in either case are the same on Windows' file systems.
+// Letters in either case are the same on Windows' file systems: `name` with its capitals
+// made small (LowerCaseLetters: ASCII, Latin, Greek and Cyrillic).
 std::string FoldedName(const std::string& name);
 
 }  // namespace ferry::builder

@@ -24,9 +24,13 @@ bool DefaultLogName(const char* product, char* out, size_t capacity);
 
 // --- Windows (automation_win.cpp) ----------------------------------------------------
 
-// Opens the --log file when one is named, and logs the start-up facts: the time, the
-// Windows version class, the command line and the Package's file.
+// Logs the start-up facts: the time, the Windows version class, the command line and
+// the Package's file. The lines wait for the log file (OpenRequestedRunLog).
 void StartRunLog(const char* command_line);
+
+// Opens the --log file when one is named, once the Package has loaded or failed to: a
+// Package this Windows cannot run (a UTF-8 one where Windows gives no UTF-8) leaves no file.
+void OpenRequestedRunLog();
 
 // Once the Package has loaded (not in post-restart mode): selects --variant, puts
 // --dir into every Variant's install folder, makes --silent a silent run, opens a

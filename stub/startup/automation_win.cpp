@@ -38,9 +38,6 @@ void OpenDefaultRunLog() {
 }  // namespace
 
 void StartRunLog(const char* command_line) {
-  if (g_automation.log[0]) {
-    OpenRunLog(g_automation.log, g_startup.switches.source_path);
-  }
   LogStartTime("Ferry installer");
   LogLine("windows", OsClassName(g_startup.os_class));
   LogLine("decoders", kDecoderTag + kDecoderTagPrefix);
@@ -48,6 +45,10 @@ void StartRunLog(const char* command_line) {
   CopyText(text, sizeof text, command_line);
   LogLine("command line", text);
   LogLine("package", g_startup.switches.source_path);
+}
+
+void OpenRequestedRunLog() {
+  if (g_automation.log[0]) OpenRunLog(g_automation.log, g_startup.switches.source_path);
 }
 
 bool ApplyAutomationSwitches() {

@@ -207,9 +207,11 @@ ExitCode RunModes(const char* arguments) {
     ReplaceAtRestart(nullptr, own, g_startup.nt);
   }
   // The Package first: whether this Windows can run it is known before anything is
-  // written (a temporary copy, the install).
-  if (!LoadPackageAndFolders()) return kExitNothingInstalled;
-  if (!CheckTextCodePage()) return kExitNeedsNewerWindows;
+  // written (the log file, a temporary copy, the install).
+  bool loaded = LoadPackageAndFolders();
+  if (loaded && !CheckTextCodePage()) return kExitNeedsNewerWindows;
+  OpenRequestedRunLog();
+  if (!loaded) return kExitNothingInstalled;
   if (Switch().post_restart_variant >= 1) return RunAfterRestart();
   if (!RegisterMainClass()) return kExitNothingInstalled;
   if (Switch().skip_if_installed && InstalledKeyExists()) {
@@ -294,6 +296,7 @@ bool ReadSwitches(const char* command_line) {
   ParseCommandLine(copy.get(), &g_startup.switches);
   StartRunLog(command_line ? command_line : "");
   if (!Automation().bad) return true;
+  OpenRequestedRunLog();
   LogLine("error", "a switch is not understood");
   return false;
 }

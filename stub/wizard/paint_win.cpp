@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "common/handles_win.h"
+#include "common/memory.h"
+#include "common/system_library_win.h"
+#include "common/text.h"
 #include "format/records.h"
 #include "format/setup_header.h"
 #include "package/package_state.h"
@@ -131,6 +134,22 @@ const char* TitleText() {
   return reinterpret_cast<const char*>(title.bytes);
 }
 
+// GDI reads ANSI text in the system's code page, not in the UTF-8 one that Windows runs
+// this program in for a UTF-8 Package: such a title is drawn through the wide function,
+// which every Windows that runs the program in UTF-8 has.
+void DrawTitleText(HDC dc, const char* text, RECT* rect, UINT format) {
+  using DrawTextWFunction = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
+  auto draw_wide = Utf8Texts() ? NewerSystemFunction<DrawTextWFunction>("user32.dll", "DrawTextW") : nullptr;
+  HeapBlock<wchar_t> wide;
+  int length = int(std::strlen(text)) + 1;
+  if (draw_wide && wide.Allocate(sizeof(wchar_t) * size_t(length)) &&
+      MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.get(), length) > 0) {
+    draw_wide(dc, wide.get(), -1, rect, format);
+    return;
+  }
+  DrawTextA(dc, text, -1, rect, format);
+}
+
 void DrawTitle(HDC dc) {
   const char* text = TitleText();
   const Record& style = g_package.background_style;
@@ -150,10 +169,10 @@ void DrawTitle(HDC dc) {
   RECT rect = {kTitleMargin, kTitleMargin, GetSystemMetrics(SM_CXSCREEN) - kTitleMargin,
                GetSystemMetrics(SM_CYSCREEN) - kTitleMargin};
   SetTextColor(dc, shadow);
-  DrawTextA(dc, text, -1, &rect, format);
+  DrawTitleText(dc, text, &rect, format);
   rect.left = rect.top = kTitleMargin - kTitleShadow;
   SetTextColor(dc, colour);
-  DrawTextA(dc, text, -1, &rect, format);
+  DrawTitleText(dc, text, &rect, format);
 }
 
 void Compose(HDC dc, const RECT& client, const RECT& paint, const DibView* picture) {

@@ -41,7 +41,8 @@ def without_code_page_element(setup, out):
     return out
 
 
-class Utf8Install(harness.DisplayTestCase):
+class Utf8Case(harness.DisplayTestCase):
+    """A UTF-8 product of this test's own name, built for the stub of `arch`."""
 
     def setUp(self):
         super().setUp()
@@ -86,7 +87,9 @@ class Utf8Install(harness.DisplayTestCase):
         return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
 
     def uninstall_value(self, name):
-        return self.probe("value", "HKLM", UNINSTALL_KEY + self.product, name).get("value")
+        # The "Uninstall" entry of an x86 product is in the registry view of the stub's kind.
+        root = "HKLM32" if self.arch == "win32" else "HKLM"
+        return self.probe("value", root, UNINSTALL_KEY + self.product, name).get("value")
 
     def shortcut(self):
         links = [p for top in ("users", "ProgramData") for p in (self.drive_c / top).rglob(f"{self.product}.lnk")]
@@ -122,7 +125,7 @@ class Utf8Install(harness.DisplayTestCase):
         self.assertEqual([p for top in ("users", "ProgramData")
                           for p in (self.drive_c / top).rglob(f"{self.product}.lnk")], [])
 
-    def test_silent_install_into_a_folder_named_outside_the_code_page(self):
+    def silent_install_and_removal(self):
         setup = self.build()
         folder_windows = f"C:\\ferry-e2e\\{self.tag}\\Zielordner Grüße 张三 Документы"
         folder = fx.linux_path(self.wine, folder_windows)
@@ -132,6 +135,12 @@ class Utf8Install(harness.DisplayTestCase):
         self.assertEqual(code, 0, err[-2000:])
         self.assert_installed(folder_windows, folder)
         self.uninstall(folder_windows, folder)
+
+
+class Utf8Install(Utf8Case):
+
+    def test_silent_install_into_a_folder_named_outside_the_code_page(self):
+        self.silent_install_and_removal()
 
     def test_wizard_shows_the_japanese_licence_and_installs(self):
         setup = self.build()
@@ -166,8 +175,11 @@ class Utf8Install(harness.DisplayTestCase):
         temps = [p for p in (self.drive_c / "users").glob("*/AppData/Local/Temp")] + [self.drive_c / "windows" / "temp"]
         temp_files = lambda: {p for t in temps for p in t.rglob("*")}  # noqa: E731
         before = temp_files()
-        code, _, _ = self.wine.run(setup, "--silent", f"--dir={folder_windows}", env=self.env)
+        log = self.tmp / "refused.log"
+        code, _, _ = self.wine.run(setup, "--silent", f"--dir={folder_windows}",
+                                   f"--log={self.wine.windows_path(log)}", env=self.env)
         self.assertEqual(code, NEEDS_NEWER_WINDOWS & 0xFF)  # Wine reports it modulo 256
+        self.assertFalse(log.exists(), "not even the log the command line asks for")
         shots = SHOTS / "refusal"
         shutil.rmtree(shots, True)
         walk = ww.run_wizard(self.wine, self.display, setup, ["sleep:1500", "shot:refusal", "ok"],
@@ -178,6 +190,16 @@ class Utf8Install(harness.DisplayTestCase):
         self.assertIsNone(self.uninstall_value("DisplayName"))
         self.assertEqual(self.probe("value", "HKCU", self.remembered_key, "Ordner"), {})
         self.assertEqual(sorted(temp_files() - before), [], "no log, no temporary copy")
+
+
+class Utf8InstallShippedStub(Utf8Case):
+    """The shipped i686 installer program and uninstaller (whose manifest loses its
+    identity to make room for the element) under 32-bit Wine."""
+
+    arch = "win32"
+
+    def test_silent_install_and_removal(self):
+        self.silent_install_and_removal()
 
 
 if __name__ == "__main__":

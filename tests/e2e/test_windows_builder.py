@@ -145,6 +145,26 @@ class WindowsBuilder(unittest.TestCase):
         linux, windows = self.build_both(folder / "twin.toml", "-q")
         self.assert_same_output(linux, windows)
 
+    def test_texts_in_code_pages_and_utf8_are_byte_identical(self):
+        """Each builder converts texts with its own system's converter (iconv, and
+        WideCharToMultiByte without best fit): both write the same bytes."""
+        cases = {
+            "latin": ("Grüße Résumé", "Übersicht.txt", ""),
+            "chinese": ("张三的软件", "说明.txt", "code-page = 936\n"),
+            "japanese": ("テスト", "ソフト.txt", "code-page = 932\n"),
+            "utf8": ("Grüße 张三", "Документы\\\\Résumé.pdf", ""),
+        }
+        for what, (product, name, package) in cases.items():
+            with self.subTest(what):
+                folder = self.tmp / f"texts-{what}"
+                folder.mkdir()
+                (folder / "a.txt").write_bytes(b"text")
+                (folder / "ferry.toml").write_text(
+                    f'[product]\nname = "{product}"\n[package]\n{package}[[variant]]\n'
+                    f'[[variant.files]]\nsource = "a.txt"\nname = "{name}"\n', encoding="utf-8")
+                linux, windows = self.build_both(folder / "ferry.toml", "-q")
+                self.assert_same_output(linux, windows)
+
     def test_volumes_are_byte_identical(self):
         folder = self.tmp / "twin-volumes"
         write_fixture(folder)

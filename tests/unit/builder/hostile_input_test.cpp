@@ -207,6 +207,7 @@ TEST(HostileInput, NamesWindowsCannotStoreAreRefused) {
   } cases[] = {
       {{"a.txt", "A.TXT"}, "differ only in letter case"},
       {{"Docs/readme.txt", "docs/README.txt"}, "differ only in letter case"},
+      {{"R\xC3\xA9sum\xC3\xA9.pdf", "R\xC3\x89SUM\xC3\x89.pdf"}, "differ only in letter case"},
       {{"nul.txt"}, "'nul.txt' is a device name"},
       {{"COM1"}, "'COM1' is a device name"},
       {{"lpt9.log"}, "device name"},

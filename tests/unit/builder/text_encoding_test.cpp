@@ -174,6 +174,27 @@ TEST(TextEncoding, NamesOutsideAsciiAndWhatWindowsStillCannotStore) {
   }
 }
 
+// Names that differ only in the case of their letters are one file on Windows.
+TEST(TextEncoding, LettersOfEitherCaseAreOneName) {
+  const std::pair<std::string, std::string> same[] = {
+      {"README.TXT", "readme.txt"},
+      {"R\xC3\x89SUM\xC3\x89.PDF", kResume},                           // É
+      {"\xC3\x9C" "bersicht", "\xC3\xBC" "bersicht"},                  // Ü
+      {"\xC5\x81\xC3\x93" "D\xC5\xB9", "\xC5\x82\xC3\xB3" "d\xC5\xBA"},  // ŁÓDŹ
+      {"\xC5\xB8", "\xC3\xBF"},                                        // Ÿ
+      {"\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91", "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"},  // ΑΘΗΝΑ
+      {"\xD0\x94\xD0\x9E\xD0\x9A\xD0\x81", "\xD0\xB4\xD0\xBE\xD0\xBA\xD1\x91"},  // ДОКЁ
+  };
+  for (const auto& [upper, lower] : same) EXPECT_EQ(FoldedName(upper), FoldedName(lower)) << upper;
+  const std::pair<std::string, std::string> different[] = {
+      {"\xC3\x97", "\xC3\xB7"},  // × and ÷ are no letters
+      {"\xC3\x9F", "ss"},
+      {kZhangSan, kZhangSan936},
+  };
+  for (const auto& [a, b] : different) EXPECT_NE(FoldedName(a), FoldedName(b)) << a;
+  EXPECT_EQ(FoldedName(kZhangSan), kZhangSan);
+}
+
 std::string ReadText(const std::string& relative) {
   std::ifstream in(std::string(FERRY_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::stringstream text;
