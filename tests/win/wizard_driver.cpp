@@ -107,12 +107,14 @@ HWND TopLevel(const char* cls, HWND owner = nullptr) {
   return find.found;
 }
 
-// The frame: a dialog owned by the background window (full-screen mode) or its child.
+// The frame: a child of the background window (windowed mode) or a dialog it owns
+// (full-screen mode). The child is looked for first: in windowed mode a message box is
+// the dialog that the background window owns.
 HWND Frame() {
   HWND background = TopLevel("OrlenClass");
   if (!background) return nullptr;
-  HWND frame = TopLevel("#32770", background);
-  if (!frame) frame = FindWindowExA(background, nullptr, "#32770", nullptr);
+  HWND frame = FindWindowExA(background, nullptr, "#32770", nullptr);
+  if (!frame) frame = TopLevel("#32770", background);
   if (frame) g_last_frame = frame;
   return frame;
 }
