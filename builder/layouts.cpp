@@ -96,8 +96,14 @@ std::vector<ControlRecord> ConfirmationControls(Area a) {
           Text(cid::kPageText + 3, kMargin, 160, r, a.h - 12)};
 }
 
-std::vector<ControlRecord> InstallingControls(Area a) {
+std::vector<ControlRecord> InstallingControls(Area a, Style style) {
   int r = a.w - kMargin;
+  if (style == Style::kModern)  // no group box: the label, the bar and the text on the page
+    return {Text(cid::kPageText, kMargin, 16, 80, 34),
+            Label(cid::kFileNameText, SS_LEFTNOWORDWRAP, 84, 16, r, 34),
+            {pl::kProgressBar, cid::kProgressBar, kChild, 0, 0, kMargin, 42, r - 48, 60},
+            Label(cid::kPercentText, SS_RIGHT, r - 44, 43, r, 60),
+            Text(cid::kPageText + 1, kMargin, 84, r, a.h - 12)};
   return {Button(pl::kGroupBox, cid::kProgressGroup, BS_GROUPBOX, kMargin, 8, r, 120),
           Text(cid::kPageText, kMargin + 10, 32, 80, 50),
           Label(cid::kFileNameText, SS_LEFTNOWORDWRAP, 84, 32, r - 10, 50),
@@ -147,14 +153,14 @@ Palette PaletteOf(Style style) {
 
 bool HasSidePane(int kind) { return kind == vt::kPageWelcome || kind == vt::kPageEnd; }
 
-std::vector<ControlRecord> PageControls(int kind, Area area, int variant_count) {
+std::vector<ControlRecord> PageControls(int kind, Area area, int variant_count, Style style) {
   switch (kind) {
     case vt::kPageWelcome: return WelcomeControls(area);
     case vt::kPageInformation: return InformationControls(area);
     case vt::kPageLicense: return LicenseControls(area);
     case vt::kPageDirectory: return DirectoryControls(area);
     case vt::kPageConfirmation: return ConfirmationControls(area);
-    case vt::kPageInstalling: return InstallingControls(area);
+    case vt::kPageInstalling: return InstallingControls(area, style);
     case vt::kPageEnd: return EndControls(area);
     case vt::kPageVersion: return VersionControls(area, variant_count);
     default: return {};
@@ -315,7 +321,7 @@ LayoutSpec PageLayoutSpec(int kind, const Setup& s, int variant_count,
   l.flags = e.flags.value_or(flags);
 
   Area area{s.frame_width - l.side_width, s.frame_height - s.button_bar_height - l.banner_height};
-  l.page_controls = PageControls(kind, area, variant_count);
+  l.page_controls = PageControls(kind, area, variant_count, s.style);
   if (l.banner_height != 0) {
     int32_t picture = (l.flags & pl::kBannerPictureRight) ? PictureWidth(picture_widths, l.banner_picture) : 0;
     l.banner_controls = BannerControls(s.frame_width - l.side_width, l.banner_height, picture);

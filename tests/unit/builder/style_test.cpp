@@ -153,6 +153,11 @@ TEST(StyleLook, ModernSetsTheWindowedLookAndEveryKeyStillOverridesIt) {
       EXPECT_EQ(l.side_picture, 1u);  // the builder's own
     }
   }
+  // The Installing page's progress stands on the page, without a group box.
+  bool group_box = false;
+  for (const pl::ControlRecord& c : PageLayoutSpec(vt::kPageInstalling, s, 1).page_controls)
+    group_box = group_box || c.kind == pl::kGroupBox;
+  EXPECT_FALSE(group_box);
   Model own = ParseManifest(head +
                                 "flags = [\"full-screen\"]\noptions = [\"button-bar-separator\"]\n"
                                 "[setup.font]\nface = \"Tahoma\"\n"
