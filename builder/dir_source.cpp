@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "builder/style.h"
 #include "format/file_table.h"
 #include "format/setup_header.h"
 
@@ -43,6 +44,7 @@ Model ModelFromDirectory(const fs::path& dir, const std::string& name, bool sile
   m.product = name;
   m.title = name;
   m.scope = scope;
+  ApplyStyle(Style::kModern, m.setup);
   if (silent) m.setup.flags |= format::setup_header::kSilent;
   Variant v;
   v.product_name = name;

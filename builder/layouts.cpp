@@ -26,6 +26,7 @@ constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
 constexpr int32_t kSideWidth = 164;
 constexpr uint32_t kSideColor = 0x00800000;  // dark blue
+constexpr uint32_t kModernSideColor = 0x00A05A1E;  // the modern side picture's blue
 constexpr int32_t kBannerHeight = 58;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kSystem = 0xFFFFFFFF;
@@ -95,8 +96,14 @@ std::vector<ControlRecord> ConfirmationControls(Area a) {
           Text(cid::kPageText + 3, kMargin, 160, r, a.h - 12)};
 }
 
-std::vector<ControlRecord> InstallingControls(Area a) {
+std::vector<ControlRecord> InstallingControls(Area a, Style style) {
   int r = a.w - kMargin;
+  if (style == Style::kModern)  // no group box: the label, the bar and the text on the page
+    return {Text(cid::kPageText, kMargin, 16, 80, 34),
+            Label(cid::kFileNameText, SS_LEFTNOWORDWRAP, 84, 16, r, 34),
+            {pl::kProgressBar, cid::kProgressBar, kChild, 0, 0, kMargin, 42, r - 48, 60},
+            Label(cid::kPercentText, SS_RIGHT, r - 44, 43, r, 60),
+            Text(cid::kPageText + 1, kMargin, 84, r, a.h - 12)};
   return {Button(pl::kGroupBox, cid::kProgressGroup, BS_GROUPBOX, kMargin, 8, r, 120),
           Text(cid::kPageText, kMargin + 10, 32, 80, 50),
           Label(cid::kFileNameText, SS_LEFTNOWORDWRAP, 84, 32, r - 10, 50),
@@ -130,16 +137,30 @@ std::vector<ControlRecord> VersionControls(Area a, int variant_count) {
   return list;
 }
 
+// The panes' default colours and separator lines. Classic: system-coloured pages, a dark
+// blue side pane and a white banner, each with a 3D line. Modern: white pages; the side
+// picture meets the page without a line; the white banner keeps its line to stand
+// apart from the white page below it.
+struct Palette {
+  uint32_t page, side, banner;
+  bool side_separator;
+};
+
+Palette PaletteOf(Style style) {
+  if (style == Style::kModern) return {kWhite, kModernSideColor, kWhite, false};
+  return {kSystem, kSideColor, kWhite, true};
+}
+
 bool HasSidePane(int kind) { return kind == vt::kPageWelcome || kind == vt::kPageEnd; }
 
-std::vector<ControlRecord> PageControls(int kind, Area area, int variant_count) {
+std::vector<ControlRecord> PageControls(int kind, Area area, int variant_count, Style style) {
   switch (kind) {
     case vt::kPageWelcome: return WelcomeControls(area);
     case vt::kPageInformation: return InformationControls(area);
     case vt::kPageLicense: return LicenseControls(area);
     case vt::kPageDirectory: return DirectoryControls(area);
     case vt::kPageConfirmation: return ConfirmationControls(area);
-    case vt::kPageInstalling: return InstallingControls(area);
+    case vt::kPageInstalling: return InstallingControls(area, style);
     case vt::kPageEnd: return EndControls(area);
     case vt::kPageVersion: return VersionControls(area, variant_count);
     default: return {};
@@ -281,25 +302,26 @@ LayoutSpec PageLayoutSpec(int kind, const Setup& s, int variant_count,
   auto found = s.layouts.find(uint8_t(kind));
   const LayoutEdit& e = found != s.layouts.end() ? found->second : kNoEdit;
   bool side = HasSidePane(kind);
+  Palette palette = PaletteOf(s.style);
   LayoutSpec l;
   l.side_width = e.side_width.value_or(side ? kSideWidth : 0);
   l.banner_height = e.banner_height.value_or(side ? 0 : kBannerHeight);
-  l.page_color = e.page_color.value_or(kSystem);
+  l.page_color = e.page_color.value_or(palette.page);
   l.text_color = e.text_color.value_or(kSystem);
   l.edit_color = e.edit_color.value_or(kSystem);
-  l.side_color = e.side_color.value_or(l.side_width != 0 ? kSideColor : kSystem);
+  l.side_color = e.side_color.value_or(l.side_width != 0 ? palette.side : kSystem);
   l.side_picture = e.side_picture.value_or(l.side_width != 0 ? s.side_picture.value_or(0) : 0);
-  l.banner_color = e.banner_color.value_or(l.banner_height != 0 ? kWhite : kSystem);
+  l.banner_color = e.banner_color.value_or(l.banner_height != 0 ? palette.banner : kSystem);
   l.banner_text_color = e.banner_text_color.value_or(kSystem);
   l.banner_picture = e.banner_picture.value_or(l.banner_height != 0 ? s.banner_picture : 0);
   uint32_t flags = 0;
-  if (l.side_width != 0) flags |= pl::kSideSeparator;
+  if (l.side_width != 0 && palette.side_separator) flags |= pl::kSideSeparator;
   if (l.banner_height != 0) flags |= pl::kBannerSeparator;
   if (l.banner_picture != 0) flags |= pl::kBannerCenterPicture | pl::kBannerPictureRight;
   l.flags = e.flags.value_or(flags);
 
   Area area{s.frame_width - l.side_width, s.frame_height - s.button_bar_height - l.banner_height};
-  l.page_controls = PageControls(kind, area, variant_count);
+  l.page_controls = PageControls(kind, area, variant_count, s.style);
   if (l.banner_height != 0) {
     int32_t picture = (l.flags & pl::kBannerPictureRight) ? PictureWidth(picture_widths, l.banner_picture) : 0;
     l.banner_controls = BannerControls(s.frame_width - l.side_width, l.banner_height, picture);

@@ -65,7 +65,7 @@ void FinishLook(Model& m) {
     }
     int32_t height = s.frame_height - s.button_bar_height;
     if (width > 0 && height > 0) {
-      m.side_bitmaps.push_back(DefaultSidePicture(width, height));
+      m.side_bitmaps.push_back(DefaultSidePicture(width, height, s.style));
       s.side_picture = uint32_t(m.side_bitmaps.size());
     } else {
       s.side_picture = 0;

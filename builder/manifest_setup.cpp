@@ -3,6 +3,7 @@
 // BackgroundStyle), with the fonts both hold.
 #include "builder/manifest_sections.h"
 #include "builder/names.h"
+#include "builder/style.h"
 #include "format/setup_header.h"
 
 namespace ferry::builder::manifest {
@@ -30,10 +31,11 @@ void ReadFont(Table t, Font& f) {
 
 void ReadSetup(Table t, Model& m, PictureShelf& shelf) {
   Setup& s = m.setup;
+  // The style first: it sets the defaults that the keys below change.
   if (auto v = t.Str("style")) {
-    if (*v == "modern") s.style = Style::kModern;
-    else if (*v == "classic") s.style = Style::kClassic;
-    else t.Fail("style", "\"" + *v + "\" is no style: use \"modern\" or \"classic\"");
+    std::optional<Style> style = StyleNamed(*v);
+    if (!style) t.Fail("style", "\"" + *v + "\" is no style: use \"modern\" or \"classic\"");
+    ApplyStyle(*style, s);
   }
   s.flags = Bits(t, "flags", SetupFlagNames(), s.flags);
   if (auto v = t.Bool("silent"))

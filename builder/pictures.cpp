@@ -192,6 +192,50 @@ Rgb SidePoint(double x, double y, double w, double h, const Crests& crests) {
   return c;
 }
 
+// A modern side picture's point: a calm diagonal gradient of blues with two large,
+// faint discs at the lower left.
+Rgb ModernSidePoint(double x, double y, double w, double h) {
+  double t = std::clamp((x / w * 0.35 + y / h * 0.65), 0.0, 1.0);
+  Rgb c = Mix(Hex(0x2C78C8), Hex(0x123F7A), t);
+  struct Disc {
+    double cx, cy, r, light;
+  };
+  const Disc discs[] = {{0.05, 0.92, 0.95, 0.10}, {0.85, 1.02, 0.60, 0.08}, {0.80, 0.18, 0.28, 0.07}};
+  for (const Disc& d : discs)
+    if (std::hypot(x - w * d.cx, y - h * d.cy) < w * d.r) c = Mix(c, Hex(0xFFFFFF), d.light);
+  return c;
+}
+
+constexpr int kSamples = 4;  // 4 x 4 samples a pixel smooth the edges
+
+double SampleAt(int32_t at, int s) { return at + (s + 0.5) / kSamples; }
+
+// A 24-bit w x h picture whose every pixel is the mean of kSamples x kSamples points.
+template <class Point>
+Picture Sampled(int32_t width, int32_t height, const Point& point) {
+  uint64_t row = RowBytes(width, 24);
+  format::ByteWriter w;
+  WriteInfoHeader(w, width, height, 24, uint32_t(row * height), 0);
+  std::vector<uint8_t> dib = w.Take();
+  dib.resize(kInfoHeaderSize + size_t(row * height), 0);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* out = dib.data() + kInfoHeaderSize + size_t(row) * size_t(height - 1 - y);
+    for (int32_t x = 0; x < width; ++x) {
+      Rgb sum{0, 0, 0};
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          Rgb c = point(SampleAt(x, sx), SampleAt(y, sy));
+          sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+        }
+      constexpr double n = kSamples * kSamples;
+      out[3 * x + 0] = uint8_t(std::lround(sum.b / n * 255));
+      out[3 * x + 1] = uint8_t(std::lround(sum.g / n * 255));
+      out[3 * x + 2] = uint8_t(std::lround(sum.r / n * 255));
+    }
+  }
+  return Picture{std::move(dib), width, height, 24};
+}
+
 }  // namespace
 
 Picture PictureFromFile(const std::vector<uint8_t>& file) {
@@ -233,35 +277,17 @@ std::vector<uint8_t> BmpFileImage(const Picture& p) {
   return w.Take();
 }
 
-Picture DefaultSidePicture(int32_t width, int32_t height) {
+Picture DefaultSidePicture(int32_t width, int32_t height, Style style) {
   width = std::clamp(width, 1, kMaxPictureSide);
   height = std::clamp(height, 1, kMaxPictureSide);
-  uint64_t row = RowBytes(width, 24);
-  format::ByteWriter w;
-  WriteInfoHeader(w, width, height, 24, uint32_t(row * height), 0);
-  std::vector<uint8_t> dib = w.Take();
-  dib.resize(kInfoHeaderSize + size_t(row * height), 0);
-  constexpr int kSamples = 4;  // 4 x 4 samples a pixel smooth the edges
-  auto sample = [](int32_t at, int s) { return at + (s + 0.5) / kSamples; };
+  if (style == Style::kModern)
+    return Sampled(width, height, [&](double x, double y) { return ModernSidePoint(x, y, width, height); });
   std::vector<Crests> crests(size_t(width) * kSamples);
-  for (int32_t x = 0; x < width; ++x)
-    for (int sx = 0; sx < kSamples; ++sx) crests[size_t(x) * kSamples + sx] = CrestsAt(sample(x, sx), width, height);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = dib.data() + kInfoHeaderSize + size_t(row) * size_t(height - 1 - y);
-    for (int32_t x = 0; x < width; ++x) {
-      Rgb sum{0, 0, 0};
-      for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx) {
-          Rgb c = SidePoint(sample(x, sx), sample(y, sy), width, height, crests[size_t(x) * kSamples + sx]);
-          sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
-        }
-      constexpr double n = kSamples * kSamples;
-      out[3 * x + 0] = uint8_t(std::lround(sum.b / n * 255));
-      out[3 * x + 1] = uint8_t(std::lround(sum.g / n * 255));
-      out[3 * x + 2] = uint8_t(std::lround(sum.r / n * 255));
-    }
-  }
-  return Picture{std::move(dib), width, height, 24};
+  for (size_t i = 0; i < crests.size(); ++i) crests[i] = CrestsAt(SampleAt(int32_t(i / kSamples), int(i % kSamples)), width, height);
+  // A sample's column: floor(x * kSamples) is its index in `crests`.
+  return Sampled(width, height, [&](double x, double y) {
+    return SidePoint(x, y, width, height, crests[size_t(x * kSamples)]);
+  });
 }
 
 }  // namespace ferry::builder

@@ -38,9 +38,10 @@ Picture ReadPicture(const std::filesystem::path& path, const std::string& shown_
 // The picture as a whole BMP file image (BITMAPFILEHEADER + packed DIB).
 std::vector<uint8_t> BmpFileImage(const Picture& picture);
 
-// The side picture of a manifest that names none: a 24-bit `width` x `height` picture,
-// a vertical gradient of deep blues with a pale disc and three waves. The same size
-// gives the same bytes.
-Picture DefaultSidePicture(int32_t width, int32_t height);
+// The side picture of a manifest that names none: a 24-bit `width` x `height` picture.
+// Classic: a vertical gradient of deep blues with a pale disc and three waves; modern: a
+// calm diagonal gradient of blues with large faint discs. The same size and style give
+// the same bytes.
+Picture DefaultSidePicture(int32_t width, int32_t height, Style style);
 
 }  // namespace ferry::builder

@@ -33,9 +33,9 @@ version = "1.0"             # shown in Windows' list of programs
 method = "auto"             # zlib, bzip2, lzma or auto (the smallest for each file)
 
 [setup]
-# The wizard's look: a full-screen gradient from back-color-top to back-color-bottom.
-back-color-top = "#0000FF"
-back-color-bottom = "#000000"
+# The wizard's look: "modern" (a window with white pages in the system's dialog font) or
+# "classic" (a full-screen gradient behind the wizard, in the original wording).
+style = "modern"
 # flags = ["silent"]        # install without wizard pages
 
 # One variant: what is installed, and where. Up to 16 (a Version page lets the user choose).

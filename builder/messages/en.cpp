@@ -22,7 +22,7 @@ const TextSet& English() {
            "", ""},
           // 2 License: 2.3 is the licence text itself, 2.4 and 2.5 the two choices.
           {"License Agreement", "Please read the following license agreement.",
-           "Please read the license agreement below. You must accept it to install @.", "",
+           "You must accept the agreement below to install @.", "",
            "I &accept the agreement", "I &do not accept the agreement"},
           // 3 Destination folder, with its disk-space labels 3.6 to 3.8.
           {"Destination Folder", "Where should @ be installed?", "",
@@ -41,7 +41,8 @@ const TextSet& English() {
           // 6 End: 6.5 is formatted with the reason of a failure; 6.9 left empty asks for
           // no restart after a successful installation.
           {"Completed", "Setup has finished installing @.",
-           "<b><fontsize=12>@ is installed</font></b>",
+           "<b><fontsize=12>@ is installed</font></b>\n\n"
+           "Setup has finished installing @ on your computer. Click Finish to close Setup.",
            "Click View to read the notes about @.", "Select the box below to start @ now.",
            "@ could not be installed completely:\n\n%s\n\n"
            "Please correct the problem and run Setup again.",

@@ -252,6 +252,15 @@ INT_PTR CALLBACK EndPageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
     CommonPageProc(page, message, w, l);
     SetUpPage(page, kExitEnabled | kExitWithoutAsking);
     SetUpEndPage(page);
+    // A Package with a Finish caption (8.7) ends the wizard through Next, which shows
+    // it. Exit has nothing left to cancel: it is greyed, while Esc and the window's
+    // close box still end the wizard.
+    if (MessageText(vt::kGroupButtons, 7)[0] != '\0') {
+      SetButtonCaption(1, 7);
+      SetButtonMask(kNextEnabled | kExitEnabled | kExitWithoutAsking);
+      EnableWindow(GetDlgItem(static_cast<HWND>(g_wizard.button_bar), kExitButton), FALSE);
+      FocusButton(kNextButton);
+    }
     return FALSE;
   }
   if (message == WM_COMMAND) {

@@ -11,6 +11,7 @@ import struct
 import unittest
 
 import harness
+import wizard_walk as ww
 import pkgtool
 from harness import WineTestCase
 
@@ -103,7 +104,7 @@ class LoaderUnderWine(harness.DisplayTestCase):
         short.write_bytes(data[:-1])
         result = self.drive(short, press=True)
         self.assertEqual(len(result.boxes), 1, result.stdout)
-        self.assertIn("invalid data", result.boxes[0][1])
+        self.assertIn(ww.messages(setup)[7, 31], result.boxes[0][1])  # the damaged-file text
         self.assertEqual(result.exit_code, -1)
 
 

@@ -61,12 +61,15 @@ class Keys(harness.DisplayTestCase):
         return setup, folder
 
     def test_enter_on_every_page_installs_and_finishes(self):
+        # A --dir build has the modern look: Enter on the End page presses Finish.
         setup, folder = self.folder_product()
+        messages = ww.messages(setup)
+        end_title = messages[6, 0]
         steps = []
         for _ in range(3):  # Welcome, Directory, Confirmation
             steps += ["page", "key:enter", "if-box:yes"]
-        pages, out = self.walk(*steps, "page:End", "look", "key:enter", setup=setup)
-        self.assertEqual(pages[-2:], ["End", "End"], out)
+        pages, out = self.walk(*steps, f"page:{end_title}", "look", "key:enter", setup=setup)
+        self.assertEqual(pages[-2:], [end_title, end_title], out)
         self.assertIn("EXIT 0", out)
         self.assertEqual(sorted(p.name for p in folder.glob("*.h")), ["part0.h", "part1.h", "part2.h"])
         end = ww.Walk(out).pages[-1]
@@ -75,7 +78,7 @@ class Keys(harness.DisplayTestCase):
         self.assertFalse(end.controls[1014].visible, out)
         self.assertFalse(end.controls[1015].visible, out)
         self.assertEqual((end.text(1001), end.text(1002)), ("", ""), out)
-        messages = ww.messages(setup)
+        self.assertEqual(end.buttons[ww.NEXT], (True, messages[8, 7]), out)
         self.assertEqual([messages[6, i] for i in (3, 4, 6, 7)], ["", "", "", ""])
 
     def test_enter_presses_the_focused_button(self):

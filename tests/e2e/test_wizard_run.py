@@ -214,6 +214,32 @@ class DefaultWalk(WizardCase):
 
 
 
+    def test_modern_wizard_installs_and_finishes(self):
+        # A windowed wizard in the modern wording: Install on the Ready page, Finish on the
+        # End page with Cancel greyed, and the folder question answered through a message
+        # box owned by the window. Enough small files keep the Installing page up to be
+        # seen on the way.
+        files = [(f"data\\part{i:04}.txt", f"part {i}\n".encode() * 40) for i in range(1500)]
+        setup = self.build(self.product(files, name="Modern", setup='style = "modern"'))
+        text = ww.messages(setup)
+        walk = self.walk(setup, "page", "next", "page", "next", "yes", "page", "next",
+                         "page", "page", "next")
+        self.assertEqual(walk.exit_code, 0, walk.stdout)
+        welcome, directory, ready, installing, end = walk.pages
+        self.assertEqual(walk.boxes, [(text[7, 0], text[7, 6])])
+        self.assertEqual(text[7, 0], "Modern Setup")
+        self.assertEqual(welcome.buttons, {BACK: (False, "< &Back"), NEXT: (True, "&Next >"),
+                                           EXIT: (True, "Cancel")})
+        self.assertEqual(directory.banner, {1046: "Destination Folder",
+                                            1047: "Where should Modern be installed?"})
+        self.assertEqual(ready.buttons[NEXT], (True, "&Install"))
+        self.assertEqual(installing.banner[1046], "Installing")
+        self.assertEqual(end.buttons, {BACK: (False, "< &Back"), NEXT: (True, "&Finish"),
+                                       EXIT: (False, "Cancel")})
+        self.assertEqual(end.text(1000), plain(text[6, 2]))
+        self.assert_installed(self.root, files)
+
+
 class ExitAndDirectory(WizardCase):
     """Leaving before the installation, and the checks of the Directory page."""
 

@@ -162,8 +162,10 @@ BOOL CALLBACK VisitTopLevel(HWND window, LPARAM param) {
   std::string cls = ClassOf(window);
   std::printf("WINDOW %s|%s\n", cls.c_str(), OneLine(WindowText(window)).c_str());
   std::fflush(stdout);
+  // A full-screen wizard's frame is a dialog its main window owns; a windowed wizard's
+  // frame is that window's child, and a dialog it owns is a message box.
   HWND owner = GetWindow(window, GW_OWNER);
-  bool frame = owner && ClassOf(owner) == "OrlenClass";
+  bool frame = owner && ClassOf(owner) == "OrlenClass" && !FindWindowExA(owner, nullptr, "#32770", nullptr);
   if (cls == "#32770" && !frame)
     ReportBox(window, watch->press || watch->press_no, watch->press_no, watch->ask);
   if (cls == "OrlenClass" && !watch->orlen) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -1,7 +1,9 @@
 // Drives an installer's wizard like a person: waits for each page, reports what it
 // shows, presses buttons, answers message boxes and takes screenshots. Output, one line
 // each (texts with newlines written as "\n"):
-//   PAGE <frame caption>                 a new page is shown
+//   PAGE <title>                         a new page is shown: the frame's caption, or in
+//                                        windowed mode the page's part of the window's
+//                                        caption
 //   BANNER <id>|<text>                   a banner control of that page
 //   CONTROL <id>|<class>|<visible>|<enabled>|<checked>|<text>   a page control
 //   BUTTON <id>|<enabled>|<text>         a button of the button bar
@@ -18,7 +20,7 @@
 // runs the program.
 // Steps, in order:
 //   page            wait for the next page and report it
-//   page:TITLE      wait for a page whose frame caption is TITLE (pages before it are
+//   page:TITLE      wait for a page whose title (as PAGE shows it) is TITLE (pages before it are
 //                   passed over unreported) and report it
 //   look            report the page shown now again (after a click, or a question answered)
 //   next back exit  press that button of the button bar (waiting a moment for it to be
@@ -107,12 +109,14 @@ HWND TopLevel(const char* cls, HWND owner = nullptr) {
   return find.found;
 }
 
-// The frame: a dialog owned by the background window (full-screen mode) or its child.
+// The frame: a child of the background window (windowed mode) or a dialog it owns
+// (full-screen mode). The child is looked for first: in windowed mode a message box is
+// the dialog that the background window owns.
 HWND Frame() {
   HWND background = TopLevel("OrlenClass");
   if (!background) return nullptr;
-  HWND frame = TopLevel("#32770", background);
-  if (!frame) frame = FindWindowExA(background, nullptr, "#32770", nullptr);
+  HWND frame = FindWindowExA(background, nullptr, "#32770", nullptr);
+  if (!frame) frame = TopLevel("#32770", background);
   if (frame) g_last_frame = frame;
   return frame;
 }
@@ -153,8 +157,18 @@ BOOL CALLBACK ReportControl(HWND control, LPARAM page) {
   return TRUE;
 }
 
+// The page's title: the frame's caption (full-screen mode), else what follows " - " in
+// the window's caption (windowed mode, "Product Setup - Page").
+std::string PageTitle(HWND frame) {
+  std::string title = Text(frame);
+  if (!title.empty()) return title;
+  std::string caption = Text(GetParent(frame));
+  size_t at = caption.rfind(" - ");
+  return at == std::string::npos ? caption : caption.substr(at + 3);
+}
+
 void ReportPage(HWND frame, HWND page) {
-  std::printf("PAGE %s\n", Text(frame).c_str());
+  std::printf("PAGE %s\n", PageTitle(frame).c_str());
   if (HWND banner = Banner(frame)) {
     for (int id : {1046, 1047}) {
       if (HWND c = GetDlgItem(banner, id)) std::printf("BANNER %d|%s\n", id, Text(c).c_str());
@@ -201,7 +215,7 @@ bool WaitPage(const std::string* title = nullptr) {
     if (page && page != g_last_page) {
       WaitUntilSettled(page);
       if (Page(frame) != page) continue;  // it was the page going away: look again
-      if (title && Text(frame) != *title) {
+      if (title && PageTitle(frame) != *title) {
         g_last_page = page;
         continue;
       }

@@ -181,12 +181,17 @@ TEST(Pictures, PngBecomesA24BitBottomUpDibOnWhite) {
 }
 
 TEST(Pictures, DefaultSidePictureFillsThePaneAndIsReproducible) {
-  Picture p = DefaultSidePicture(164, 300);
-  EXPECT_EQ(p.width, 164);
-  EXPECT_EQ(p.height, 300);
-  EXPECT_EQ(p.bit_count, 24);
-  EXPECT_EQ(p.dib.size(), 40u + 164 * 3 * 300);
-  EXPECT_EQ(p.dib, DefaultSidePicture(164, 300).dib);
+  for (Style style : {Style::kClassic, Style::kModern}) {
+    Picture p = DefaultSidePicture(164, 300, style);
+    EXPECT_EQ(p.width, 164);
+    EXPECT_EQ(p.height, 300);
+    EXPECT_EQ(p.bit_count, 24);
+    EXPECT_EQ(p.dib.size(), 40u + 164 * 3 * 300);
+    EXPECT_EQ(p.dib, DefaultSidePicture(164, 300, style).dib);
+    EXPECT_EQ(PictureFromFile(BmpFileImage(p)).dib, p.dib);  // it passes its own checks
+  }
+  EXPECT_NE(DefaultSidePicture(164, 300, Style::kModern).dib, DefaultSidePicture(164, 300, Style::kClassic).dib);
+  Picture p = DefaultSidePicture(164, 300, Style::kClassic);
   // Light at the top (the disc), dark at the bottom.
   auto brightness = [&](int x, int y_from_top) {
     const uint8_t* px = &p.dib[40 + size_t(299 - y_from_top) * 492 + 3 * x];
@@ -194,7 +199,6 @@ TEST(Pictures, DefaultSidePictureFillsThePaneAndIsReproducible) {
   };
   EXPECT_GT(brightness(102, 66), 600);
   EXPECT_LT(brightness(5, 295), 250);
-  EXPECT_EQ(PictureFromFile(BmpFileImage(p)).dib, p.dib);  // it passes its own checks
 }
 
 }  // namespace

@@ -1,20 +1,31 @@
 // `[setup] style`: which default texts a Package gets.
 #include <gtest/gtest.h>
 
+#include <nettle/sha2.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "builder/dir_source.h"
+#include "builder/layouts.h"
 #include "builder/manifest.h"
+#include "builder/package_writer.h"
+#include "builder/starter.h"
 #include "builder/messages/text_set.h"
 #include "builder/records.h"
 #include "builder/texts.h"
 #include "builder_test_util.h"
+#include "format/page_layout.h"
+#include "format/setup_header.h"
 #include "format/variant_table.h"
 
 namespace ferry::builder {
 namespace {
 
 using testing::ScratchDir;
+namespace pl = format::page_layout;
+namespace sh = format::setup_header;
 namespace vt = format::variant_table;
 
 std::string Named(std::string_view text, const std::string& product) {
@@ -104,6 +115,112 @@ TEST(StyleTexts, AnUnknownStyleNamesTheKey) {
               std::string::npos)
         << e.what();
   }
+}
+
+TEST(StyleLook, ModernSetsTheWindowedLookAndEveryKeyStillOverridesIt) {
+  ScratchDir dir;
+  const std::string head = "[product]\nname = \"Q\"\n[setup]\nstyle = \"modern\"\n";
+  Model plain = ParseManifest(head + "[[variant]]\n", "ferry.toml", dir.path());
+  const auto& s = plain.setup;
+  EXPECT_EQ(s.flags, 0u);  // windowed: no full-screen background, no gradient
+  EXPECT_EQ(s.options, sh::kKeepVisualStyles);
+  EXPECT_EQ(s.font.face, "Segoe UI");
+  EXPECT_EQ(s.font.height, -12);
+  EXPECT_EQ(s.font.weight, 400);
+  EXPECT_EQ(s.button_bar_color, 0xFFFFFFFFu);
+  struct Pane {
+    int kind;
+    int32_t side_width, banner_height;
+    uint32_t flags;
+  };
+  // Side picture on Welcome and End, a white banner with its line on the other pages,
+  // white pages everywhere.
+  const Pane panes[] = {{vt::kPageWelcome, 164, 0, 0},
+                        {vt::kPageDirectory, 0, 58, pl::kBannerSeparator},
+                        {vt::kPageConfirmation, 0, 58, pl::kBannerSeparator},
+                        {vt::kPageInstalling, 0, 58, pl::kBannerSeparator},
+                        {vt::kPageEnd, 164, 0, 0}};
+  for (const Pane& want : panes) {
+    SCOPED_TRACE(want.kind);
+    LayoutSpec l = PageLayoutSpec(want.kind, s, 1);
+    EXPECT_EQ(l.side_width, want.side_width);
+    EXPECT_EQ(l.banner_height, want.banner_height);
+    EXPECT_EQ(l.flags, want.flags);
+    EXPECT_EQ(l.page_color, 0x00FFFFFFu);
+    if (want.banner_height) {
+      EXPECT_EQ(l.banner_color, 0x00FFFFFFu);
+    } else {
+      EXPECT_EQ(l.side_picture, 1u);  // the builder's own
+    }
+  }
+  // The Installing page's progress stands on the page, without a group box.
+  bool group_box = false;
+  for (const pl::ControlRecord& c : PageLayoutSpec(vt::kPageInstalling, s, 1).page_controls)
+    group_box = group_box || c.kind == pl::kGroupBox;
+  EXPECT_FALSE(group_box);
+  Model own = ParseManifest(head +
+                                "flags = [\"full-screen\"]\noptions = [\"button-bar-separator\"]\n"
+                                "[setup.font]\nface = \"Tahoma\"\n"
+                                "[layouts.welcome]\npage-color = \"#102030\"\n[[variant]]\n",
+                            "ferry.toml", dir.path());
+  EXPECT_EQ(own.setup.flags, sh::kFullScreen);
+  EXPECT_EQ(own.setup.options, sh::kButtonBarSeparator);
+  EXPECT_EQ(own.setup.font.face, "Tahoma");
+  EXPECT_EQ(own.setup.font.height, -12);  // the rest of the modern font stays
+  EXPECT_EQ(PageLayoutSpec(vt::kPageWelcome, own.setup, 1).page_color, 0x00302010u);
+}
+
+TEST(StyleLook, NewManifestsAndDirectoryBuildsAreModern) {
+  ScratchDir dir;
+  dir.Write("files/app.exe", "MZ");
+  EXPECT_EQ(ParseManifest(StarterManifest("Q"), "ferry.toml", dir.path()).setup.style, Style::kModern);
+  Model m = ModelFromDirectory(dir.path() / "files", "Q", false, Scope::kMachine);
+  EXPECT_EQ(m.setup.style, Style::kModern);
+  EXPECT_EQ(m.setup.flags, 0u);
+  Model silent = ModelFromDirectory(dir.path() / "files", "Q", true, Scope::kMachine);
+  EXPECT_EQ(silent.setup.flags, sh::kSilent);
+}
+
+std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, bytes.size(), bytes.data());
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&ctx, sizeof digest, digest);
+  std::string hex;
+  for (uint8_t b : digest) {
+    const char* d = "0123456789abcdef";
+    hex += d[b >> 4];
+    hex += d[b & 15];
+  }
+  return hex;
+}
+
+// A manifest without `style` builds the installer it built before styles existed: the
+// digest was taken from that builder's output (the same stand-in stub and uninstaller,
+// zlib). Two variants, a licence, the ask scope and a 64-bit product reach every text
+// the style chooses.
+TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
+  ScratchDir dir;
+  using namespace std::chrono;
+  auto when = file_clock::from_sys(sys_seconds{seconds{978307200}});  // 2001-01-01
+  std::filesystem::last_write_time(dir.Write("app.exe", "MZ"), when);
+  std::filesystem::last_write_time(dir.Write("LICENSE.txt", "Use it.\n"), when);
+  const std::string manifest =
+      "[product]\nname = \"Quillmere\"\nlicense = \"LICENSE.txt\"\nscope = \"ask\"\n"
+      "architecture = \"x64\"\n[[variant]]\nname = \"Full\"\n[[variant.files]]\n"
+      "source = \"app.exe\"\n[variant.uninstaller]\n[[variant]]\nname = \"Lite\"\n";
+  BuildOptions o;
+  o.stub = testing::FakeStub();
+  o.uninstaller = testing::FakeUninstaller();
+  o.method = Method::kZlib;
+  o.threads = 1;
+  o.progress = false;
+  std::vector<uint8_t> installer = BuildPackage(ParseManifest(manifest, "ferry.toml", dir.path()), o).installer;
+  EXPECT_EQ(Sha256Hex(installer), "d292050ab7d8fc8d9b380c0dd788762d27473f881211fafeba8846d307875948");
+  std::string classic = manifest;
+  classic.insert(classic.find("[[variant]]"), "[setup]\nstyle = \"classic\"\n");
+  EXPECT_EQ(BuildPackage(ParseManifest(classic, "ferry.toml", dir.path()), o).installer, installer);
 }
 
 }  // namespace
