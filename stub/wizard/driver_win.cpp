@@ -201,8 +201,9 @@ void SetButtonMask(uint32_t mask) {
 void SetButtonCaption(int button, uint32_t index) {
   static const int kIds[] = {kBackButton, kNextButton, kExitButton};
   if (button < 0 || button > 2 || !g_wizard.button_bar) return;
-  SetDlgItemTextA(Pane(g_wizard.button_bar), kIds[button],
-                  MessageText(vt::kGroupButtons, index));
+  HWND bar = Pane(g_wizard.button_bar);
+  SetDlgItemTextA(bar, kIds[button], MessageText(vt::kGroupButtons, index));
+  FitButtonCaptions(bar);
 }
 
 void FocusButton(int id) {

@@ -43,6 +43,7 @@ INT_PTR CALLBACK InformationPageProc(HWND page, UINT message, WPARAM w, LPARAM l
   const char* next = MessageText(vt::kPageInformation, 3);
   if (next[0] != '\0' && g_wizard.button_bar) {
     SetDlgItemTextA(static_cast<HWND>(g_wizard.button_bar), kNextButton, next);
+    FitButtonCaptions(static_cast<HWND>(g_wizard.button_bar));
   }
   FocusButton(kNextButton);
   return FALSE;

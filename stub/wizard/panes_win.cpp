@@ -79,6 +79,7 @@ void SetUpButtonBar(HWND bar) {
   SetDlgItemTextA(bar, kBackButton, MessageText(format::variant_table::kGroupButtons, 0));
   SetDlgItemTextA(bar, kNextButton, MessageText(format::variant_table::kGroupButtons, 1));
   SetDlgItemTextA(bar, kExitButton, MessageText(format::variant_table::kGroupButtons, 2));
+  FitButtonCaptions(bar);
   SetWindowPos(bar, nullptr, 0, FrameHeight() - ButtonBarHeight(), FrameWidth(), ButtonBarHeight(),
                SWP_NOZORDER);
 }

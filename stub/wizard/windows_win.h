@@ -86,6 +86,10 @@ void DrawPaneDecor(HDC dc, const DibView* picture, const RECT* picture_rect, con
                    uint32_t colour, bool frame);
 
 // Controls.
+// Widens the button bar's Back, Next and Exit buttons that their captions do not fit,
+// moving the buttons left of them (button_fit_win.cpp); a caption that fits leaves the
+// layout's place.
+void FitButtonCaptions(HWND bar);
 void CreateControls(HWND parent, uint32_t count, const uint8_t* first, uint32_t page_colour,
                     uint32_t edit_colour);
 void DestroyChildren(HWND window);

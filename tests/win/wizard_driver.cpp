@@ -1,6 +1,6 @@
 // Drives an installer's wizard like a person: waits for each page, reports what it
 // shows, presses buttons, answers message boxes and takes screenshots. Output, one line
-// each (texts with newlines written as "\n"):
+// each, in UTF-8 (texts with newlines written as "\n"):
 //   PAGE <title>                         a new page is shown: the frame's caption, or in
 //                                        windowed mode the page's part of the window's
 //                                        caption
@@ -61,12 +61,16 @@ std::string g_shots = ".";
 HWND g_last_page = nullptr;
 HWND g_last_frame = nullptr;  // still the frame once the wizard has hidden it
 
-// WM_GETTEXT itself: GetWindowTextA does not ask the windows of another process.
+// WM_GETTEXT itself: GetWindowTextA does not ask the windows of another process. The
+// text is read in UTF-16 and printed in UTF-8, whatever the code page of this program or
+// of the one it drives.
 std::string Text(HWND window) {
-  char text[4096] = {};
+  wchar_t wide[4096] = {};
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                      SMTO_ABORTIFHUNG, 2000, &ignored);
+  SendMessageTimeoutW(window, WM_GETTEXT, sizeof wide / sizeof wide[0],
+                      reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, 2000, &ignored);
+  char text[4 * 4096] = {};
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text - 1, nullptr, nullptr);
   std::string out;
   for (const char* p = text; *p; ++p) {
     if (*p == '\r') continue;
