@@ -21,7 +21,7 @@ const TextSet& German() {
            "", ""},
           // 2 License
           {"Lizenzvertrag", "Bitte lesen Sie den folgenden Lizenzvertrag.",
-           "Bitte lesen Sie den Lizenzvertrag unten. Sie müssen ihn annehmen, um @ zu installieren.",
+           "Sie müssen den folgenden Vertrag annehmen, um @ zu installieren.",
            "", "Ich &akzeptiere den Vertrag", "Ich akzeptiere den Vertrag &nicht"},
           // 3 Destination folder
           {"Zielordner", "Wo soll @ installiert werden?", "",
@@ -42,7 +42,8 @@ const TextSet& German() {
            "Bitte warten Sie, während Setup die Dateien von @ herunterlädt."},
           // 6 End
           {"Abgeschlossen", "Setup hat die Installation von @ abgeschlossen.",
-           "<b><fontsize=12>@ ist installiert</font></b>",
+           "<b><fontsize=12>@ ist installiert</font></b>"
+           "\n\nSetup hat die Installation von @ auf Ihrem Computer abgeschlossen. Klicken Sie auf Fertig stellen, um Setup zu beenden.",
            "Klicken Sie auf Anzeigen, um die Hinweise zu @ zu lesen.",
            "Aktivieren Sie das Kontrollkästchen unten, um @ jetzt zu starten.",
            "@ konnte nicht vollständig installiert werden:\n\n%s\n\n"

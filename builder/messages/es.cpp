@@ -21,7 +21,7 @@ const TextSet& Spanish() {
           {"Información", "Lea la siguiente información importante antes de continuar.", "", ""},
           // 2 License
           {"Contrato de licencia", "Lea el siguiente contrato de licencia.",
-           "Lea el contrato de licencia que aparece a continuación. Debe aceptarlo para instalar @.",
+           "Debe aceptar el contrato siguiente para instalar @.",
            "", "A&cepto el contrato", "&No acepto el contrato"},
           // 3 Destination folder
           {"Carpeta de destino", "¿Dónde debe instalarse @?", "",
@@ -42,7 +42,8 @@ const TextSet& Spanish() {
            "Espere mientras el programa de instalación descarga los archivos de @."},
           // 6 End
           {"Instalación completada", "El programa de instalación ha terminado de instalar @.",
-           "<b><fontsize=12>@ está instalado</font></b>",
+           "<b><fontsize=12>@ está instalado</font></b>"
+           "\n\nEl programa de instalación ha terminado de instalar @ en su equipo. Haga clic en Finalizar para salir.",
            "Haga clic en Ver para leer las notas sobre @.",
            "Active la casilla de abajo para iniciar @ ahora.",
            "@ no se pudo instalar por completo:\n\n%s\n\n"

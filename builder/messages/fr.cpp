@@ -21,7 +21,7 @@ const TextSet& French() {
            "", ""},
           // 2 License
           {"Contrat de licence", "Veuillez lire le contrat de licence suivant.",
-           "Veuillez lire le contrat de licence ci-dessous. Vous devez l'accepter pour installer @.",
+           "Vous devez accepter le contrat ci-dessous pour installer @.",
            "", "J'&accepte le contrat", "Je &n'accepte pas le contrat"},
           // 3 Destination folder
           {"Dossier de destination", "Où @ doit-il être installé ?", "",
@@ -43,7 +43,8 @@ const TextSet& French() {
            "Veuillez patienter pendant le téléchargement des fichiers de @."},
           // 6 End
           {"Installation terminée", "L'installation de @ est terminée.",
-           "<b><fontsize=12>@ est installé</font></b>",
+           "<b><fontsize=12>@ est installé</font></b>"
+           "\n\nL'installation de @ sur votre ordinateur est terminée. Cliquez sur Terminer pour quitter l'assistant.",
            "Cliquez sur Afficher pour lire les notes sur @.",
            "Cochez la case ci-dessous pour démarrer @ maintenant.",
            "@ n'a pas pu être installé complètement :\n\n%s\n\n"

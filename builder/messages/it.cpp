@@ -21,7 +21,7 @@ const TextSet& Italian() {
            ""},
           // 2 License
           {"Contratto di licenza", "Leggi il seguente contratto di licenza.",
-           "Leggi il contratto di licenza qui sotto. Per installare @ devi accettarlo.", "",
+           "Per installare @ devi accettare il contratto qui sotto.", "",
            "A&ccetto il contratto", "&Non accetto il contratto"},
           // 3 Destination folder
           {"Cartella di destinazione", "Dove vuoi installare @?", "",
@@ -44,7 +44,8 @@ const TextSet& Italian() {
           // 6 End
           {"Installazione completata",
            "Il programma di installazione ha completato l'installazione di @.",
-           "<b><fontsize=12>@ è installato</font></b>",
+           "<b><fontsize=12>@ è installato</font></b>"
+           "\n\nL'installazione di @ nel computer è stata completata. Fai clic su Fine per chiudere il programma di installazione.",
            "Fai clic su Visualizza per leggere le note su @.",
            "Seleziona la casella qui sotto per avviare @ ora.",
            "Non è stato possibile installare completamente @:\n\n%s\n\n"

@@ -20,7 +20,7 @@ const TextSet& Dutch() {
           {"Informatie", "Lees de volgende belangrijke informatie voordat u verdergaat.", "", ""},
           // 2 License
           {"Licentieovereenkomst", "Lees de volgende licentieovereenkomst.",
-           "Lees de licentieovereenkomst hieronder. U moet deze accepteren om @ te installeren.",
+           "U moet de onderstaande overeenkomst accepteren om @ te installeren.",
            "", "Ik &accepteer de overeenkomst", "Ik accepteer de overeenkomst &niet"},
           // 3 Destination folder
           {"Doelmap", "Waar moet @ worden geïnstalleerd?", "",
@@ -41,7 +41,8 @@ const TextSet& Dutch() {
            "Een ogenblik geduld terwijl Setup de bestanden van @ downloadt."},
           // 6 End
           {"Voltooid", "Setup heeft de installatie van @ voltooid.",
-           "<b><fontsize=12>@ is geïnstalleerd</font></b>",
+           "<b><fontsize=12>@ is geïnstalleerd</font></b>"
+           "\n\nSetup heeft de installatie van @ op uw computer voltooid. Klik op Voltooien om Setup af te sluiten.",
            "Klik op Weergeven om de opmerkingen over @ te lezen.",
            "Schakel het selectievakje hieronder in om @ nu te starten.",
            "@ kan niet volledig worden geïnstalleerd:\n\n%s\n\n"

@@ -20,8 +20,7 @@ const TextSet& Polish() {
           {"Informacje", "Przed kontynuowaniem przeczytaj poniższe ważne informacje.", "", ""},
           // 2 License
           {"Umowa licencyjna", "Przeczytaj poniższą umowę licencyjną.",
-           "Przeczytaj poniższą umowę licencyjną. Aby zainstalować program @, musisz ją "
-           "zaakceptować.",
+           "Aby zainstalować program @, musisz zaakceptować poniższą umowę.",
            "", "&Akceptuję warunki umowy", "&Nie akceptuję warunków umowy"},
           // 3 Destination folder
           {"Folder docelowy", "Gdzie ma zostać zainstalowany program @?", "",
@@ -42,7 +41,8 @@ const TextSet& Polish() {
            "Poczekaj, aż instalator pobierze pliki programu @."},
           // 6 End
           {"Zakończono", "Instalator zakończył instalowanie programu @.",
-           "<b><fontsize=12>Program @ został zainstalowany</font></b>",
+           "<b><fontsize=12>Program @ został zainstalowany</font></b>"
+           "\n\nInstalator zakończył instalowanie programu @ na tym komputerze. Kliknij przycisk Zakończ, aby zamknąć instalatora.",
            "Kliknij przycisk Pokaż, aby przeczytać uwagi dotyczące programu @.",
            "Zaznacz poniższe pole wyboru, aby teraz uruchomić program @.",
            "Nie można całkowicie zainstalować programu @:\n\n%s\n\n"

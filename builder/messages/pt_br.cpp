@@ -21,7 +21,7 @@ const TextSet& PortugueseBrazil() {
            ""},
           // 2 License
           {"Contrato de licença", "Leia o contrato de licença a seguir.",
-           "Leia o contrato de licença abaixo. Você precisa aceitá-lo para instalar @.", "",
+           "Você precisa aceitar o contrato abaixo para instalar @.", "",
            "Eu a&ceito o contrato", "Eu &não aceito o contrato"},
           // 3 Destination folder
           {"Pasta de destino", "Onde @ deve ser instalado?", "",
@@ -43,7 +43,8 @@ const TextSet& PortugueseBrazil() {
            "Aguarde enquanto o programa de instalação baixa os arquivos de @."},
           // 6 End
           {"Concluído", "O programa de instalação terminou de instalar @.",
-           "<b><fontsize=12>@ está instalado</font></b>",
+           "<b><fontsize=12>@ está instalado</font></b>"
+           "\n\nO programa de instalação terminou de instalar @ no seu computador. Clique em Concluir para fechar o programa de instalação.",
            "Clique em Exibir para ler as notas sobre @.",
            "Marque a caixa abaixo para iniciar @ agora.",
            "Não foi possível instalar @ completamente:\n\n%s\n\n"

@@ -21,8 +21,7 @@ const TextSet& Turkish() {
           {"Bilgi", "Devam etmeden önce lütfen aşağıdaki önemli bilgileri okuyun.", "", ""},
           // 2 License
           {"Lisans Sözleşmesi", "Lütfen aşağıdaki lisans sözleşmesini okuyun.",
-           "Lütfen aşağıdaki lisans sözleşmesini okuyun. @ uygulamasını yüklemek için "
-           "sözleşmeyi kabul etmelisiniz.",
+           "@ uygulamasını yüklemek için aşağıdaki sözleşmeyi kabul etmelisiniz.",
            "", "Sözleşmeyi &kabul ediyorum", "Sözleşmeyi kabul e&tmiyorum"},
           // 3 Destination folder
           {"Hedef Klasör", "@ nereye yüklensin?", "",
@@ -42,7 +41,8 @@ const TextSet& Turkish() {
            "Kurulum, @ uygulamasının dosyalarını indirirken lütfen bekleyin."},
           // 6 End
           {"Tamamlandı", "Kurulum, @ uygulamasının yüklenmesini tamamladı.",
-           "<b><fontsize=12>@ yüklendi</font></b>",
+           "<b><fontsize=12>@ yüklendi</font></b>"
+           "\n\nKurulum, @ uygulamasının bilgisayarınıza yüklenmesini tamamladı. Kurulumu kapatmak için Son'a tıklayın.",
            "@ ile ilgili notları okumak için Görüntüle'ye tıklayın.",
            "@ uygulamasını şimdi başlatmak için aşağıdaki kutuyu işaretleyin.",
            "@ tam olarak yüklenemedi:\n\n%s\n\n"
