@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/handles_win.h"
+#include "common/system_library_win.h"
 #include "format/records.h"
 #include "format/setup_header.h"
 #include "package/package_state.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr uint32_t kDitherBlockSize = kDibHeaderSize + 192;
 constexpr int kTitleMargin = 14;
 constexpr int kTitleShadow = 4;
+constexpr int kWideTitleChars = 512;
 
 bool PaletteDisplay(HDC dc) {
   return GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL) <= 8;
@@ -131,6 +133,20 @@ const char* TitleText() {
   return reinterpret_cast<const char*>(title.bytes);
 }
 
+// DrawTextA for a text of the Package. A UTF-8 Package's goes through DrawTextW: GDI
+// reads A texts in the system's code page, not in the UTF-8 one of the process, and would
+// draw "Grüße" as "GrÃ¼ÃŸe". A text too long for the buffer is drawn as before.
+void DrawPackageText(HDC dc, const char* text, RECT* rect, UINT format) {
+  using DrawTextWFn = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
+  auto draw_wide = SetupOption(sh::kUtf8Texts)
+                       ? NewerSystemFunction<DrawTextWFn>("user32.dll", "DrawTextW")
+                       : nullptr;
+  wchar_t wide[kWideTitleChars];
+  int length = draw_wide ? MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, kWideTitleChars) : 0;
+  if (length > 0) draw_wide(dc, wide, length - 1, rect, format);
+  else DrawTextA(dc, text, -1, rect, format);
+}
+
 void DrawTitle(HDC dc) {
   const char* text = TitleText();
   const Record& style = g_package.background_style;
@@ -150,10 +166,10 @@ void DrawTitle(HDC dc) {
   RECT rect = {kTitleMargin, kTitleMargin, GetSystemMetrics(SM_CXSCREEN) - kTitleMargin,
                GetSystemMetrics(SM_CYSCREEN) - kTitleMargin};
   SetTextColor(dc, shadow);
-  DrawTextA(dc, text, -1, &rect, format);
+  DrawPackageText(dc, text, &rect, format);
   rect.left = rect.top = kTitleMargin - kTitleShadow;
   SetTextColor(dc, colour);
-  DrawTextA(dc, text, -1, &rect, format);
+  DrawPackageText(dc, text, &rect, format);
 }
 
 void Compose(HDC dc, const RECT& client, const RECT& paint, const DibView* picture) {
