@@ -11,6 +11,7 @@
 
 #include "builder/architecture.h"
 #include "builder/compress.h"
+#include "builder/inspect_languages.h"
 #include "builder/layouts.h"
 #include "builder/names.h"
 #include "builder/scope.h"
@@ -609,6 +610,9 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   root.Add("payload_size", Node::Size(p.payload_size));
   root.Add("records", Records(p));
   if (p.setup_header) root.Add("setup_header", SetupHeaderNode(*p.setup_header));
+  Node languages = LanguagesNode(p);
+  if (!languages.items.empty()) root.Add("languages", std::move(languages));
+  const auto message_languages = VariantMessageLanguages(p);
   for (const RecordView& r : p.records) {
     if (r.type == format::kSideBitmaps) root.Add("side_bitmaps", SideBitmapsNode(r));
     if (r.type == format::kBackgroundStyle) root.Add("background_style", BackgroundStyleNode(r));
@@ -624,6 +628,11 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
     const VariantView& v = p.variants[i];
     Node n = VariantNode(*v.table);
     n.Add("uninstall_extras_size", Node::Size(v.extras ? v.extras->decoded_size : 0));
+    if (i < message_languages.size() && !message_languages[i].empty()) {
+      Node codes = Node::Array();
+      for (const std::string& code : message_languages[i]) codes.items.push_back(Node::Str(code));
+      n.Add("message_languages", std::move(codes));
+    }
     n.Add("files", v.files ? FileTableNode(p, i, &payload, &origins) : Node::Array());
     if (v.solid) n.Add("solid_blocks", SolidBlocksNode(v.blocks, payload));
     if (v.ini) n.Add("ini", IniListNode(*v.ini));

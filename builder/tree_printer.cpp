@@ -4,11 +4,15 @@
 #include <cstdio>
 
 #include "builder/human_size.h"
+#include "builder/utf8.h"
 
 namespace ferry::builder::tree {
 namespace {
 
+// A JSON string. A text that is valid UTF-8 (a UTF-8 Package's, or ASCII) keeps its
+// characters; in any other, each byte from 0x80 is shown as the Latin-1 character.
 std::string Quote(const std::string& s) {
+  const bool utf8 = IsValidUtf8(s);
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
@@ -18,9 +22,9 @@ std::string Quote(const std::string& s) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20 || c >= 0x7F) {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && !utf8)) {
           char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);  // ANSI bytes shown as Latin-1
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
           out += buf;
         } else {
           out += char(c);

@@ -5,9 +5,11 @@ test clears them), or the one --language names; the uninstaller speaks the langu
 product was installed in. Each run sets the environment of that one Wine program: the
 prefix stays shared, and Wine needs no prefix of its own per locale.
 
-Until the Package's texts are converted to its code page (or made UTF-8), accented and
-Japanese letters do not show right; these tests assert on ASCII words of each set."""
+Two Packages, built once for the class: one in English, German and French (all three fit
+code page 1252, so its texts are ANSI) and one that adds Japanese and Chinese (a UTF-8
+Package). wizard_driver reports window texts in UTF-8, so the tests compare them whole."""
 import shutil
+import tempfile
 import uuid
 
 import harness
@@ -19,18 +21,28 @@ UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 
 class Languages(harness.DisplayTestCase):
 
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        harness.TMP_ROOT.mkdir(parents=True, exist_ok=True)
+        cls.folder = harness.Path(tempfile.mkdtemp(prefix="languages-", dir=harness.TMP_ROOT))
+        cls.addClassCleanup(shutil.rmtree, cls.folder, True)
+        cls.name = "Sprachen " + uuid.uuid4().hex[:8]
+        cls.western = cls.build_package("western", ["en", "de", "fr"])
+        cls.eastern = cls.build_package("eastern", ["en", "de", "fr", "ja", "zh-CN"])
+
+    @classmethod
+    def build_package(cls, tag, languages):
+        lines = ["[setup]", 'style = "modern"', "[product]", f"name = {ww.toml_text(cls.name)}",
+                 'scope = "user"', f"languages = {ww.json.dumps(languages)}", "[[variant]]",
+                 *ww.file_entries(cls.folder / tag / "src", [("app.txt", b"hello")])]
+        uninstaller = harness.BUILD_DIRS[cls.arch] / "ferry-uninstall.exe"
+        return ww.build("\n".join(lines) + "\n", cls.folder / tag / "dist",
+                        stub=harness.stub(cls.arch), extra=("--uninstaller", uninstaller))
+
     def setUp(self):
         super().setUp()
-        self.name = "Sprachen " + uuid.uuid4().hex[:8]
         self.addCleanup(self.wine.reg, "delete", f"HKCU\\{UNINSTALL}{self.name}", "/f")
-
-    def build(self):
-        lines = ["[product]", f"name = {ww.toml_text(self.name)}", 'scope = "user"',
-                 'languages = ["en", "de", "fr"]', "[[variant]]",
-                 *ww.file_entries(self.tmp / "src", [("app.txt", b"hello")])]
-        uninstaller = harness.BUILD_DIRS[self.arch] / "ferry-uninstall.exe"
-        return ww.build("\n".join(lines) + "\n", self.tmp / "dist", stub=self.stub(),
-                        extra=("--uninstaller", uninstaller))
 
     def env(self, lang):
         env = self.wine.env(DISPLAY=self.display.display, LANG=lang)
@@ -39,28 +51,46 @@ class Languages(harness.DisplayTestCase):
         return env
 
     def welcome(self, setup, *args, lang="C.UTF-8", shot=None):
-        steps = ["page"] + ([f"shot:{shot}"] if shot else []) + ["exit", "yes"]
+        steps = ["page"] + ([f"shot:{shot}"] if shot else []) + ["exit", "yes", "if-box:ok"]
         walk = ww.run_wizard(self.wine, self.display, setup, steps, *args, shots=SHOTS,
                              env=self.env(lang))
         self.assertTrue(walk.pages, walk.stdout)
         return walk
 
+    def test_only_the_package_with_east_asian_languages_is_utf8(self):
+        texts = {tag: ww.inspect(getattr(self, tag))["setup_header"]["texts"]
+                 for tag in ("western", "eastern")}
+        self.assertEqual(texts, {"western": "ANSI (code page 1252)", "eastern": "UTF-8"})
+
     def test_the_wizard_speaks_the_users_language_or_the_one_asked_for(self):
-        setup = self.build()
-        german = self.welcome(setup, lang="de_DE.UTF-8", shot="language-de")
-        self.assertIn("Willkommen", german.pages[0].title, german.stdout)
-        french = self.welcome(setup, "--language=fr", lang="de_DE.UTF-8")
-        self.assertIn("Bienvenue", french.pages[0].title, french.stdout)
-        # A language the Package does not hold: English, its first.
-        other = self.welcome(setup, lang="ja_JP.UTF-8")
-        self.assertIn("Welcome", other.pages[0].title, other.stdout)
+        # (Package, LANG, switches, the Welcome page's title, a text of its body)
+        cases = [
+            ("western", "de_DE.UTF-8", (), "Willkommen",
+             f"Willkommen beim Setup-Assistenten für {self.name}"),
+            ("western", "de_DE.UTF-8", ("--language=fr",), "Bienvenue",
+             f"Cet assistant va installer {self.name} sur votre ordinateur."),
+            # A language the Package does not hold: English, its first.
+            ("western", "ja_JP.UTF-8", (), "Welcome",
+             f"This wizard will install {self.name} on your computer."),
+            ("eastern", "ja_JP.UTF-8", (), "ようこそ",
+             f"このウィザードは、{self.name} をコンピューターにインストールします。"),
+            ("eastern", "de_DE.UTF-8", ("--language=zh-CN",), "欢迎",
+             f"此向导将在你的计算机上安装 {self.name}。"),
+        ]
+        for tag, lang, args, title, text in cases:
+            with self.subTest(package=tag, lang=lang, args=args):
+                shot = f"language-{tag}-{(args[0][11:] if args else lang[:2]).lower()}"
+                walk = self.welcome(getattr(self, tag), *args, lang=lang, shot=shot)
+                page = walk.pages[0]
+                self.assertEqual(page.title, title, walk.stdout)
+                self.assertIn(text, page.shown().values(), walk.stdout)
 
     def test_an_unknown_language_is_a_switch_not_understood(self):
-        code, _, _ = self.wine.run(self.build(), "--silent", "--language=xx")
+        code, _, _ = self.wine.run(self.western, "--silent", "--language=xx")
         self.assertEqual(code, -1)
 
     def test_the_uninstaller_speaks_the_installed_language(self):
-        setup = self.build()
+        setup = self.western
         log = self.tmp / "install.log"
         code, _, _ = self.wine.run(setup, "--silent", "--language=de",
                                    f"--log={self.wine.windows_path(log)}")

@@ -2,10 +2,14 @@
 // accepts and refuses, and the texts it resolves for each language.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
+#include "builder/inspect.h"
 #include "builder/languages.h"
 #include "builder/manifest.h"
+#include "builder/package_reader.h"
+#include "builder/package_writer.h"
 #include "builder/records.h"
 #include "builder/texts.h"
 #include "builder_test_util.h"
@@ -206,6 +210,25 @@ TEST_F(Languages, AModernPackageListsItsLanguageEvenAlone) {
   EXPECT_EQ(m.language_list[0].faces, "Segoe UI|Tahoma");
   Model vendor_font = Parse(Manifest(R"(["en", "qps-ploc"])", "[setup.font]\nface = \"Verdana\"\n"));
   for (const auto& l : vendor_font.language_list) EXPECT_EQ(l.faces, "") << l.code;
+}
+
+TEST_F(Languages, InspectListsTheLanguagesAndEachVariantsFurtherOnes) {
+  Model m = Parse(Manifest(R"(["en", "de", "qps-ploc"])", "[[variant]]\n[[variant.files]]\nsource = \"app.exe\"\n"));
+  BuildOptions o;
+  o.stub = testing::FakeStub();
+  o.uninstaller = testing::FakeUninstaller();
+  o.progress = false;
+  PackageView p = ParsePackage(BuildPackage(m, o).installer, "setup.exe");
+  std::ostringstream text;
+  PrintInspection(p, false, text);
+  for (const std::string& part :
+       {std::string("languages[1]:\n  id: 0x0407\n  charset: 0\n  code: de\n  name: Deutsch\n  faces: \n"),
+        std::string("variants[0]:\n"), std::string("variants[1]:\n")})
+    EXPECT_NE(text.str().find(part), std::string::npos) << part;
+  size_t further = 0;
+  for (size_t at = 0; (at = text.str().find("  message_languages: de qps-ploc\n", at)) != std::string::npos; ++at)
+    ++further;
+  EXPECT_EQ(further, 2u) << text.str();
 }
 
 }  // namespace
