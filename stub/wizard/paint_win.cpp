@@ -24,7 +24,6 @@ namespace {
 constexpr uint32_t kDitherBlockSize = kDibHeaderSize + 192;
 constexpr int kTitleMargin = 14;
 constexpr int kTitleShadow = 4;
-constexpr int kWideTitleChars = 512;
 
 bool PaletteDisplay(HDC dc) {
   return GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL) <= 8;
