@@ -8,7 +8,11 @@
 #include "builder/compress.h"
 #include "builder/io.h"
 #include "builder/model_check.h"
+#include "builder/host.h"
+#include "builder/manifest_paths.h"
 #include "builder/names.h"
+#include "builder/utf8.h"
+#include "format/setup_header.h"
 #include "builder/patch_encoder.h"
 #include "format/byte_reader.h"
 #include "format/file_table.h"
@@ -20,9 +24,22 @@ namespace {
 namespace ft = format::file_table;
 namespace fs = std::filesystem;
 
-// The path below `dir` for an entry, or an exception when the name would escape it.
-fs::path TargetPath(const fs::path& dir, const ft::FileEntry& e, const std::string& label) {
-  std::string name = e.items[0] ? e.items[0] : "";
+// An entry's name in UTF-8, as file names are made from (PathFromUtf8): as written in a
+// UTF-8 Package, else from the code page the SetupHeader records (0: 1252). A name the
+// code page does not define stays as it is.
+std::string NameInUtf8(const PackageView& p, const char* stored) {
+  std::string name = stored ? stored : "";
+  const RecordView* header = p.setup_header;
+  if (IsAscii(name) || !header || header->body.size() < format::setup_header::kMinSize) return name;
+  const uint8_t* body = header->body.data();
+  if (format::LoadU32(body + format::setup_header::kOptions) & format::setup_header::kUtf8Texts) return name;
+  uint32_t code_page = format::LoadU16(body + format::setup_header::kTextCodePage);
+  return FromCodePage(name, code_page ? code_page : 1252).value_or(name);
+}
+
+// The path below `dir` for an entry named `name`, or an exception when the name would
+// escape it.
+fs::path TargetPath(const fs::path& dir, std::string name, const ft::FileEntry& e, const std::string& label) {
   while (!name.empty() && (e.flags & ft::kFolderEntry) && name.back() == '\\') name.pop_back();
   if (!IsSafeRelativeName(name))
     throw std::runtime_error(label + ": refusing the name '" + name + "': it would leave the folder");
@@ -31,7 +48,7 @@ fs::path TargetPath(const fs::path& dir, const ft::FileEntry& e, const std::stri
   for (;;) {
     size_t end = name.find_first_of("\\/", start);
     std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!part.empty() && part != ".") rel /= part;
+    if (!part.empty() && part != ".") rel /= PathFromUtf8(part);
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -39,7 +56,7 @@ fs::path TargetPath(const fs::path& dir, const ft::FileEntry& e, const std::stri
   if (e.destination == ft::kDestInstallFolder) return dir / rel;
   std::string folder = "_";  // not "_" + ...: mingw's g++ 12 warns falsely there (-Wrestrict)
   folder += ValueName(DestinationNames(), e.destination);
-  return dir / folder / rel.filename();
+  return dir / PathFromUtf8(folder) / rel.filename();
 }
 
 void CheckChecksum(const std::vector<uint8_t>& data, const ft::FileEntry& e, const std::string& label) {
@@ -150,8 +167,9 @@ ExtractSummary ExtractVariant(const PackageView& p, size_t variant, const fs::pa
     if (!ft::ParseEntry(b.data(), b.size(), at, &e))
       throw std::runtime_error(label + ": runs outside its FileTable");
     at += e.size;
-    label += " '" + std::string(e.items[0] ? e.items[0] : "") + "'";
-    fs::path target = TargetPath(dir, e, label);
+    std::string name = NameInUtf8(p, e.items[0]);
+    label += " '" + name + "'";
+    fs::path target = TargetPath(dir, name, e, label);
     if (e.flags & ft::kFolderEntry) {
       fs::create_directories(target);
       ++summary.folders;

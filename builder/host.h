@@ -44,4 +44,8 @@ std::optional<int> RunShellCommand(const std::string& command, const std::filesy
 // becomes "u", "ẞ" never "?"). `utf8` is valid UTF-8.
 std::optional<std::string> ToCodePage(const std::string& utf8, uint32_t code_page);
 
+// `text`, written in the ANSI code page `code_page`, in UTF-8; nullopt when it holds a
+// byte sequence that the code page does not define.
+std::optional<std::string> FromCodePage(const std::string& text, uint32_t code_page);
+
 }  // namespace ferry::builder

@@ -51,13 +51,15 @@ std::optional<int> RunShellCommand(const std::string& command, const std::filesy
   return WEXITSTATUS(status);
 }
 
-std::optional<std::string> ToCodePage(const std::string& utf8, uint32_t code_page) {
-  // glibc's converters map exactly, with no best fit unless asked (//TRANSLIT).
-  iconv_t converter = iconv_open(("CP" + std::to_string(code_page)).c_str(), "UTF-8");
+namespace {
+
+// `text` converted from `from` to `to` by iconv, exactly; nullopt when it cannot be.
+std::optional<std::string> Converted(const std::string& text, const std::string& from, const std::string& to) {
+  iconv_t converter = iconv_open(to.c_str(), from.c_str());
   if (converter == iconv_t(-1)) return std::nullopt;
-  std::string out(utf8.size() * 2 + 4, '\0');  // no ANSI code page needs more per character
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
+  std::string out(text.size() * 3 + 4, '\0');  // UTF-8 takes at most 3 bytes per ANSI byte
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
   char* at = out.data();
   size_t out_left = out.size();
   size_t done = iconv(converter, &in, &in_left, &at, &out_left);
@@ -66,6 +68,17 @@ std::optional<std::string> ToCodePage(const std::string& utf8, uint32_t code_pag
   if (!exact) return std::nullopt;
   out.resize(out.size() - out_left);
   return out;
+}
+
+}  // namespace
+
+// glibc's converters map exactly, with no best fit unless asked (//TRANSLIT).
+std::optional<std::string> ToCodePage(const std::string& utf8, uint32_t code_page) {
+  return Converted(utf8, "UTF-8", "CP" + std::to_string(code_page));
+}
+
+std::optional<std::string> FromCodePage(const std::string& text, uint32_t code_page) {
+  return Converted(text, "CP" + std::to_string(code_page), "UTF-8");
 }
 
 }  // namespace ferry::builder

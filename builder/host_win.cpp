@@ -106,4 +106,16 @@ std::optional<std::string> ToCodePage(const std::string& utf8, uint32_t code_pag
   return out;
 }
 
+std::optional<std::string> FromCodePage(const std::string& text, uint32_t code_page) {
+  if (text.empty()) return std::string();
+  int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(size_t(n), L'\0');
+  MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), wide.data(), n);
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace ferry::builder

@@ -7,9 +7,13 @@
 #include <string>
 
 #include "builder/execution_level.h"
+#include "builder/extract.h"
+#include "builder/io.h"
 #include "builder/manifest.h"
 #include "builder/model_check.h"
+#include "builder/package_reader.h"
 #include "builder/package_texts.h"
+#include "builder/package_writer.h"
 #include "builder/pe_image.h"
 #include "builder/records.h"
 #include "builder/text_encoding.h"
@@ -278,6 +282,35 @@ TEST(Utf8Manifest, RewritesTheResourceInPlaceAndBack) {
   std::vector<uint8_t> bare_before = bare;
   EXPECT_FALSE(RequestUtf8CodePage(bare));
   EXPECT_EQ(bare, bare_before);
+}
+
+// `ferry extract` makes UTF-8 file names from a Package's names, in whichever encoding
+// the Package holds them.
+TEST(TextEncoding, ExtractedNamesAreUtf8WhateverThePackagesEncoding) {
+  const struct {
+    const char* what;
+    std::string name, package;
+  } cases[] = {
+      {"1252", kResume, ""},
+      {"936", "\xE6\x96\x87\xE6\xA1\xA3\\\\" + kZhangSan + ".txt", "[package]\ncode-page = 936\n"},
+      {"UTF-8", "\xD0\x94\xD0\xBE\xD0\xBA\\\\" + kZhangSan + ".txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("app.exe", "MZ payload");
+    Model m = Parse(dir, "Quillmere", c.name, c.package);
+    BuildOptions o;
+    o.stub = TinyPeImageWithManifest(ReadText("stub/resources/ferry.manifest"));
+    o.uninstaller = testing::FakeUninstaller();
+    o.progress = false;
+    WriteBuild(BuildPackage(m, o), dir.path() / "setup.exe");
+    ExtractVariant(ReadPackage(dir.path() / "setup.exe"), 0, dir.path() / "out");
+    std::string expected = c.name;
+    for (size_t at = expected.find("\\\\"); at != std::string::npos; at = expected.find("\\\\", at))
+      expected.replace(at, 2, "/");
+    EXPECT_EQ(ReadWholeFile(dir.path() / "out" / expected), std::vector<uint8_t>({'M', 'Z', ' ', 'p', 'a', 'y', 'l', 'o', 'a', 'd'}));
+  }
 }
 
 }  // namespace
