@@ -1,8 +1,5 @@
 #include "builder/package_texts.h"
 
-#include "builder/records.h"
-#include "builder/texts.h"
-
 namespace ferry::builder {
 namespace {
 
@@ -94,18 +91,6 @@ void ForEachPackageText(Model& m, const PackageTextVisitor& visit) {
     visit(language.faces, "product.languages." + language.code + ".font");
   }
   for (size_t i = 0; i < m.variants.size(); ++i) VisitVariant(m.variants[i], Indexed("variant", i), visit);
-}
-
-void FillDefaultTexts(Model& m) {
-  for (Variant& v : m.variants) {
-    // Resolved languages already hold every text the records carry.
-    if (!v.language_messages.empty()) continue;
-    for (int group = 0; group < kMessageGroupCount; ++group) {
-      std::vector<std::string> texts = VariantMessages(v, group, m.product, m.setup.style);
-      for (size_t i = 0; i < texts.size(); ++i) v.messages[{group, int(i)}] = texts[i];
-    }
-    if (v.uninstaller) v.uninstaller->texts = UninstallerTexts(v, m.setup.style);
-  }
 }
 
 }  // namespace ferry::builder

@@ -14,14 +14,9 @@ namespace ferry::builder {
 // ("variant[0].files[3].name").
 using PackageTextVisitor = std::function<void(std::string& text, const std::string& key)>;
 
-// Visits every text of `model`. Default texts are visited once FillDefaultTexts has put
-// them into the model. A file patch's text is file content, written byte for byte, and
-// is not visited.
+// Visits every text of `model`, the default texts among them once ResolveLanguages has
+// put every language's into the model. A file patch's text is file content, written byte
+// for byte, and is not visited.
 void ForEachPackageText(Model& model, const PackageTextVisitor& visit);
-
-// Puts the texts the builder would write for what the manifest leaves out (each
-// Variant's 13 message groups, the uninstaller's texts) into the model, so that they are
-// visited and converted with the rest. The records written stay the same.
-void FillDefaultTexts(Model& model);
 
 }  // namespace ferry::builder

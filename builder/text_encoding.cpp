@@ -43,7 +43,6 @@ void RefreshUninstallerEntries(Model& m) {
 }  // namespace
 
 void EncodePackageTexts(Model& m) {
-  FillDefaultTexts(m);
   std::optional<std::vector<std::string>> converted = InCodePage(m);
   if (converted) {
     size_t next = 0;
