@@ -65,6 +65,8 @@ inline constexpr uint32_t kGroupGeneral = 7;
 inline constexpr uint32_t kGroupButtons = 8;
 // Texts of the command-line switches and the run log (Ferry's own use of group 11).
 inline constexpr uint32_t kGroupAutomation = 11;
+// Texts of updates over an installed version and of programs that hold files (group 12).
+inline constexpr uint32_t kGroupUpdate = 12;
 
 // MessageId g.i: text i of message group g of the current Variant.
 struct MessageId {
@@ -112,6 +114,15 @@ inline constexpr MessageId kScopeCurrentUser{kGroupAutomation, 4};
 inline constexpr MessageId kNeedsAdministrator{kGroupAutomation, 5};  // "%s": what was denied
 // "%s": the Windows the product needs ("x64", "Arm64")
 inline constexpr MessageId kUnsupportedSystem{kGroupAutomation, 6};
+// "%s %s": the installed version, this Package's version (Welcome page of an update)
+inline constexpr MessageId kUpdateWelcome{kGroupUpdate, 0};
+inline constexpr MessageId kUpdateReady{kGroupUpdate, 1};       // "%s %s" as above, Ready page
+inline constexpr MessageId kRepairWelcome{kGroupUpdate, 2};     // "%s": the installed version
+inline constexpr MessageId kNewerInstalled{kGroupUpdate, 3};    // "%s %s": installed, this one
+inline constexpr MessageId kProgramsHoldFiles{kGroupUpdate, 4}; // the close-programs question
+inline constexpr MessageId kCloseProgramsChoice{kGroupUpdate, 5};  // its two choices
+inline constexpr MessageId kKeepProgramsChoice{kGroupUpdate, 6};
+inline constexpr MessageId kClosingPrograms{kGroupUpdate, 7};   // while they close
 }  // namespace message
 
 // Text i of the message group at `group_offset` inside a record of `size` bytes.

@@ -42,6 +42,13 @@ struct AutomationSwitches {
   bool help = false;              // --help or /?
   bool all_users = false;         // --all-users: install for every user of the machine
   bool current_user = false;      // --current-user: install for the current user alone
+  bool allow_downgrade = false;   // --allow-downgrade: install over a newer version
+  // Programs that hold files the installation replaces: --close-applications (the
+  // default), --no-close-applications, --force-close-applications (end those that do
+  // not close when asked).
+  bool close_applications = false;
+  bool no_close_applications = false;
+  bool force_close_applications = false;
   bool restart_code_given = false;
   int32_t variant = 0;            // --variant=N, 1-based; 0: the Package's choice
   int32_t restart_exit_code = 0;  // --restart-exit-code=N (else -2)

@@ -11,10 +11,12 @@ namespace ferry::stub {
 
 namespace {
 
-enum Name { kSilent, kNoRestart, kHelp, kAllUsers, kCurrentUser, kDir, kLog, kLanguage, kVariant, kRestartCode, kCancelCode, kNames };
+enum Name { kSilent, kNoRestart, kHelp, kAllUsers, kCurrentUser, kAllowDowngrade, kCloseApplications,
+            kNoCloseApplications, kForceCloseApplications, kDir, kLog, kLanguage, kVariant, kRestartCode, kCancelCode, kNames };
 
 const char* const kNameTexts[kNames] = {
-    "silent", "no-restart", "help", "all-users", "current-user", "dir", "log", "language", "variant", "restart-exit-code", "cancel-exit-code",
+    "silent", "no-restart", "help", "all-users", "current-user", "allow-downgrade",
+    "close-applications", "no-close-applications", "force-close-applications", "dir", "log", "language", "variant", "restart-exit-code", "cancel-exit-code",
 };
 
 // Returns: the switch `word` names, or kNames for none of ours; *value as MatchLongSwitch.
@@ -74,6 +76,10 @@ bool Apply(int name, const char* value, bool whole, AutomationSwitches* out) {
     case kHelp: out->help = true; return true;
     case kAllUsers: out->all_users = true; return true;
     case kCurrentUser: out->current_user = true; return true;
+    case kAllowDowngrade: out->allow_downgrade = true; return true;
+    case kCloseApplications: out->close_applications = true; return true;
+    case kNoCloseApplications: out->no_close_applications = true; return true;
+    case kForceCloseApplications: out->force_close_applications = true; return true;
     case kDir: return StorePath(value, whole, out->folder);
     case kLog: return StorePath(value, whole, out->log);
     case kLanguage: return whole && StoreCode(value, out->language);
