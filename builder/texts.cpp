@@ -115,13 +115,22 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
      "--cancel-exit-code=N\n\t\texit code for a cancel (else 0)\n"
      "--all-users\tinstall for all users of this computer\n"
      "--current-user\tinstall for you only\n"
+     "--allow-downgrade\n"
+     "\t\tinstall over a newer installed version\n"
+     "--close-applications\n"
+     "\t\tclose programs that use the files (the default)\n"
+     "--no-close-applications\n"
+     "\t\tleave them running (a restart may be needed)\n"
+     "--force-close-applications\n"
+     "\t\tend programs that do not close when asked\n"
      "--help, /?\tshow these switches",
      "The log of this installation: %s",
      "Who should @ be installed for?",
      "Install for &all users (requires administrator rights)",
      "Install for &me only",
      "Administrator rights are needed to install @ here. Windows denied access to:\n%s"},
-    // 12 not read
+    // 12 Updates: the classic wording has none of its own; DefaultMessages takes the
+    // English set's.
     {},
 };
 
@@ -172,8 +181,9 @@ std::string UnsupportedSystemText(const std::string& product, Style style) {
 std::vector<std::string> DefaultMessages(int group, const std::string& product, Style style) {
   std::vector<std::string> texts;
   if (group < 0 || group >= kMessageGroupCount) return texts;
+  bool modern = style == Style::kModern || uint32_t(group) == format::variant_table::kGroupUpdate;
   const std::vector<std::string_view>& table =
-      style == Style::kModern ? messages::English().groups[size_t(group)] : kDefaults[size_t(group)];
+      modern ? messages::English().groups[size_t(group)] : kDefaults[size_t(group)];
   for (std::string_view text : table) texts.push_back(PutProduct(text, product));
   return texts;
 }
@@ -204,9 +214,11 @@ size_t MessageLimit(int group, int index) {
   // into one 1024-byte window title.
   bool general = uint32_t(group) == vt::kGroupGeneral;
   if (index == 0 && (general || vt::IsPageKind(uint32_t(group)))) return 500;
-  // Every general message, the confirmation text 4.3 and the failure text 6.5.
+  // Every general message, the confirmation text 4.3, the failure text 6.5, and the
+  // update texts 12.0 to 12.3 (formatted with the installed and this Package's versions).
   if (general || (group == vt::kPageConfirmation && index == 3) || (group == vt::kPageEnd && index == 5) ||
-      (group == vt::kGroupAutomation && (index == 1 || index == 5 || index == 6)))
+      (group == vt::kGroupAutomation && (index == 1 || index == 5 || index == 6)) ||
+      (uint32_t(group) == vt::kGroupUpdate && index <= 3))
     return 1023;
   return 0;
 }

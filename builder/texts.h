@@ -12,9 +12,11 @@ namespace ferry::builder {
 inline constexpr int kMessageGroupCount = int(format::variant_table::kGroupCount);
 
 // The texts of group `group` (0 to 12) in the wording of `style`, with `product` put in
-// place of the product name. Groups 9 and 12 are empty; 11 holds Ferry's texts of the
-// command-line switches. Modern texts come from messages::English(), classic ones from
-// the original table, which stays as it was.
+// place of the product name. Group 9 is empty; 11 holds Ferry's texts of the
+// command-line switches, 12 those of an update over an installed version and of the
+// programs that hold its files. Modern texts come from messages::English(), classic ones
+// from the original table, which stays as it was; group 12, which that table never had,
+// comes from messages::English() in both styles.
 std::vector<std::string> DefaultMessages(int group, const std::string& product, Style style);
 
 // Text 11.6, formatted by the installer with "x64" or "Arm64": a 64-bit product refused

@@ -115,6 +115,14 @@ const TextSet& German() {
            "--cancel-exit-code=N\n\t\tExitcode bei Abbruch (sonst 0)\n"
            "--all-users\tfür alle Benutzer dieses Computers installieren\n"
            "--current-user\tnur für Sie installieren\n"
+           "--allow-downgrade\n"
+           "\t\tüber eine neuere installierte Version installieren\n"
+           "--close-applications\n"
+           "\t\tProgramme schließen, die die Dateien verwenden (Standard)\n"
+           "--no-close-applications\n"
+           "\t\tProgramme weiterlaufen lassen (evtl. ist ein Neustart nötig)\n"
+           "--force-close-applications\n"
+           "\t\tProgramme beenden, die sich nicht schließen lassen\n"
            "--help, /?\tdiese Optionen anzeigen",
            "Das Protokoll dieser Installation: %s",
            "Für wen soll @ installiert werden?",
@@ -122,8 +130,20 @@ const TextSet& German() {
            "Nur für &mich installieren",
            "Für die Installation von @ an diesem Ort sind Administratorrechte nötig. Windows hat "
            "den Zugriff verweigert auf:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"@ %s ist auf diesem Computer installiert. Dieser Assistent aktualisiert die "
+            "Installation auf Version %s.",
+           "Setup ist bereit, @ von Version %s auf Version %s zu aktualisieren.",
+           "@ %s ist bereits auf diesem Computer installiert. Dieser Assistent führt die "
+           "Installation erneut durch.",
+           "Auf diesem Computer ist bereits eine neuere Version von @ (%s) installiert. Um "
+           "Version %s zu installieren, deinstallieren Sie zuerst die neuere Version.",
+           "Die folgenden Programme verwenden Dateien, die Setup aktualisieren muss. Setup kann "
+           "die Programme jetzt schließen und nach Abschluss der Installation neu starten.",
+           "Programme automatisch &schließen und danach neu starten",
+           "Programme &nicht schließen (evtl. ist ein Neustart erforderlich)",
+           "Programme werden geschlossen..."},
       }},
       {"Deinstallation von @", "Möchten Sie @ und alle zugehörigen Komponenten vollständig entfernen?",
        "@ wird entfernt...", "@ wurde von Ihrem Computer entfernt.",

@@ -112,14 +112,32 @@ const TextSet& English() {
            "--cancel-exit-code=N\n\t\texit code for a cancel (else 0)\n"
            "--all-users\tinstall for all users of this computer\n"
            "--current-user\tinstall for you only\n"
+           "--allow-downgrade\n"
+           "\t\tinstall over a newer installed version\n"
+           "--close-applications\n"
+           "\t\tclose programs that use the files (the default)\n"
+           "--no-close-applications\n"
+           "\t\tleave them running (a restart may be needed)\n"
+           "--force-close-applications\n"
+           "\t\tend programs that do not close when asked\n"
            "--help, /?\tshow these options",
            "The log of this installation: %s",
            "Who should @ be installed for?",
            "Install for &all users (requires administrator rights)",
            "Install for &me only",
            "Administrator rights are needed to install @ here. Windows denied access to:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"@ %s is installed on this computer. This wizard will update it to version %s.",
+           "Setup is ready to update @ from version %s to version %s.",
+           "@ %s is already installed on this computer. This wizard will install it again.",
+           "A newer version of @ (%s) is already installed on this computer. To install version "
+           "%s, uninstall the newer version first.",
+           "The following programs are using files that Setup must update. Setup can close them "
+           "now and restart them when the installation is complete.",
+           "&Close the programs automatically and restart them afterwards",
+           "&Do not close the programs (a restart may be needed)",
+           "Closing programs..."},
       }},
       {"@ Uninstall", "Do you want to completely remove @ and all of its components?",
        "Removing @...", "@ was removed from your computer.",

@@ -115,6 +115,14 @@ const TextSet& Spanish() {
            "--cancel-exit-code=N\n\t\tcódigo de salida si se cancela (si no, 0)\n"
            "--all-users\tinstalar para todos los usuarios de este equipo\n"
            "--current-user\tinstalar solo para usted\n"
+           "--allow-downgrade\n"
+           "\t\tinstalar sobre una versión instalada más reciente\n"
+           "--close-applications\n"
+           "\t\tcerrar los programas que usan los archivos (predeterminado)\n"
+           "--no-close-applications\n"
+           "\t\tdejarlos abiertos (puede ser necesario reiniciar)\n"
+           "--force-close-applications\n"
+           "\t\tfinalizar los programas que no se cierran al pedírselo\n"
            "--help, /?\tmostrar estas opciones",
            "El registro de esta instalación: %s",
            "¿Para quién debe instalarse @?",
@@ -122,8 +130,20 @@ const TextSet& Spanish() {
            "Instalar solo para &mí",
            "Se necesitan derechos de administrador para instalar @ aquí. Windows denegó el acceso "
            "a:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"@ %s está instalado en este equipo. Este asistente lo actualizará a la versión %s.",
+           "El programa de instalación está listo para actualizar @ de la versión %s a la versión "
+           "%s.",
+           "@ %s ya está instalado en este equipo. Este asistente lo volverá a instalar.",
+           "Ya hay una versión más reciente de @ (%s) instalada en este equipo. Para instalar la "
+           "versión %s, desinstale primero la versión más reciente.",
+           "Los siguientes programas están usando archivos que el programa de instalación debe "
+           "actualizar. El programa de instalación puede cerrarlos ahora y volver a iniciarlos "
+           "cuando termine la instalación.",
+           "&Cerrar los programas automáticamente y volver a iniciarlos después",
+           "&No cerrar los programas (puede ser necesario reiniciar)",
+           "Cerrando los programas..."},
       }},
       {"Desinstalación de @", "¿Desea quitar por completo @ y todos sus componentes?",
        "Quitando @...", "@ se ha quitado de su equipo.",

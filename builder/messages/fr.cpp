@@ -115,6 +115,14 @@ const TextSet& French() {
            "--cancel-exit-code=N\n\t\tcode de sortie en cas d'annulation (sinon 0)\n"
            "--all-users\tinstaller pour tous les utilisateurs de cet ordinateur\n"
            "--current-user\tinstaller pour vous uniquement\n"
+           "--allow-downgrade\n"
+           "\t\tinstaller par-dessus une version installée plus récente\n"
+           "--close-applications\n"
+           "\t\tfermer les applications qui utilisent les fichiers (par défaut)\n"
+           "--no-close-applications\n"
+           "\t\tles laisser ouvertes (un redémarrage peut être nécessaire)\n"
+           "--force-close-applications\n"
+           "\t\tforcer l'arrêt des applications qui refusent de se fermer\n"
            "--help, /?\tafficher ces options",
            "Le journal de cette installation : %s",
            "Pour qui @ doit-il être installé ?",
@@ -122,8 +130,21 @@ const TextSet& French() {
            "Installer pour &moi uniquement",
            "Des droits d'administrateur sont nécessaires pour installer @ à cet emplacement. "
            "Windows a refusé l'accès à :\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"@ %s est installé sur cet ordinateur. Cet assistant va le mettre à jour vers la "
+            "version %s.",
+           "Le programme d'installation est prêt à mettre à jour @ de la version %s vers la "
+           "version %s.",
+           "@ %s est déjà installé sur cet ordinateur. Cet assistant va le réinstaller.",
+           "Une version plus récente de @ (%s) est déjà installée sur cet ordinateur. Pour "
+           "installer la version %s, désinstallez d'abord la version plus récente.",
+           "Les applications suivantes utilisent des fichiers que le programme d'installation "
+           "doit mettre à jour. Le programme d'installation peut les fermer maintenant et les "
+           "redémarrer une fois l'installation terminée.",
+           "&Fermer automatiquement les applications et les redémarrer ensuite",
+           "&Ne pas fermer les applications (un redémarrage peut être nécessaire)",
+           "Fermeture des applications..."},
       }},
       {"Désinstallation de @", "Voulez-vous supprimer complètement @ et tous ses composants ?",
        "Suppression de @...", "@ a été supprimé de votre ordinateur.",

@@ -115,6 +115,14 @@ const TextSet& Italian() {
            "--cancel-exit-code=N\n\t\tcodice di uscita per un annullamento (altrimenti 0)\n"
            "--all-users\tinstalla per tutti gli utenti del computer\n"
            "--current-user\tinstalla solo per te\n"
+           "--allow-downgrade\n"
+           "\t\tinstalla sopra una versione installata più recente\n"
+           "--close-applications\n"
+           "\t\tchiude i programmi che usano i file (impostazione predefinita)\n"
+           "--no-close-applications\n"
+           "\t\tli lascia in esecuzione (potrebbe servire un riavvio)\n"
+           "--force-close-applications\n"
+           "\t\ttermina i programmi che non si chiudono su richiesta\n"
            "--help, /?\tmostra queste opzioni",
            "Il registro di questa installazione: %s",
            "Per chi vuoi installare @?",
@@ -122,8 +130,21 @@ const TextSet& Italian() {
            "Installa solo per &me",
            "Per installare @ in questo percorso sono necessari diritti di amministratore. Windows "
            "ha negato l'accesso a:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"@ %s è installato nel computer. Questa procedura guidata lo aggiornerà alla versione "
+            "%s.",
+           "Il programma di installazione è pronto per aggiornare @ dalla versione %s alla "
+           "versione %s.",
+           "@ %s è già installato nel computer. Questa procedura guidata lo installerà di nuovo.",
+           "Nel computer è già installata una versione più recente di @ (%s). Per installare la "
+           "versione %s, disinstalla prima la versione più recente.",
+           "I programmi seguenti stanno usando file che il programma di installazione deve "
+           "aggiornare. Il programma di installazione può chiuderli ora e riavviarli al termine "
+           "dell'installazione.",
+           "&Chiudi automaticamente i programmi e riavviali al termine",
+           "&Non chiudere i programmi (potrebbe essere necessario riavviare)",
+           "Chiusura dei programmi in corso..."},
       }},
       {"Disinstallazione di @", "Vuoi rimuovere completamente @ e tutti i suoi componenti?",
        "Rimozione di @ in corso...", "@ è stato rimosso dal computer.",

@@ -114,6 +114,14 @@ const TextSet& Dutch() {
            "--cancel-exit-code=N\n\t\tafsluitcode bij annuleren (anders 0)\n"
            "--all-users\tinstalleren voor alle gebruikers van deze computer\n"
            "--current-user\talleen voor u installeren\n"
+           "--allow-downgrade\n"
+           "\t\tinstalleren over een nieuwere geïnstalleerde versie\n"
+           "--close-applications\n"
+           "\t\tprogramma's sluiten die de bestanden gebruiken (standaard)\n"
+           "--no-close-applications\n"
+           "\t\tprogramma's laten draaien (opnieuw opstarten is mogelijk nodig)\n"
+           "--force-close-applications\n"
+           "\t\tprogramma's beëindigen die op verzoek niet sluiten\n"
            "--help, /?\tdeze opties weergeven",
            "Het logboek van deze installatie: %s",
            "Voor wie moet @ worden geïnstalleerd?",
@@ -121,8 +129,18 @@ const TextSet& Dutch() {
            "Alleen voor &mij installeren",
            "Er zijn beheerdersrechten nodig om @ hier te installeren. Windows heeft de toegang "
            "geweigerd tot:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"@ %s is op deze computer geïnstalleerd. Deze wizard werkt het bij naar versie %s.",
+           "Setup is gereed om @ bij te werken van versie %s naar versie %s.",
+           "@ %s is al op deze computer geïnstalleerd. Deze wizard installeert het opnieuw.",
+           "Er is al een nieuwere versie van @ (%s) op deze computer geïnstalleerd. Verwijder "
+           "eerst de nieuwere versie om versie %s te installeren.",
+           "De volgende programma's gebruiken bestanden die Setup moet bijwerken. Setup kan deze "
+           "programma's nu sluiten en ze opnieuw starten wanneer de installatie is voltooid.",
+           "Programma's automatisch &sluiten en daarna opnieuw starten",
+           "Programma's &niet sluiten (opnieuw opstarten is mogelijk nodig)",
+           "Programma's worden gesloten..."},
       }},
       {"@ verwijderen", "Wilt u @ en alle onderdelen ervan volledig verwijderen?",
        "@ wordt verwijderd...", "@ is van uw computer verwijderd.",

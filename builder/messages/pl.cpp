@@ -113,6 +113,14 @@ const TextSet& Polish() {
            "--cancel-exit-code=N\n\t\tkod wyjścia przy anulowaniu (domyślnie 0)\n"
            "--all-users\tinstalacja dla wszystkich użytkowników komputera\n"
            "--current-user\tinstalacja tylko dla Ciebie\n"
+           "--allow-downgrade\n"
+           "\t\tinstalacja na nowszej zainstalowanej wersji\n"
+           "--close-applications\n"
+           "\t\tzamknięcie programów używających plików (domyślnie)\n"
+           "--no-close-applications\n"
+           "\t\tpozostawienie ich uruchomionych (może być wymagany restart)\n"
+           "--force-close-applications\n"
+           "\t\tzakończenie programów, które nie zamykają się na żądanie\n"
            "--help, /?\twyświetlenie tych opcji",
            "Dziennik tej instalacji: %s",
            "Dla kogo ma zostać zainstalowany program @?",
@@ -120,8 +128,20 @@ const TextSet& Polish() {
            "Zainstaluj tylko dla &mnie",
            "Do zainstalowania programu @ w tym miejscu potrzebne są uprawnienia administratora. "
            "System Windows odmówił dostępu do:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"Program @ %s jest zainstalowany na tym komputerze. Ten kreator zaktualizuje go do "
+            "wersji %s.",
+           "Instalator jest gotowy do aktualizacji programu @ z wersji %s do wersji %s.",
+           "Program @ %s jest już zainstalowany na tym komputerze. Ten kreator zainstaluje go "
+           "ponownie.",
+           "Na tym komputerze jest już zainstalowana nowsza wersja programu @ (%s). Aby "
+           "zainstalować wersję %s, najpierw odinstaluj nowszą wersję.",
+           "Następujące programy używają plików, które Instalator musi zaktualizować. Instalator "
+           "może je teraz zamknąć i uruchomić ponownie po zakończeniu instalacji.",
+           "Automatycznie &zamknij programy i uruchom je ponownie później",
+           "&Nie zamykaj programów (może być wymagane ponowne uruchomienie)",
+           "Zamykanie programów..."},
       }},
       {"Dezinstalacja programu @",
        "Czy chcesz całkowicie usunąć program @ i wszystkie jego składniki?",

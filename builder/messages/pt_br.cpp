@@ -114,6 +114,14 @@ const TextSet& PortugueseBrazil() {
            "--cancel-exit-code=N\n\t\tcódigo de saída ao cancelar (senão 0)\n"
            "--all-users\tinstalar para todos os usuários deste computador\n"
            "--current-user\tinstalar somente para você\n"
+           "--allow-downgrade\n"
+           "\t\tinstalar sobre uma versão instalada mais recente\n"
+           "--close-applications\n"
+           "\t\tfechar os programas que usam os arquivos (padrão)\n"
+           "--no-close-applications\n"
+           "\t\tmantê-los abertos (pode ser necessário reiniciar)\n"
+           "--force-close-applications\n"
+           "\t\tencerrar os programas que não fecham quando solicitado\n"
            "--help, /?\texibir estas opções",
            "O log desta instalação: %s",
            "Para quem @ deve ser instalado?",
@@ -121,8 +129,19 @@ const TextSet& PortugueseBrazil() {
            "Instalar somente para &mim",
            "São necessários direitos de administrador para instalar @ neste local. O Windows "
            "negou o acesso a:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"@ %s está instalado neste computador. Este assistente o atualizará para a versão %s.",
+           "O programa de instalação está pronto para atualizar @ da versão %s para a versão %s.",
+           "@ %s já está instalado neste computador. Este assistente o instalará novamente.",
+           "Uma versão mais recente de @ (%s) já está instalada neste computador. Para instalar a "
+           "versão %s, desinstale primeiro a versão mais recente.",
+           "Os programas a seguir estão usando arquivos que o programa de instalação precisa "
+           "atualizar. O programa de instalação pode fechá-los agora e reiniciá-los quando a "
+           "instalação for concluída.",
+           "&Fechar os programas automaticamente e reiniciá-los depois",
+           "&Não fechar os programas (pode ser necessário reiniciar)",
+           "Fechando os programas..."},
       }},
       {"Desinstalação de @", "Deseja remover completamente @ e todos os seus componentes?",
        "Removendo @...", "@ foi removido do seu computador.",

@@ -112,6 +112,14 @@ const TextSet& Turkish() {
            "--cancel-exit-code=N\n\t\tiptal çıkış kodu (yoksa 0)\n"
            "--all-users\tbu bilgisayarın tüm kullanıcıları için yükle\n"
            "--current-user\tyalnızca sizin için yükle\n"
+           "--allow-downgrade\n"
+           "\t\tdaha yeni yüklü bir sürümün üzerine yükle\n"
+           "--close-applications\n"
+           "\t\tdosyaları kullanan programları kapat (varsayılan)\n"
+           "--no-close-applications\n"
+           "\t\tprogramları açık bırak (yeniden başlatma gerekebilir)\n"
+           "--force-close-applications\n"
+           "\t\tistendiğinde kapanmayan programları sonlandır\n"
            "--help, /?\tbu seçenekleri göster",
            "Bu yüklemenin günlüğü: %s",
            "@ kimin için yüklensin?",
@@ -119,8 +127,18 @@ const TextSet& Turkish() {
            "Yalnızca &benim için yükle",
            "@ uygulamasını buraya yüklemek için yönetici hakları gerekiyor. Windows şuna "
            "erişimi reddetti:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"@ %s bu bilgisayarda yüklü. Bu sihirbaz uygulamayı %s sürümüne güncelleyecek.",
+           "Kurulum, @ uygulamasını %s sürümünden %s sürümüne güncellemeye hazır.",
+           "@ %s bu bilgisayarda zaten yüklü. Bu sihirbaz uygulamayı yeniden yükleyecek.",
+           "Bu bilgisayarda @ uygulamasının daha yeni bir sürümü (%s) zaten yüklü. %s sürümünü "
+           "yüklemek için önce daha yeni sürümü kaldırın.",
+           "Aşağıdaki programlar, Kurulum'un güncellemesi gereken dosyaları kullanıyor. Kurulum "
+           "bu programları şimdi kapatabilir ve yükleme tamamlandığında yeniden başlatabilir.",
+           "Programları &otomatik olarak kapat ve daha sonra yeniden başlat",
+           "Programları &kapatma (yeniden başlatma gerekebilir)",
+           "Programlar kapatılıyor..."},
       }},
       {"@ Kaldırma", "@ uygulamasını ve tüm bileşenlerini tamamen kaldırmak istiyor musunuz?",
        "@ kaldırılıyor...", "@ bilgisayarınızdan kaldırıldı.",

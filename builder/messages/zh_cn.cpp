@@ -96,14 +96,34 @@ const TextSet& ChineseSimplified() {
            "--cancel-exit-code=N\n\t\t取消时的退出代码 (默认 0)\n"
            "--all-users\t为此计算机的所有用户安装\n"
            "--current-user\t仅为你安装\n"
+           "--allow-downgrade\n"
+           "\t\t在已安装的较新版本上安装\n"
+           "--close-applications\n"
+           "\t\t关闭正在使用这些文件的程序 (默认)\n"
+           "--no-close-applications\n"
+           "\t\t不关闭这些程序 (可能需要重新启动)\n"
+           "--force-close-applications\n"
+           "\t\t强制结束不响应关闭请求的程序\n"
            "--help, /?\t显示这些选项",
            "本次安装的日志：%s",
            "要为哪些用户安装 @？",
            "为所有用户安装（需要管理员权限）(&A)",
            "仅为我安装(&M)",
            "需要管理员权限才能将 @ 安装到此处。Windows 拒绝访问：\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"此计算机上已安装 @ %s。"
+           "此向导会将其更新到版本 %s。",
+           "安装程序已准备好将 @ 从版本 %s 更新到版本 %s。",
+           "此计算机上已安装 @ %s。"
+           "此向导将重新安装它。",
+           "此计算机上已安装较新版本的 @ (%s)。"
+           "若要安装版本 %s，请先卸载较新的版本。",
+           "以下程序正在使用安装程序需要更新的文件。"
+           "安装程序可以立即关闭这些程序，并在安装完成后重新启动它们。",
+           "自动关闭这些程序，并在安装完成后重新启动(&C)",
+           "不关闭这些程序 (可能需要重新启动计算机)(&D)",
+           "正在关闭程序..."},
       }},
       {"@ 卸载", "是否要完全删除 @ 及其所有组件？", "正在删除 @...", "已从你的计算机中删除 @。",
        "已删除 @。其中一些文件正在使用：请重新启动 Windows 以完成删除。",

@@ -96,14 +96,34 @@ const TextSet& ChineseTraditional() {
            "--cancel-exit-code=N\n\t\t取消時的結束代碼 (預設 0)\n"
            "--all-users\t為這部電腦的所有使用者安裝\n"
            "--current-user\t只為您安裝\n"
+           "--allow-downgrade\n"
+           "\t\t安裝在已安裝的較新版本上\n"
+           "--close-applications\n"
+           "\t\t關閉正在使用這些檔案的程式 (預設)\n"
+           "--no-close-applications\n"
+           "\t\t不關閉這些程式 (可能需要重新啟動)\n"
+           "--force-close-applications\n"
+           "\t\t強制結束不回應關閉要求的程式\n"
            "--help, /?\t顯示這些選項",
            "此次安裝的記錄檔：%s",
            "要為哪些使用者安裝 @？",
            "為所有使用者安裝 (需要系統管理員權限)(&A)",
            "只為我安裝(&M)",
            "必須具備系統管理員權限才能將 @ 安裝在這裡。Windows 拒絕存取：\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates: the Welcome and Ready texts of an update or a repair, the refusal
+          // of an older version, and the question about the programs that hold files.
+          {"這部電腦已安裝 @ %s。"
+           "這個精靈會將它更新為版本 %s。",
+           "安裝程式已準備好將 @ 從版本 %s 更新為版本 %s。",
+           "這部電腦已安裝 @ %s。"
+           "這個精靈會重新安裝它。",
+           "這部電腦已安裝較新版本的 @ (%s)。"
+           "若要安裝版本 %s，請先解除安裝較新的版本。",
+           "下列程式正在使用安裝程式必須更新的檔案。"
+           "安裝程式可以立即關閉這些程式，並在安裝完成後重新啟動它們。",
+           "自動關閉這些程式，並在安裝完成後重新啟動(&C)",
+           "不要關閉這些程式 (可能需要重新啟動電腦)(&D)",
+           "正在關閉程式..."},
       }},
       {"解除安裝 @", "要完全移除 @ 及其所有元件嗎？", "正在移除 @...", "已從您的電腦移除 @。",
        "已移除 @。部分檔案正在使用中：請重新啟動 Windows 以完成移除。",
