@@ -91,14 +91,15 @@ std::string RecordsDigest(const std::vector<uint8_t>& installer) {
 }
 
 // An x86 Package is what the builder wrote before it knew architectures: the digest
-// below is of the records the builder made of this manifest then.
+// below is of the records the builder made of this manifest then, taken again when the
+// --help text (11.0) gained the switches of updates and group 12 its texts.
 TEST(Architecture, AnX86PackageIsTheOneEarlierBuildersWrote) {
   ScratchDir dir;
   dir.Write("app.exe", SampleBytes(3000, 5));
   Model m = ParseManifest(EveryRootManifest(""), "ferry.toml", dir.path());
   BuildResult r = Build(m);
   EXPECT_EQ(RecordsDigest(r.installer),
-            "a4917d036f0ea2965624e81ebcf6d01cc4a57b1ffc86312135d6f42420a7c904");
+            "f820e04e17326955462d9799082f30c5713ea7053eb6b3e80c3c599ce0e16331");
 }
 
 // ---- [product] architecture and --architecture ----------------------------------------

@@ -88,6 +88,11 @@ TEST(StyleTexts, ClassicPackagesKeepTheOriginalTexts) {
     EXPECT_EQ(UninstallerTexts(v, m.setup.style)[1],
               "Do you want to remove Q and all of its components?");
   }
+  // The update texts have no classic wording: both styles take the English set's.
+  std::vector<std::string> update = DefaultMessages(vt::kGroupUpdate, "Q", Style::kClassic);
+  EXPECT_EQ(update, DefaultMessages(vt::kGroupUpdate, "Q", Style::kModern));
+  ASSERT_EQ(update.size(), messages::English().groups[vt::kGroupUpdate].size());
+  EXPECT_EQ(update[0], "Q %s is installed on this computer. This wizard will update it to version %s.");
 }
 
 TEST(StyleTexts, VendorTextsWinOverEitherStyle) {
@@ -198,8 +203,9 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
 
 // A manifest without `style` builds the installer it built before styles existed: the
 // digest was taken from that builder's output (the same stand-in stub and uninstaller,
-// zlib). Two variants, a licence, the ask scope and a 64-bit product reach every text
-// the style chooses.
+// zlib), taken again when the --help text (11.0) gained the switches of updates and group
+// 12 its texts. Two variants, a licence, the ask scope and a 64-bit product reach every
+// text the style chooses.
 TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
   ScratchDir dir;
   using namespace std::chrono;
@@ -217,7 +223,7 @@ TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
   o.threads = 1;
   o.progress = false;
   std::vector<uint8_t> installer = BuildPackage(ParseManifest(manifest, "ferry.toml", dir.path()), o).installer;
-  EXPECT_EQ(Sha256Hex(installer), "d292050ab7d8fc8d9b380c0dd788762d27473f881211fafeba8846d307875948");
+  EXPECT_EQ(Sha256Hex(installer), "ad8f97c3092f984136ab3eaa6bdc3677e8c22e72a97e2984525532cc892b8ed1");
   std::string classic = manifest;
   classic.insert(classic.find("[[variant]]"), "[setup]\nstyle = \"classic\"\n");
   EXPECT_EQ(BuildPackage(ParseManifest(classic, "ferry.toml", dir.path()), o).installer, installer);

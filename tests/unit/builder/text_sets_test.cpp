@@ -169,9 +169,13 @@ TEST_P(TextSets, KeepTheSwitchesOfTheHelpText) {
   std::vector<std::string> ours = Lines(set.groups[11][0]), theirs = Lines(English().groups[11][0]);
   ASSERT_EQ(ours.size(), theirs.size()) << set.code;
   // Everything up to a line's last tab is a switch name and the layout: kept as it is.
+  // A long switch stands alone on its line, its description on the next one.
   for (size_t i = 0; i < ours.size(); ++i) {
     size_t tab = theirs[i].rfind('\t');
-    if (tab == std::string::npos) continue;
+    if (tab == std::string::npos) {
+      if (theirs[i].starts_with("--")) EXPECT_EQ(ours[i], theirs[i]) << set.code << " line " << i;
+      continue;
+    }
     EXPECT_EQ(ours[i].substr(0, tab + 1), theirs[i].substr(0, tab + 1)) << set.code << " line " << i;
     EXPECT_GT(ours[i].size(), tab + 1) << set.code << " line " << i << " has no description";
   }
@@ -182,10 +186,11 @@ TEST_P(TextSets, GiveControlsShownTogetherDistinctAccelerators) {
   const TextSet& set = *GetParam();
   using Id = std::pair<size_t, size_t>;
   const std::vector<std::vector<Id>> screens = {
-      {{8, 0}, {8, 1}, {2, 4}, {2, 5}},  // the License page and the button bar
-      {{8, 0}, {8, 3}},                  // the Ready page
-      {{8, 0}, {8, 7}, {6, 6}, {6, 7}},  // the End page
-      {{8, 1}, {11, 3}, {11, 4}},        // the install-scope question
+      {{8, 0}, {8, 1}, {2, 4}, {2, 5}},    // the License page and the button bar
+      {{8, 0}, {8, 3}},                    // the Ready page
+      {{8, 0}, {8, 7}, {6, 6}, {6, 7}},    // the End page
+      {{8, 1}, {11, 3}, {11, 4}},          // the install-scope question
+      {{8, 4}, {8, 5}, {12, 5}, {12, 6}},  // the question about programs that hold files
   };
   for (const auto& screen : screens) {
     std::map<std::string, std::string> owner;
