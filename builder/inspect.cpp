@@ -12,6 +12,7 @@
 #include "builder/architecture.h"
 #include "builder/compress.h"
 #include "builder/inspect_languages.h"
+#include "format/product.h"
 #include "builder/layouts.h"
 #include "builder/names.h"
 #include "builder/scope.h"
@@ -597,6 +598,31 @@ Node FilePatchesNode(const RecordView& r) {
   });
 }
 
+// The Product record: the id, the version (numbers and as written) and the flags by name.
+Node ProductNode(const RecordView& r) {
+  namespace pr = format::product;
+  Node n;
+  pr::Info info;
+  if (!pr::ParseProduct(r.body.data(), r.body.size(), &info)) {
+    n.Add("error", Node::Str("the record's texts do not lie inside it"));
+    return n;
+  }
+  n.Add("id", Node::Str(info.id));
+  n.Add("version", Node::Str(std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." +
+                             std::to_string(info.version[2]) + "." + std::to_string(info.version[3])));
+  n.Add("display_version", Node::Str(info.display_version));
+  n.Add("flags", Node::HexNum(info.flags));
+  Node names = Node::Array();
+  const std::pair<uint32_t, const char*> kFlagNames[] = {
+      {pr::kAllowFolderChange, "allow-folder-change-on-update"}, {pr::kAllowDowngrade, "allow-downgrade"},
+      {pr::kCloseApplications, "close-applications"}, {pr::kRestartApplications, "restart-applications"}};
+  for (const auto& [bit, name] : kFlagNames)
+    if (info.flags & bit) names.items.push_back(Node::Str(name));
+  n.Add("flag_names", std::move(names));
+  n.Add("close_timeout_ms", Node::Num(info.close_timeout_ms));
+  return n;
+}
+
 }  // namespace
 
 void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
@@ -614,6 +640,7 @@ void PrintInspection(const PackageView& p, bool json, std::ostream& out) {
   if (!languages.items.empty()) root.Add("languages", std::move(languages));
   const auto message_languages = VariantMessageLanguages(p);
   for (const RecordView& r : p.records) {
+    if (r.type == format::kProduct) root.Add("product", ProductNode(r));
     if (r.type == format::kSideBitmaps) root.Add("side_bitmaps", SideBitmapsNode(r));
     if (r.type == format::kBackgroundStyle) root.Add("background_style", BackgroundStyleNode(r));
     if (r.type != format::kTitleText) continue;

@@ -1,6 +1,7 @@
 #include "builder/languages.h"
 
 #include "builder/architecture.h"
+#include "builder/product_record.h"
 #include "builder/records.h"
 #include "builder/texts.h"
 #include "format/variant_table.h"
@@ -88,6 +89,12 @@ std::vector<std::string> GroupTexts(const Model& m, const Variant& v, size_t lan
   auto own = v.language_overrides.find(code);
   const MessageOverrides& overrides = own != v.language_overrides.end() ? own->second : none;
   std::vector<std::string> texts;
+  // The update texts only where the installer may find an installed copy.
+  if (uint32_t(group) == vt::kGroupUpdate && !CarriesProductRecord(m)) {
+    language == 0 ? ApplyOverrides(v.messages, group, texts) : TakeFirstLanguageOverrides(v.messages, group, texts);
+    ApplyOverrides(overrides, group, texts);
+    return texts;
+  }
   if (language == 0) {
     texts = IsEnglish(code) ? VariantMessages(v, group, m.product, m.setup.style)
                             : LanguageDefaults(SetOf(code), group, m.product, m.setup.style);

@@ -5,6 +5,7 @@
 #include "builder/languages.h"
 #include "builder/manifest.h"
 #include "builder/manifest_sections.h"
+#include "builder/product_record.h"
 #include "builder/texts.h"
 
 namespace ferry::builder::manifest {
@@ -60,6 +61,21 @@ void ReadLanguages(Table& product, Model& m) {
   m.languages = languages;
 }
 
+// `id` and the settings of updates over an installed copy.
+void ReadUpdate(Table& product, Model& m) {
+  ProductUpdate& u = m.update;
+  if (auto id = product.Str("id")) {
+    std::string problem = ProductIdProblem(*id);
+    if (!problem.empty()) product.Fail("id", problem);
+    u.id = *id;
+  }
+  u.allow_folder_change = product.Bool("allow-folder-change-on-update").value_or(u.allow_folder_change);
+  u.allow_downgrade = product.Bool("allow-downgrade").value_or(u.allow_downgrade);
+  u.close_applications = product.Bool("close-applications").value_or(u.close_applications);
+  u.close_timeout_seconds = uint32_t(product.Int("close-timeout", 1, 600).value_or(u.close_timeout_seconds));
+  u.restart_applications = product.Bool("restart-applications").value_or(u.restart_applications);
+}
+
 }  // namespace
 
 std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
@@ -74,6 +90,7 @@ std::optional<std::string> ReadProduct(Table& root, Context& c, Model& m) {
   ReadScope(*product, m);
   ReadArchitecture(*product, m);
   ReadLanguages(*product, m);
+  ReadUpdate(*product, m);
   std::optional<std::string> license;
   if (product->Get("license")) license = LicenseText(*product, "license", c);
   product->Done();

@@ -254,11 +254,22 @@ struct Locations {
   }
 };
 
+// [product] keys of updates over an installed copy: the Product record's fields.
+struct ProductUpdate {
+  std::string id;  // [product] id; empty: derived from the product name (FinishModel)
+  bool allow_folder_change = false;
+  bool allow_downgrade = false;
+  bool close_applications = true;
+  uint32_t close_timeout_seconds = 10;
+  bool restart_applications = true;
+};
+
 struct Model {
   std::string product;  // the name put into the default texts
   std::string title;    // TitleText
   std::string version;    // the "Uninstall" entry's DisplayVersion, when given
   std::string publisher;  // its Publisher, when given
+  ProductUpdate update;
   Setup setup;
   TitleStyle title_style;
   std::vector<Picture> side_bitmaps;  // SideBitmaps 1..N

@@ -8,6 +8,7 @@
 #include "builder/layouts.h"
 #include "builder/look.h"
 #include "builder/names.h"
+#include "builder/product_record.h"
 #include "builder/records.h"
 #include "builder/scope_check.h"
 #include "builder/text_encoding.h"
@@ -71,6 +72,8 @@ void AddUninstallEntryValues(const Model& m, Variant& v) {
   };
   if (!m.version.empty()) values.push_back(UninstallValue(v, "DisplayVersion", m.version));
   if (!m.publisher.empty()) values.push_back(UninstallValue(v, "Publisher", m.publisher));
+  // How a later installer of the product finds this copy (the Product record's id).
+  if (CarriesProductRecord(m)) values.push_back(UninstallValue(v, "FerryProductId", m.update.id));
   if (!v.uninstaller->display_icon.empty())
     values.push_back(UninstallValue(v, "DisplayIcon", v.uninstaller->display_icon));
   v.registry.insert(v.registry.begin(), values.begin(), values.end());
@@ -236,6 +239,7 @@ void FinishModel(Model& m) {
                          FirstLanguageUnsupportedText(m, v.product_name));
   }
   CheckScope(m);
+  FinishProductUpdate(m);
   ResolveLanguages(m);  // the uninstallers' data below carries every language's texts
   // One UninstallerImage record serves every variant: the image that variants name, or
   // Ferry's own when none does.

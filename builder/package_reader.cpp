@@ -44,7 +44,7 @@ bool KnownRecord(uint16_t type) {
     case format::kBackgroundStyle: case format::kVariantTable: case format::kUninstallerImage:
     case format::kIniList: case format::kRegValues: case format::kFilePatches:
     case format::kResolutionList: case format::kUninstallExtras: case format::kSolidBlocks:
-    case format::kVariantMessages: case format::kLanguages:
+    case format::kVariantMessages: case format::kLanguages: case format::kProduct:
       return true;
     default:
       return false;

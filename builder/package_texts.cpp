@@ -86,6 +86,7 @@ void VisitVariant(Variant& v, const std::string& key, const PackageTextVisitor& 
 
 void ForEachPackageText(Model& m, const PackageTextVisitor& visit) {
   VisitSetup(m, visit);
+  visit(m.version, "product.version");  // the Product record's display version
   for (format::languages::Language& language : m.language_list) {
     visit(language.name, "product.languages." + language.code);
     visit(language.faces, "product.languages." + language.code + ".font");

@@ -24,6 +24,7 @@
 #include "builder/patch_plan.h"
 #include "builder/pe_image.h"
 #include "builder/pictures.h"
+#include "builder/product_record.h"
 #include "builder/records.h"
 #include "builder/solid_plan.h"
 #include "builder/stub_choice.h"
@@ -530,6 +531,7 @@ void AppendSharedRecords(const Model& model, const BuildOptions& options, Record
   // Before the VariantTables: the installer chooses its language as it reads it.
   if (!model.language_list.empty())
     AppendRecord(records, format::kLanguages, format::languages::LanguagesBody(model.language_list), method);
+  if (CarriesProductRecord(model)) AppendRecord(records, format::kProduct, ProductRecordBody(model), method);
 }
 
 // Where the stored items go: into the payload in entry order, identical content once

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "builder/product_record.h"
 #include "builder/windows_names.h"
 
 namespace ferry::builder {
@@ -17,7 +18,9 @@ const char kManifestHead[] = R"(# The installer of @NAME@, for `ferry build`:
 
 [product]
 name = "@NAME@"             # in the wizard's texts and the default folder
-version = "1.0"             # shown in Windows' list of programs
+version = "1.0"             # shown in Windows' list of programs; updates compare it
+# How the installer of a later version finds this one: keep it for every version.
+id = "@ID@"
 # publisher = "Your Company"
 # license = "license.txt"   # a License page the user must accept
 # Who the product is installed for: "machine" (every user; the installer asks for
@@ -87,7 +90,11 @@ std::string ProductNameProblem(const std::string& name) {
   return WindowsNameProblem(name);
 }
 
-std::string StarterManifest(const std::string& name) { return Replaced(kManifestHead, name); }
+std::string StarterManifest(const std::string& name) {
+  std::string text = Replaced(kManifestHead, name);
+  text.replace(text.find("@ID@"), 4, RandomProductId());
+  return text;
+}
 
 std::vector<std::filesystem::path> WriteStarter(const std::filesystem::path& folder, const std::string& name) {
   if (std::string problem = ProductNameProblem(name); !problem.empty()) throw std::runtime_error(problem);

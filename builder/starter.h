@@ -12,8 +12,8 @@ namespace ferry::builder {
 // at most 64 characters.
 std::string ProductNameProblem(const std::string& name);
 
-// The starter manifest for product `name`, every key commented (ProductNameProblem(name)
-// must be "").
+// The starter manifest for product `name`, with a new random product id and every key
+// commented (ProductNameProblem(name) must be "").
 std::string StarterManifest(const std::string& name);
 
 // Writes `folder`/ferry.toml and `folder`/files/readme.txt for product `name`; the

@@ -121,8 +121,16 @@ const std::vector<std::vector<std::string_view>> kDefaults = {
      "Install for &all users (requires administrator rights)",
      "Install for &me only",
      "Administrator rights are needed to install @ here. Windows denied access to:\n%s"},
-    // 12 not read
-    {},
+    // 12 Updates over an installed copy and programs that hold files, as the modern
+    // set's group 12 (builder/messages/en.cpp).
+    {"@ %s is installed on this computer. This wizard will update it to version %s.",
+     "Setup is ready to update @ from version %s to version %s.",
+     "@ %s is already installed on this computer. This wizard will install it again.",
+     "A newer version of @ (%s) is already installed on this computer. To install version %s, uninstall the newer version first.",
+     "The following programs are using files that Setup must update. Setup can close them now and restart them when the installation is complete.",
+     "&Close the programs automatically and restart them afterwards",
+     "&Do not close the programs (a restart may be needed)",
+     "Closing programs..."},
 };
 
 std::string PutProduct(std::string_view text, const std::string& product) {
@@ -206,7 +214,8 @@ size_t MessageLimit(int group, int index) {
   if (index == 0 && (general || vt::IsPageKind(uint32_t(group)))) return 500;
   // Every general message, the confirmation text 4.3 and the failure text 6.5.
   if (general || (group == vt::kPageConfirmation && index == 3) || (group == vt::kPageEnd && index == 5) ||
-      (group == vt::kGroupAutomation && (index == 1 || index == 5 || index == 6)))
+      (group == vt::kGroupAutomation && (index == 1 || index == 5 || index == 6)) ||
+      uint32_t(group) == vt::kGroupUpdate)
     return 1023;
   return 0;
 }

@@ -45,6 +45,7 @@ const char* RecordTypeName(uint16_t type) {
     case kSolidBlocks: return "SolidBlocks";
     case kVariantMessages: return "VariantMessages";
     case kLanguages: return "Languages";
+    case kProduct: return "Product";
     case kEndRecord: return "EndRecord";
     default: return nullptr;
   }

@@ -43,6 +43,9 @@ enum RecordType : uint16_t {
   // of the Package's languages, before the first VariantTable (format/languages.h).
   kVariantMessages = 0x1448,
   kLanguages = 0x1449,
+  // The product's id, version and update settings, before the first VariantTable
+  // (format/product.h).
+  kProduct = 0x144A,
   kEndRecord = 0x7F7F,
 };
 

@@ -118,8 +118,18 @@ const TextSet& English() {
            "Install for &all users (requires administrator rights)",
            "Install for &me only",
            "Administrator rights are needed to install @ here. Windows denied access to:\n%s"},
-          // 12 not read
-          {},
+          // 12 Updates over an installed copy: the Welcome and Ready texts of an update
+          // (the installed version, then this one), of a repair, the refusal of an older
+          // version; the programs that hold files: the question, its two choices, the
+          // progress text.
+          {"@ %s is installed on this computer. This wizard will update it to version %s.",
+           "Setup is ready to update @ from version %s to version %s.",
+           "@ %s is already installed on this computer. This wizard will install it again.",
+           "A newer version of @ (%s) is already installed on this computer. To install version %s, uninstall the newer version first.",
+           "The following programs are using files that Setup must update. Setup can close them now and restart them when the installation is complete.",
+           "&Close the programs automatically and restart them afterwards",
+           "&Do not close the programs (a restart may be needed)",
+           "Closing programs..."},
       }},
       {"@ Uninstall", "Do you want to completely remove @ and all of its components?",
        "Removing @...", "@ was removed from your computer.",

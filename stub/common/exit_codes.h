@@ -35,6 +35,9 @@ enum ExitCode : int {
   // Nothing installed: a UTF-8 Package where Windows does not run the installer in UTF-8
   // (before Windows 10 version 1903; as ERROR_OLD_WIN_VERSION).
   kExitNeedsNewerWindows = 1150,
+  // Nothing installed: a newer version of the product is installed and this Package
+  // may not replace it (as ERROR_PRODUCT_VERSION).
+  kExitNewerInstalled = 1638,
 };
 
 }  // namespace ferry::stub

@@ -86,6 +86,10 @@ void UseNativeSystemFolderName(char* path);
 // capacity-1 characters, always terminated). Returns the length written.
 size_t FormatMessageText(char* out, size_t capacity, const char* pattern, const char* text);
 
+// The same with the first "%s" replaced by `first` and the second by `second`.
+size_t FormatMessageTexts(char* out, size_t capacity, const char* pattern, const char* first,
+                          const char* second);
+
 // The same with the first "%d" replaced by `number` in decimal. Returns: the length.
 size_t FormatMessageNumber(char* out, size_t capacity, const char* pattern, long number);
 

@@ -34,17 +34,17 @@ class Output {
   bool cut_ = false;
 };
 
+// Each "%<conversion>" in turn takes the next of the `count` values; later ones stay.
 size_t Format(char* out, size_t capacity, const char* pattern, char conversion,
-              const char* value) {
+              const char* const* values, int count) {
   Output o(out, capacity);
-  bool replaced = false;
+  int used = 0;
   for (const char* p = pattern ? pattern : ""; *p; ++p) {
     if (p[0] == '%' && p[1] == '%') {
       o.Put('%');
       ++p;
-    } else if (p[0] == '%' && p[1] == conversion && !replaced) {
-      o.Put(value);
-      replaced = true;
+    } else if (p[0] == '%' && p[1] == conversion && used < count) {
+      o.Put(values[used++]);
       ++p;
     } else {
       o.Put(*p);
@@ -56,7 +56,13 @@ size_t Format(char* out, size_t capacity, const char* pattern, char conversion,
 }  // namespace
 
 size_t FormatMessageText(char* out, size_t capacity, const char* pattern, const char* text) {
-  return Format(out, capacity, pattern, 's', text);
+  return Format(out, capacity, pattern, 's', &text, 1);
+}
+
+size_t FormatMessageTexts(char* out, size_t capacity, const char* pattern, const char* first,
+                          const char* second) {
+  const char* values[] = {first, second};
+  return Format(out, capacity, pattern, 's', values, 2);
 }
 
 size_t FormatMessageNumber(char* out, size_t capacity, const char* pattern, long number) {
@@ -65,7 +71,8 @@ size_t FormatMessageNumber(char* out, size_t capacity, const char* pattern, long
   if (number < 0) *p++ = '-';
   unsigned long magnitude = number < 0 ? 0ul - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
   FormatDecimal(p, sizeof digits - 1, magnitude, 1);
-  return Format(out, capacity, pattern, 'd', digits);
+  const char* value = digits;
+  return Format(out, capacity, pattern, 'd', &value, 1);
 }
 
 bool FormatDecimal(char* out, size_t capacity, unsigned long value, int min_digits) {

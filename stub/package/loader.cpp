@@ -8,6 +8,7 @@
 #include "common/memory.h"
 #include "format/byte_reader.h"
 #include "format/languages.h"
+#include "format/product.h"
 #include "package/package.h"
 #include "package/package_state.h"
 #include "package/setup_header.h"
@@ -121,6 +122,17 @@ RecordStatus ReadVariantMessages(Walk& walk, const fmt::RecordHeader& header) {
   return RecordStatus::kOk;
 }
 
+// Once, before the first VariantTable; its fixed part and texts must lie inside it.
+RecordStatus ReadProduct(Walk& walk, const fmt::RecordHeader& header) {
+  if (g_package.variant_count > 0 || g_package.product.present()) return RecordStatus::kInvalid;
+  RecordStatus status = ReadInto(walk.source, header, &g_package.product);
+  if (status != RecordStatus::kOk) return status;
+  Record& product = g_package.product;
+  if (fmt::product::ParseProduct(product.bytes, product.size, &g_package.product_info)) return RecordStatus::kOk;
+  FreeRecord(&product);
+  return RecordStatus::kInvalid;
+}
+
 RecordStatus ReadSetupHeader(Walk& walk, const fmt::RecordHeader& header) {
   RecordStatus status = ReadInto(walk.source, header, &g_package.setup_header);
   if (status != RecordStatus::kOk) return status;
@@ -194,6 +206,7 @@ RecordStatus HandleRecord(Walk& walk, const fmt::RecordHeader& header) {
     case fmt::kPartDigests: return ReadInto(walk.source, header, &g_package.part_digests);
     case fmt::kVariantTable: return ReadVariantTable(walk, header);
     case fmt::kLanguages: return ReadLanguages(walk, header);
+    case fmt::kProduct: return ReadProduct(walk, header);
     case fmt::kVariantMessages: return ReadVariantMessages(walk, header);
     case fmt::kResolutionList:
       return pictures ? ReadResolutionList(walk, header) : RecordStatus::kOk;
@@ -357,7 +370,8 @@ LoadOutcome LoadFromSource(ByteSource& source, const LoadOptions& options) {
 void FreePackage() {
   LoadedPackage& p = g_package;
   for (Record* r : {&p.setup_header, &p.side_bitmaps, &p.background_bitmap, &p.title_text,
-                    &p.background_style, &p.uninstaller_image, &p.part_digests, &p.languages}) {
+                    &p.background_style, &p.uninstaller_image, &p.part_digests, &p.languages,
+                    &p.product}) {
     FreeRecord(r);
   }
   for (VariantSlot& slot : p.slots) {
@@ -372,6 +386,7 @@ void FreePackage() {
   p.variant_count = 0;
   p.loaded = false;
   p.language = {};
+  p.product_info = {};
   p.language_unknown = false;
 }
 

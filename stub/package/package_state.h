@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "common/text.h"
 #include "format/languages.h"
+#include "format/product.h"
 #include "format/variant_table.h"
 
 namespace ferry::stub {
@@ -42,6 +43,8 @@ struct LoadedPackage {
   // (format/languages.h; pointing into the record), all 0 without the record.
   format::languages::Entry language;
   bool language_unknown = false;    // --language names none of the Package's languages
+  Record product;                   // the Product record; absent without an "Uninstall" entry
+  format::product::Info product_info;  // its fields, checked (pointing into the record)
   VariantSlot slots[format::variant_table::kMaxVariants];
   int variant_count = 0;
   bool loaded = false;

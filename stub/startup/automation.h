@@ -33,11 +33,15 @@ void StartRunLog(const char* command_line);
 void OpenRequestedRunLog();
 
 // Once the Package has loaded (not in post-restart mode): selects --variant, puts
-// --dir into every Variant's install folder, makes --silent a silent run, opens a
+// --dir into every Variant's install folder (unless an update keeps the installed
+// copy's folder: g_installed.folder_fixed), makes --silent a silent run, opens a
 // silent run's own log in the temporary folder when no --log names one, and logs the
 // product, Variant, folder and mode.
 // Returns: false when --variant names a Variant the Package does not hold.
 bool ApplyAutomationSwitches();
+
+// Puts `folder` into every Variant's install folder and the current one.
+void SetEveryInstallFolder(const char* folder);
 
 // Once the Package has loaded: logs the language the loader chose.
 // Returns: false when --language names none of the Package's languages.

@@ -9,6 +9,7 @@
 #include "package/package_state.h"
 #include "package/variants.h"
 #include "streams/decode.h"
+#include "system/installed_product.h"
 #include "startup/automation.h"
 #include "startup/startup.h"
 
@@ -35,7 +36,24 @@ void OpenDefaultRunLog() {
   OpenRunLog(path, g_startup.switches.source_path);
 }
 
+// An update that may not move: --dir naming another folder than the installed copy's.
+bool KeepsInstalledFolder(const char* folder) {
+  if (!g_installed.folder_fixed) return false;
+  char given[kPath];
+  CopyText(given, sizeof given, folder);
+  StripTrailingBackslash(given);
+  return !EqualsIgnoringCase(given, g_installed.folder);
+}
+
 }  // namespace
+
+void SetEveryInstallFolder(const char* folder) {
+  for (int v = 0; v < g_package.variant_count; ++v) {
+    char* slot_folder = g_package.slots[v].install_folder;
+    if (slot_folder) CopyText(slot_folder, kPath, folder);
+  }
+  CopyText(g_current.install_folder, kPath, folder);
+}
 
 void StartRunLog(const char* command_line) {
   LogStartTime("Ferry installer");
@@ -58,12 +76,10 @@ bool ApplyAutomationSwitches() {
     return false;
   }
   if (given.variant) SelectVariant(given.variant - 1);
-  if (given.folder[0]) {
-    for (int v = 0; v < g_package.variant_count; ++v) {
-      char* folder = g_package.slots[v].install_folder;
-      if (folder) CopyText(folder, kPath, given.folder);
-    }
-    CopyText(g_current.install_folder, kPath, given.folder);
+  if (given.folder[0] && KeepsInstalledFolder(given.folder)) {
+    LogLine("--dir ignored: an update stays in the installed folder", given.folder);
+  } else if (given.folder[0]) {
+    SetEveryInstallFolder(given.folder);
   }
   if (given.silent && !g_package.preview_mode) g_package.silent_mode = true;
   // A --log file was opened at start-up; without one only a silent run keeps a log.

@@ -31,6 +31,7 @@
 #include "startup/startup.h"
 #include "startup/startup_win.h"
 #include "startup/switches.h"
+#include "startup/update.h"
 #include "system/programs.h"
 #include "system/restart.h"
 #include "wizard/wizard.h"
@@ -70,6 +71,9 @@ bool StartedFromRemovableMedia() {
 // Who this run installs for, from the Package and the switches; kAsk until the user
 // answers (the folders are then those of the Package's default for silent runs).
 Scope g_scope = Scope::kMachine;
+// The question was not asked because a copy installed for all users decided it: the
+// wizard still needs the rights.
+bool g_elevate_for_copy = false;
 
 // Also whether the product is 64-bit: its folders and registry view are then 64-bit
 // Windows' own.
@@ -77,6 +81,9 @@ void ChooseScopeAndView() {
   uint32_t options = SetupU32(format::setup_header::kOptions);
   g_scope = ChooseScope(options, Automation().all_users, Automation().current_user,
                         Automation().silent || g_package.silent_mode);
+  Scope asked = g_scope;
+  g_scope = FindInstalledCopy(g_scope, options);
+  g_elevate_for_copy = asked == Scope::kAsk && g_scope == Scope::kMachine;
   Scope taken = g_scope == Scope::kAsk ? AskDefault(options) : g_scope;
   g_startup.per_user = taken == Scope::kUser;
   namespace sh = format::setup_header;
@@ -102,6 +109,7 @@ bool LoadPackageAndFolders() {
   if (g_package.loaded) {
     ChooseScopeAndView();
     ComputeDefaultFolders();
+    ProposeInstalledFolder();
   }
   if (!loaded) LogLine("error", "the Package cannot be loaded");
   return loaded;
@@ -230,6 +238,7 @@ ExitCode RunModes(const char* arguments) {
     return kExitDone;
   }
   if (!CheckArchitecture()) return kExitUnsupportedSystem;
+  if (!AcceptInstalledVersion()) return kExitNewerInstalled;
   if (g_scope == Scope::kRefused) {
     LogLine("error", "the Package refuses this install scope");
     return kExitNothingInstalled;
@@ -238,6 +247,10 @@ ExitCode RunModes(const char* arguments) {
     int exit_code = kExitDone;
     if (!SettleAskedScope(arguments, &exit_code)) return ExitCode(exit_code);
     ComputeDefaultFolders();
+  }
+  if (g_elevate_for_copy) {
+    int exit_code = kExitDone;
+    if (!SettleScopeOfInstalledCopy(arguments, &exit_code)) return ExitCode(exit_code);
   }
   if (!ApplyAutomationSwitches()) return kExitNothingInstalled;
   if (g_package.silent_mode) {

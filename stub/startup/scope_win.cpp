@@ -79,4 +79,14 @@ bool SettleAskedScope(const char* arguments, int* exit_code) {
   return true;
 }
 
+bool SettleScopeOfInstalledCopy(const char* arguments, int* exit_code) {
+  if (!HasUac()) return true;
+  DWORD code = 0;
+  Elevation elevation = RunElevatedCopy(arguments, &code);
+  if (elevation == Elevation::kFailed) return true;  // goes on here: a denied write says so
+  *exit_code = elevation == Elevation::kRan ? int(code) : g_automation.cancel_exit_code;
+  if (elevation == Elevation::kDeclined) LogLine("cancelled by the user");
+  return false;
+}
+
 }  // namespace ferry::stub

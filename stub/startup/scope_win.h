@@ -10,4 +10,9 @@ namespace ferry::stub {
 // (the elevated copy's, or the cancel code).
 bool SettleAskedScope(const char* arguments, int* exit_code);
 
+// For a Package that lets the user choose, installed for all users already: without the
+// question, runs this installer again through the UAC prompt as above (not asked again
+// when declined: the run ends with the cancel code). Returns: as SettleAskedScope.
+bool SettleScopeOfInstalledCopy(const char* arguments, int* exit_code);
+
 }  // namespace ferry::stub

@@ -12,6 +12,7 @@
 #include "package/file_entries.h"
 #include "package/package_state.h"
 #include "package/variants.h"
+#include "system/installed_product.h"
 #include "wizard/driver.h"
 #include "wizard/markup_win.h"
 #include "wizard/pages_win.h"
@@ -140,7 +141,7 @@ void SetUpDirectoryPage(HWND page) {
   SetDlgItemTextA(page, kAvailableLabel, MessageText(vt::kPageDirectory, 7));
   ShowDiskSpace(page);
   SetDlgItemTextA(page, kBrowseButton, "...");
-  bool changeable = VariantFlag(vt::kFolderChangeable);
+  bool changeable = VariantFlag(vt::kFolderChangeable) && !g_installed.folder_fixed;
   if (!changeable) {
     SendDlgItemMessageA(page, kFolderField, EM_SETREADONLY, TRUE, 0);
     EnableWindow(GetDlgItem(page, kBrowseButton), FALSE);

@@ -8,8 +8,10 @@
 #include "engine/install_state.h"
 #include "format/variant_table.h"
 #include "package/package_state.h"
+#include "package/product.h"
 #include "package/variants.h"
 #include "paths/install_folder.h"
+#include "system/installed_product.h"
 #include "wizard/driver.h"
 #include "wizard/markup_win.h"
 #include "wizard/windows_win.h"
@@ -30,9 +32,35 @@ void Begin(HWND page, UINT message, WPARAM w, LPARAM l, uint32_t mask) {
   SetUpPage(page, mask);
 }
 
+// A version as plain text inside a markup text: no '<' of it may open a tag.
+void EscapeVersion(const char* version, char* out, size_t capacity) {
+  out[0] = '\0';
+  for (char c[2] = {0, 0}; (c[0] = *version++) != '\0';) {
+    AppendText(out, capacity, c);
+    if (c[0] == '<') AppendText(out, capacity, "<i></i>");
+  }
+}
+
+// Over an installed copy: the update's text (`update`, formatted with the installed
+// version and this one) or, for the same version, the repair's (`repair`; kNone: the
+// page keeps its own) in place of the page text `control`.
+void ShowUpdateText(HWND page, int control, MessageId update, MessageId repair) {
+  const ProductInfo* product = Product();
+  if (!g_installed.found || !product) return;
+  MessageId id = g_installed.comparison == 0 ? repair : update;
+  const char* pattern = MessageText(id);
+  if (pattern[0] == '\0') return;
+  char installed[128], own[128], text[kTextBuffer];
+  EscapeVersion(g_installed.display_version, installed, sizeof installed);
+  EscapeVersion(product->display_version, own, sizeof own);
+  FormatMessageTexts(text, sizeof text, pattern, installed, own);
+  RenderMarkup(GetDlgItem(page, control), text);
+}
+
 INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM w, LPARAM l) {
   if (message != WM_INITDIALOG) return CommonPageProc(page, message, w, l);
   Begin(page, message, w, l, kNextEnabled | kExitEnabled);
+  ShowUpdateText(page, kPageText + 1, msg::kUpdateWelcome, msg::kRepairWelcome);
   FocusButton(kNextButton);
   return FALSE;
 }
@@ -75,6 +103,7 @@ INT_PTR CALLBACK ConfirmationPageProc(HWND page, UINT message, WPARAM w, LPARAM 
   if (message == WM_INITDIALOG) {
     Begin(page, message, w, l, kAllButtons);
     ShowConfirmation(page);
+    ShowUpdateText(page, kPageText, msg::kUpdateReady, msg::kNone);
     SetButtonCaption(1, 3);
     FocusButton(kNextButton);
     return FALSE;

@@ -10,10 +10,13 @@
 
 #include "common/status.h"
 #include "format/byte_reader.h"
+#include "format/product.h"
+#include "format/product_writer.h"
 #include "format/records.h"
 #include "memory_source.h"
 #include "package/package.h"
 #include "package/package_state.h"
+#include "package/product.h"
 #include "package/variants.h"
 #include "settings_fakes.h"
 #include "settings_records.h"
@@ -291,6 +294,71 @@ TEST_F(Loader, MalformedPackagesFail) {
   for (const Case& c : cases) {
     PackageFile p;
     c.build(p);
+    EXPECT_EQ(Load(p.bytes), LoadOutcome::kFailed) << c.name;
+  }
+}
+
+Bytes ProductBody(const char* id = "{8F4C0D2E-1111-4222-8333-444455556666}") {
+  format::product::ProductFields fields;
+  fields.flags = format::product::kCloseApplications;
+  fields.version = {2, 1, 0, 0};
+  fields.close_timeout_ms = 10000;
+  fields.id = id;
+  fields.display_version = "2.1";
+  return format::product::ProductBody(fields);
+}
+
+TEST_F(Loader, ProductRecordIsReadAndChecked) {
+  PackageFile plain;
+  plain.Settings();
+  plain.Variant();
+  plain.End(0, 0);
+  ASSERT_EQ(Load(plain.bytes), LoadOutcome::kComplete);
+  EXPECT_EQ(Product(), nullptr);
+
+  PackageFile p;
+  p.Settings();
+  p.Compressed(fmt::kProduct, ProductBody());
+  p.Variant();
+  p.End(0, 0);
+  ASSERT_EQ(Load(p.bytes), LoadOutcome::kComplete);
+  ASSERT_NE(Product(), nullptr);
+  EXPECT_STREQ(Product()->id, "{8F4C0D2E-1111-4222-8333-444455556666}");
+  EXPECT_STREQ(Product()->display_version, "2.1");
+  EXPECT_EQ(Product()->version[1], 1);
+  EXPECT_EQ(Product()->close_timeout_ms, 10000u);
+  FreePackage();
+  EXPECT_EQ(Product(), nullptr);
+}
+
+// A damaged Product record fails the load like any damaged record (exit -1).
+TEST_F(Loader, DamagedProductRecordsFailTheLoad) {
+  struct Case {
+    const char* name;
+    void (*build)(PackageFile&);
+  };
+  const Case cases[] = {
+      {"text offset past the record",
+       [](PackageFile& p) {
+         Bytes body = ProductBody();
+         body[format::product::kIdOffset] = 0xF0;
+         p.Plain(fmt::kProduct, body);
+         p.Variant();
+       }},
+      {"shorter than its fixed part", [](PackageFile& p) { p.Plain(fmt::kProduct, Bytes(20, 0)); p.Variant(); }},
+      {"after the first VariantTable", [](PackageFile& p) { p.Variant(); p.Plain(fmt::kProduct, ProductBody()); }},
+      {"twice",
+       [](PackageFile& p) {
+         p.Plain(fmt::kProduct, ProductBody());
+         p.Plain(fmt::kProduct, ProductBody("com.example.other"));
+         p.Variant();
+       }},
+  };
+  for (const Case& c : cases) {
+    PackageFile p;
+    p.Settings();
+    c.build(p);
+    p.End(0, 0);
     EXPECT_EQ(Load(p.bytes), LoadOutcome::kFailed) << c.name;
   }
 }
