@@ -11,10 +11,6 @@
 
 namespace ferry::stub {
 
-// TEMPORARY until start-up's detection lands: a weak definition, so that this links alone
-// and gives way to the real one.
-__attribute__((weak)) InstalledProduct g_installed;
-
 namespace {
 
 // The uninstaller's exit code when files wait for the next restart.
