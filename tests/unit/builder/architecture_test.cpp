@@ -91,14 +91,16 @@ std::string RecordsDigest(const std::vector<uint8_t>& installer) {
 }
 
 // An x86 Package is what the builder wrote before it knew architectures: the digest
-// below is of the records the builder made of this manifest then.
+// below is of the records the builder made of this manifest then, with the Product
+// record and the "Uninstall" entry's FerryProductId that every such Package has carried
+// since.
 TEST(Architecture, AnX86PackageIsTheOneEarlierBuildersWrote) {
   ScratchDir dir;
   dir.Write("app.exe", SampleBytes(3000, 5));
   Model m = ParseManifest(EveryRootManifest(""), "ferry.toml", dir.path());
   BuildResult r = Build(m);
   EXPECT_EQ(RecordsDigest(r.installer),
-            "a4917d036f0ea2965624e81ebcf6d01cc4a57b1ffc86312135d6f42420a7c904");
+            "9a49cb4d0fe6914f4a2107f5ee37afd023d358dc306685c63392900b1f881671");
 }
 
 // ---- [product] architecture and --architecture ----------------------------------------
@@ -267,7 +269,7 @@ TEST(Architecture, A64BitPackageWritesEveryRootInThe64BitView) {
     EXPECT_EQ(
         RegValueRoots(*v.registry),
         (std::vector<uint32_t>{kLM | v64, kLM | v64, kLM | v64, kLM | v64, kLM | v64, kLM | v64,
-                               kLM | v64, kCU | v64, kCR | v64, kCR | v64, kCR | v64}));
+                               kLM | v64, kLM | v64, kCU | v64, kCR | v64, kCR | v64, kCR | v64}));
     // The association's keys, the manifest's, the "Uninstall" entry.
     auto keys = RemovedKeys(*v.extras);
     ASSERT_EQ(keys.size(), 4u);
@@ -292,9 +294,9 @@ TEST(Architecture, EntriesMayChooseTheirView) {
                "key = 'Software\\Q32'\nview = \"32\"\n"),
       "ferry.toml", dir.path());
   const Variant& v = m.variants[0];
-  ASSERT_EQ(v.registry.size(), 7u);  // five of the "Uninstall" entry first
-  EXPECT_EQ(v.registry[5].root, 2u);
-  EXPECT_EQ(v.registry[6].root, 2u | kRootView64);
+  ASSERT_EQ(v.registry.size(), 8u);  // six of the "Uninstall" entry first
+  EXPECT_EQ(v.registry[6].root, 2u);
+  EXPECT_EQ(v.registry[7].root, 2u | kRootView64);
   ASSERT_EQ(v.uninstaller->registry_keys.size(), 1u);
   EXPECT_EQ(v.uninstaller->registry_keys[0].root, 2u);
   EXPECT_NO_THROW(Build(m));

@@ -123,7 +123,7 @@ TEST_F(PackageTest, RecordsParseBackInTheirOrder) {
   // own log extras; both get the "Uninstall" entry's values as registry values.
   EXPECT_EQ(types, (std::vector<uint16_t>{format::kSetupHeader, format::kSideBitmaps, format::kTitleText,
                                           format::kBackgroundStyle, format::kUninstallerImage,
-                                          format::kVariantTable, format::kUninstallExtras,
+                                          format::kProduct, format::kVariantTable, format::kUninstallExtras,
                                           format::kFileTable, format::kRegValues,
                                           format::kVariantTable, format::kUninstallExtras,
                                           format::kFileTable, format::kRegValues,

@@ -37,8 +37,8 @@ TEST(ProductId, GuidsAndReverseDnsNamesAreIds) {
       {"com.example.hello", true},
       {"org.example-corp.My_App2", true},
       {"a.b", true},
-      {"a." + std::string(97, 'b'), true},  // 100 characters
-      {"a." + std::string(98, 'b'), false},
+      {"a." + std::string(98, 'b'), true},  // 100 characters
+      {"a." + std::string(99, 'b'), false},
       {"", false},
       {"hello", false},  // no dot
       {".hello", false},
@@ -69,6 +69,7 @@ TEST(ProductId, DerivedFromTheNameAndRandomForNewManifests) {
   size_t at = starter.find("\nid = \"{");
   ASSERT_NE(at, std::string::npos);
   ScratchDir dir;
+  std::filesystem::create_directories(dir.path() / "files");
   Model m = ParseManifest(starter, "ferry.toml", dir.path());
   EXPECT_EQ(m.update.id, starter.substr(at + 7, 38));
 }

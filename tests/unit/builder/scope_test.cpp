@@ -148,7 +148,7 @@ TEST(Scope, WhatAPerUserPackageCannotDoIsRefusedAndAnAskingOneWarnedOf) {
       "ferry.toml", dir.path());
   size_t machine_values = 0;
   for (const auto& r : m.variants[0].registry) machine_values += r.root == 2;
-  EXPECT_EQ(machine_values, 6u);  // QuietUninstallString ... DisplayVersion
+  EXPECT_EQ(machine_values, 7u);  // QuietUninstallString ... DisplayVersion, FerryProductId
   EXPECT_NO_THROW(Build(m));
 }
 

@@ -198,8 +198,10 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
 
 // A manifest without `style` builds the installer it built before styles existed: the
 // digest was taken from that builder's output (the same stand-in stub and uninstaller,
-// zlib). Two variants, a licence, the ask scope and a 64-bit product reach every text
-// the style chooses.
+// zlib), and again once Packages with an "Uninstall" entry carried the Product record,
+// the update texts (group 12) and FerryProductId; without the entry the Package is still
+// the earlier builder's, byte for byte. Two variants, a licence, the ask scope and a
+// 64-bit product reach every text the style chooses.
 TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
   ScratchDir dir;
   using namespace std::chrono;
@@ -217,10 +219,14 @@ TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
   o.threads = 1;
   o.progress = false;
   std::vector<uint8_t> installer = BuildPackage(ParseManifest(manifest, "ferry.toml", dir.path()), o).installer;
-  EXPECT_EQ(Sha256Hex(installer), "d292050ab7d8fc8d9b380c0dd788762d27473f881211fafeba8846d307875948");
+  EXPECT_EQ(Sha256Hex(installer), "2c5439ecb85b829cf7eeef2b3365558544a1b89432e3d83b5191c5c07605d27f");
   std::string classic = manifest;
   classic.insert(classic.find("[[variant]]"), "[setup]\nstyle = \"classic\"\n");
   EXPECT_EQ(BuildPackage(ParseManifest(classic, "ferry.toml", dir.path()), o).installer, installer);
+  std::string no_entry = manifest;
+  no_entry.insert(no_entry.find("[[variant.files]]"), "flags = [\"folder-changeable\"]\n");
+  EXPECT_EQ(Sha256Hex(BuildPackage(ParseManifest(no_entry, "ferry.toml", dir.path()), o).installer),
+            "4c99f435b17a213380548cc2dd81359269682ee580f642fdfce267402d9f9689");
 }
 
 }  // namespace
