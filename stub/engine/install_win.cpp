@@ -11,7 +11,7 @@
 #include "engine/install.h"
 #include "engine/install_progress.h"
 #include "engine/install_state.h"
-#include "engine/update.h"
+#include "engine/previous_version.h"
 #include "format/byte_reader.h"
 #include "format/setup_header.h"
 #include "format/uninstall_log.h"

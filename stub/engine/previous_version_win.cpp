@@ -1,4 +1,4 @@
-#include "engine/update.h"
+#include "engine/previous_version.h"
 
 #include <windows.h>
 
