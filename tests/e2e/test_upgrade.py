@@ -41,13 +41,16 @@ class UpgradeInPlace(tu.UninstallCase):
                       "--uninstaller", tu.uninstaller_image(self.arch))
         return setup
 
-    def run_setup(self, setup):
+    def run_setup(self, setup, expected_code=0):
         """Runs `setup` silently; returns its run log."""
         log = self.tmp / f"run-{uuid.uuid4().hex[:6]}.log"
         code, _, err = self.wine.run(setup, "/N", f"--log={self.wine.windows_path(log)}",
                                      timeout=900)
         text = log.read_text(encoding="latin-1") if log.exists() else err[-2000:]
-        self.assertEqual(code, 0, text)
+        if expected_code is None:
+            self.assertNotEqual(code, 0, text)
+        else:
+            self.assertEqual(code, expected_code, text)
         return text
 
     def desktop_links(self):
@@ -125,3 +128,36 @@ class UpgradeInPlace(tu.UninstallCase):
         self.assertEqual(self.entries(), {})
         code, _ = self.wine.reg("query", self.values_key)
         self.assertNotEqual(code, 0)
+
+    def test_a_failed_update_leaves_the_previous_log_usable(self):
+        v1 = self.version("1.0", [("a.txt", b"a1"), ("b.txt", b"b1")], """\
+            [[variant.files]]
+            source = "a.txt"
+            [[variant.files]]
+            source = "b.txt"
+            """, [("Old", "1")])
+        self.run_setup(v1)
+        uninstaller = (self.linux / "Uninstall.exe").read_bytes()
+        # A file where version 2 needs a folder: its second file cannot be written, after
+        # its uninstaller was.
+        (self.linux / "sub").write_bytes(b"in the way")
+        (self.tmp / "tree").mkdir()
+        (self.tmp / "tree" / "x.txt").write_bytes(b"x2")
+        v2 = self.version("2.0", [("a.txt", b"a2")], f"""\
+            [[variant.files]]
+            source = "a.txt"
+            [[variant.trees]]
+            source = '{self.tmp / "tree"}'
+            target = "sub"
+            """, [])
+        log = self.run_setup(v2, expected_code=None)
+        self.assertIn("previous uninstaller restored", log)
+        self.assertNotIn("previous version removed", log)
+        self.assertEqual((self.linux / "Uninstall.exe").read_bytes(), uninstaller)
+        self.assertEqual((self.linux / "b.txt").read_bytes(), b"b1")
+        self.assertEqual(self.value("Old"), "1")
+
+        (self.linux / "sub").unlink()
+        self.assertEqual(self.uninstall("/X").exit_code, tu.DONE)
+        self.assertFalse(self.linux.exists(), sorted(map(str, self.linux.rglob("*"))))
+        self.assertEqual(self.entries(), {})
