@@ -265,6 +265,18 @@ std::vector<uint8_t> UninstallExtrasBody(const Variant& v) {
     }
     LogRecord(out, ul::kExtrasRegistryKeys, body.bytes());
   }
+  // The values the variant writes (the "Uninstall" entry's among them), so that an
+  // update can delete those its next version no longer writes.
+  if (!v.registry.empty()) {
+    ByteWriter body;
+    body.U32(uint32_t(v.registry.size()));
+    for (const format::lists::RegValue& value : v.registry) {
+      body.U32(value.root);
+      CountedString(body, value.key);
+      CountedString(body, value.name);
+    }
+    LogRecord(out, ul::kExtrasRegistryValues, body.bytes());
+  }
   if (v.uninstaller && !v.uninstaller->extensions.empty()) {
     ByteWriter body;
     body.U32(uint32_t(v.uninstaller->extensions.size()));

@@ -39,9 +39,9 @@ std::vector<uint8_t> FileTableBody(const std::vector<FileItem>& files,
                                    const std::vector<Placement>& placements);
 // One FileTable entry; throws when it does not fit its u16 size field.
 std::vector<uint8_t> FileEntryBytes(const FileItem& file, const Placement& placement);
-// Records 4663 (the manifest's keys and the product's "Uninstall" key), 4665
-// (extensions) and 4666 (layout version, options), headers included; their bodies are
-// described in format/uninstaller_data.h.
+// Records 4663 (the manifest's keys and the product's "Uninstall" key), 4669 (the
+// variant's registry values), 4665 (extensions) and 4666 (layout version, options),
+// headers included; their bodies are described in format/uninstaller_data.h.
 std::vector<uint8_t> UninstallExtrasBody(const Variant& variant);
 // The uninstaller entry's own data: record 4660 (the uninstaller's texts in the first
 // language), a record 4667 for each further language, and an open end record header.

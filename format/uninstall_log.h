@@ -24,6 +24,11 @@ enum LogRecordType : uint16_t {
   // 4668, from the installer: u16 LANGID, the language the installation was made in.
   // The uninstaller shows the 4667 texts of that language, else the 4660 texts.
   kInstalledLanguage = 0x123C,
+  // 4669, from UninstallExtras: the registry values the Variant writes (u32 count, then
+  // per value a u32 root key code, the key path and the value name as counted strings).
+  // Only an update's removal of the previous version reads it: a value the previous
+  // version wrote that the new one no longer writes is deleted.
+  kExtrasRegistryValues = 0x123D,
 };
 
 // Flags of the end record (type 0x7F7F): set once the installer has appended its log.

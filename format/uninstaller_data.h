@@ -6,6 +6,9 @@
 //   4663 keys       u32 count, then per key: u32 root key code (0 HKCR, 1 HKCU, 2 HKLM,
 //                   3 HKU, with format::kRootView64 for the 64-bit view; anything else
 //                   is damage), a counted string: the key path, removed with its subkeys
+//   4669 values     u32 count, then per value: u32 root key code (as in 4663), the key
+//                   path and the value name (empty: the key's default value) as counted
+//                   strings; only an update's removal of the previous version uses it
 //   4665 extensions u32 count, then `count` counted strings: file extensions without the
 //                   dot; files of the install folder (and of its logged subfolders) with
 //                   them are removed too

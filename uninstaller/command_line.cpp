@@ -21,7 +21,7 @@ bool StorePath(const char* path, size_t length, char (&out)[260]) {
 
 // One word other than /ORIGIN. Returns: false when it is a switch of ours that is wrong.
 bool ReadWord(const char* word, const char* end, CommandLine* out) {
-  char text[sizeof out->log + 8];
+  char text[sizeof out->log + 32];  // the longest switch name and a whole path
   bool whole = stub::UnquoteWord(word, end, text, sizeof text);
   const char* value = nullptr;
   if (stub::EqualsIgnoringCase(text, "/X")) {
@@ -31,8 +31,19 @@ bool ReadWord(const char* word, const char* end, CommandLine* out) {
     return value == nullptr;
   } else if (stub::MatchLongSwitch(text, "log", &value)) {
     return whole && value && StorePath(value, std::strlen(value), out->log);
+  } else if (stub::MatchLongSwitch(text, "remove-previous", &value)) {
+    return whole && value && StorePath(value, std::strlen(value), out->remove_previous);
+  } else if (stub::MatchLongSwitch(text, "previous-uninstaller", &value)) {
+    return whole && value && StorePath(value, std::strlen(value), out->previous_uninstaller);
   }
   return true;
+}
+
+// The update's removal needs both of its paths, and is no temporary copy's work.
+bool IsConsistent(const CommandLine& command) {
+  bool previous = command.remove_previous[0] != 0;
+  if (previous != (command.previous_uninstaller[0] != 0)) return false;
+  return !previous || !command.origin[0];
 }
 
 }  // namespace
@@ -42,13 +53,13 @@ bool ParseCommandLine(const char* line, CommandLine* out) {
   const char* at = stub::WordEnd(line);  // the program, read as any other word
   for (;;) {
     at = stub::SkipBlanks(at);
-    if (!*at) return true;
     if (stub::PrefixEqualsIgnoringCase(at, sizeof kOrigin - 1, kOrigin)) {
       const char* path = at + sizeof kOrigin - 1;
       size_t length = std::strlen(path);
       while (length && (path[length - 1] == ' ' || path[length - 1] == '\t')) --length;
-      return StorePath(path, length, out->origin);
+      return StorePath(path, length, out->origin) && IsConsistent(*out);
     }
+    if (!*at) return IsConsistent(*out);
     const char* end = stub::WordEnd(at);
     if (!ReadWord(at, end, out)) return false;
     at = end;

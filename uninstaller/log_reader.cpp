@@ -93,6 +93,21 @@ bool ReadKeyItem(ByteReader& r, LoggedKey* item, bool* valid) {
   return r.ok();
 }
 
+bool HasControlCharacters(const Counted& text) {
+  for (uint16_t i = 0; i < text.length; ++i)
+    if (static_cast<unsigned char>(text.text[i]) < 32) return true;
+  return false;
+}
+
+bool ReadValueItem(ByteReader& r, LoggedValue* item, bool* valid) {
+  item->root = r.U32();
+  if (!ReadCounted(r, &item->key) || !ReadCounted(r, &item->name)) return false;
+  uint32_t root = item->root & ~format::kRootView64;  // either view
+  *valid = root < ud::kRootCount && ArePlainKeyNames(item->key.text, item->key.length) &&
+           !HasControlCharacters(item->name);
+  return r.ok();
+}
+
 bool ReadExtensionItem(ByteReader& r, Counted* item, bool* valid) {
   if (!ReadCounted(r, item)) return false;
   *valid = item->length > 0 && item->length <= kMaxExtensionLength;
@@ -194,6 +209,8 @@ bool ReadRecord(uint16_t type, const uint8_t* body, size_t size, UninstallLog* l
     case ul::kUninstallShortcutList:
       return ReadList(body, size, &log->shortcuts, ReadShortcutItem, log);
     case ul::kExtrasRegistryKeys: return ReadList(body, size, &log->keys, ReadKeyItem, log);
+    case ul::kExtrasRegistryValues:
+      return ReadList(body, size, &log->values, ReadValueItem, log);
     case ul::kExtrasExtensions:
       return ReadList(body, size, &log->extensions, ReadExtensionItem, log);
     case ul::kExtrasValues: return ReadValues(body, size, log);
@@ -207,7 +224,8 @@ bool IsKnownType(uint16_t type) {
   return type == ul::kUninstallerTexts || type == ul::kUninstallFileList ||
          type == ul::kUninstallShortcutList || type == ul::kExtrasRegistryKeys ||
          type == ul::kExtrasExtensions || type == ul::kExtrasValues ||
-         type == ul::kLanguageTexts || type == ul::kInstalledLanguage;
+         type == ul::kLanguageTexts || type == ul::kInstalledLanguage ||
+         type == ul::kExtrasRegistryValues;
 }
 
 }  // namespace
@@ -327,10 +345,12 @@ void FreeLog(UninstallLog* log) {
   std::free(log->files.at);
   std::free(log->shortcuts.at);
   std::free(log->keys.at);
+  std::free(log->values.at);
   std::free(log->extensions.at);
   log->files = {};
   log->shortcuts = {};
   log->keys = {};
+  log->values = {};
   log->extensions = {};
 }
 

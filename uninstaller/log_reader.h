@@ -1,6 +1,7 @@
 // Reads the records appended behind the uninstaller's own program image: the texts of
 // its dialogs (4660, and 4667 for each further language), then the installation's log (4661 files, 4662 shortcuts, 4663
-// registry keys, 4665 extensions, 4666 values, 4668 the installed language), ended by
+// registry keys, 4669 registry values, 4665 extensions, 4666 values, 4668 the installed
+// language), ended by
 // the end record. Portable: the
 // caller hands in the file's bytes.
 //
@@ -39,6 +40,17 @@ struct LoggedKey {
   Counted path;
 };
 
+// A registry value the installation wrote (record 4669).
+struct LoggedValue {
+  uint32_t root = 0;  // root key code, with format::kRootView64 for the 64-bit view
+  Counted key;
+  Counted name;       // empty: the key's default value
+};
+
+// Set on a previous version's shared file that the new version's log lists too: its
+// reference is released, the file stays. Never read from a log (unknown flags are damage).
+inline constexpr uint8_t kFileStillInstalled = 0x80;
+
 template <class T>
 struct Items {
   T* at = nullptr;
@@ -67,6 +79,7 @@ struct UninstallLog {
   Items<LoggedFile> files;
   Items<LoggedShortcut> shortcuts;
   Items<LoggedKey> keys;
+  Items<LoggedValue> values;  // only an update's removal of the previous version uses them
   Items<Counted> extensions;
   LogEnd end = LogEnd::kMissing;
   bool per_user = false;  // installed for one user: its registry roots and fonts are the user's

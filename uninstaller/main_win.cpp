@@ -1,6 +1,7 @@
 // Ferry's uninstaller. The program the user (or a script, or Windows' list of programs)
 // starts hands the work to a copy of itself in the temporary folder and waits for it;
-// the copy reads the log appended to its file, asks, removes, and reports.
+// the copy reads the log appended to its file, asks, removes, and reports. An update's
+// installer runs it in place to remove what the previous version left over.
 #include <windows.h>
 #include <objbase.h>
 
@@ -17,6 +18,8 @@
 #include "uninstaller/dialogs_win.h"
 #include "uninstaller/exit_codes.h"
 #include "uninstaller/log_reader.h"
+#include "uninstaller/paths.h"
+#include "uninstaller/previous_log.h"
 #include "uninstaller/self_copy_win.h"
 #include "uninstaller/uninstall_win.h"
 
@@ -96,7 +99,7 @@ int ResultText(int exit_code) {
   }
 }
 
-int Remove(const UninstallLog& log, const char* origin, const char* parking, bool silent) {
+int Remove(const UninstallLog& log, const RemovalTarget& target, bool silent) {
   static DialogTexts texts;  // not on the stack: no frame reaches a page (stub/CMakeLists.txt)
   FillTexts(log, texts);
   bool quiet = silent || (log.options & ud::kNeverAsk);
@@ -107,11 +110,11 @@ int Remove(const UninstallLog& log, const char* origin, const char* parking, boo
   UninstallOutcome outcome;
   int exit_code;
   if (quiet) {
-    outcome = RemoveInstallation(log, origin, parking, nullptr, nullptr);
+    outcome = RemoveInstallation(log, target, nullptr, nullptr);
     return ExitCodeOf(log, outcome);
   }
   ProgressWindow progress(texts[ud::kTitle], texts[ud::kProgress], CountSteps(log));
-  outcome = RemoveInstallation(log, origin, parking, AdvanceProgress, &progress);
+  outcome = RemoveInstallation(log, target, AdvanceProgress, &progress);
   exit_code = ExitCodeOf(log, outcome);
   ShowResult(progress.window(), texts[ud::kTitle], texts[ResultText(exit_code)],
              exit_code != kExitDone);
@@ -127,9 +130,54 @@ int ReadLogAndRemove(const char* self, const char* origin, const char* parking, 
   if (log.damaged || log.out_of_memory) stub::LogLine("the uninstall log is damaged");
   // A DLL's DllUnregisterServer may use COM.
   HRESULT com = CoInitialize(nullptr);
-  int exit_code = Remove(log, origin, parking, silent);
+  RemovalTarget target;
+  target.origin = origin;
+  target.parking = parking;
+  int exit_code = Remove(log, target, silent);
   if (SUCCEEDED(com)) CoUninitialize();
   FreeLog(&log);
+  return exit_code;
+}
+
+bool IsWhole(const UninstallLog& log) { return !log.damaged && !log.out_of_memory; }
+
+bool ReadLogOf(const char* path, FileBytes* file, UninstallLog* log) {
+  if (!ReadWholeFile(path, file)) return false;
+  ReadUninstallLog(file->bytes, file->size, AppendedDataOffset(file->bytes, file->size), log);
+  return IsWhole(*log);
+}
+
+bool FolderOf(const char* path, char* out) {
+  stub::CopyText(out, kPath, path);
+  return ToParentFolder(out);
+}
+
+// Of the previous version's log (read from the copy the installer made), what this
+// version's own log lists stays; the rest is removed as a whole installation is. A log
+// that does not read whole, on either side, removes nothing.
+int RemovePreviousVersion(const char* self, const CommandLine& command) {
+  const char* previous_uninstaller = command.previous_uninstaller;
+  stub::LogLine("previous version", previous_uninstaller);
+  FileBytes own, copy;
+  UninstallLog current, previous;
+  char own_folder[kPath], previous_folder[kPath];
+  int exit_code = kExitDamagedLog;
+  if (ReadLogOf(self, &own, &current) && current.end == LogEnd::kComplete &&
+      ReadLogOf(command.remove_previous, &copy, &previous) && FolderOf(self, own_folder) &&
+      FolderOf(previous_uninstaller, previous_folder) &&
+      LeaveOnlyStaleItems(&previous, previous_folder, current, own_folder)) {
+    RemovalTarget target;
+    target.origin = previous_uninstaller;
+    target.previous_version = true;
+    target.origin_is_own_file = stub::EqualsIgnoringCase(previous_uninstaller, self);
+    HRESULT com = CoInitialize(nullptr);  // a DLL's DllUnregisterServer may use COM
+    exit_code = ExitCodeOf(previous, RemoveInstallation(previous, target, nullptr, nullptr));
+    if (SUCCEEDED(com)) CoUninitialize();
+  } else {
+    stub::LogLine("the uninstall log is damaged");
+  }
+  FreeLog(&current);
+  FreeLog(&previous);
   return exit_code;
 }
 
@@ -138,7 +186,9 @@ int Work(const char* self, const char* origin, const char* parking, const Comman
   if (command.log[0]) stub::OpenRunLog(command.log, origin);
   stub::LogStartTime("Ferry uninstaller");
   stub::LogLine("uninstaller", origin);
-  int exit_code = ReadLogAndRemove(self, origin, parking, command.silent);
+  int exit_code = command.remove_previous[0]
+                      ? RemovePreviousVersion(self, command)
+                      : ReadLogAndRemove(self, origin, parking, command.silent);
   stub::LogNumber("exit code", exit_code);
   stub::CloseRunLog();
   return exit_code;
@@ -159,6 +209,9 @@ int Main() {
   char self[kPath];
   DWORD n = GetModuleFileNameA(nullptr, self, kPath);
   if (n == 0 || n >= kPath) return kExitFailed;
+  // An update's removal of the previous version runs in place: this program's file is
+  // the new version's, and stays.
+  if (command.remove_previous[0]) return Work(self, self, nullptr, command);
   if (command.origin[0]) {
     char parking[kPath];
     return Work(self, command.origin, ParkingPathOf(self, parking) ? parking : nullptr, command);

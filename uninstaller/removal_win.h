@@ -39,7 +39,8 @@ void RemoveFileOrSchedule(Removal& removal, const char* path);
 // before the next: its SharedDLLs reference is released (true: the file goes; a shared
 // file that other products still count, or that no count names, stays); a registered
 // DLL unregisters itself while every DLL it imports is still in place; its font is
-// removed from the system and the file is deleted.
+// removed from the system and the file is deleted. A file marked kFileStillInstalled
+// only releases its reference.
 bool ReleaseLoggedFile(Removal& removal, const char* path, uint8_t flags);
 void UnregisterLoggedFile(const char* path, uint8_t flags);
 void DeleteLoggedFile(Removal& removal, const char* path, uint8_t flags);
@@ -58,6 +59,8 @@ void RemoveGroupShortcut(Removal& removal, const LoggedShortcut& shortcut);
 
 // Registry keys with their subkeys; the "Uninstall" entries last.
 void RemoveLoggedKeys(Removal& removal, const Items<LoggedKey>& keys);
+// Registry values (an update's removal of the previous version alone).
+void RemoveLoggedValues(Removal& removal, const Items<LoggedValue>& values);
 
 // At the next restart: MoveFileExA on NT, WININIT.INI on Windows 95, 98 and Me, written
 // as the installer writes them. A folder goes only if it is empty by then.

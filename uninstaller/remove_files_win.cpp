@@ -118,6 +118,10 @@ bool ReleaseLoggedFile(Removal& removal, const char* path, uint8_t flags) {
     stub::LogLine("kept, other programs share it", path);
     return false;
   }
+  if (flags & kFileStillInstalled) {
+    stub::LogLine("kept, the new version uses it", path);
+    return false;
+  }
   return attributes != INVALID_FILE_ATTRIBUTES;
 }
 

@@ -91,7 +91,32 @@ void RemoveKey(Removal& removal, const LoggedKey& key) {
   Step(removal);
 }
 
+void RemoveValue(const LoggedValue& value) {
+  char key_path[kPath + 64], name[kPath + 64];
+  if (value.key.length >= sizeof key_path || value.name.length >= sizeof name) return;
+  std::memcpy(key_path, value.key.text, value.key.length);
+  key_path[value.key.length] = 0;
+  std::memcpy(name, value.name.text, value.name.length);
+  name[value.name.length] = 0;
+  UniqueKey key;
+  if (RegOpenKeyExA(stub::RootKeyOfCode(value.root), key_path, 0,
+                    KEY_SET_VALUE | stub::ViewAccess(value.root), key.put()) != ERROR_SUCCESS) {
+    return;
+  }
+  if (RegDeleteValueA(key.get(), name) != ERROR_SUCCESS) return;
+  char line[2 * (kPath + 64) + 2];
+  const char* parts[] = {key_path, "\\", name};
+  if (stub::JoinText(line, sizeof line, parts, 3)) stub::LogLine("registry value removed", line);
+}
+
 }  // namespace
+
+void RemoveLoggedValues(Removal& removal, const Items<LoggedValue>& values) {
+  for (uint32_t i = values.count; i-- > 0;) {
+    RemoveValue(values.at[i]);
+    Step(removal);
+  }
+}
 
 void RemoveLoggedKeys(Removal& removal, const Items<LoggedKey>& keys) {
   for (uint32_t i = keys.count; i-- > 0;)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "common/run_log.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "uninstaller/paths.h"
@@ -77,6 +78,13 @@ void RemoveOrigin(Removal& removal, const char* origin, const char* parking) {
   removal.restart_needed = true;
 }
 
+// The previous uninstaller is no running program: it goes now, or stays.
+void RemovePreviousUninstaller(const RemovalTarget& target) {
+  if (target.origin_is_own_file) return;
+  SetFileAttributesA(target.origin, FILE_ATTRIBUTE_NORMAL);
+  if (DeleteFileA(target.origin)) stub::LogLine("removed", target.origin);
+}
+
 bool InstallFolderOf(const char* origin, char* out) {
   stub::CopyText(out, kPath, origin);
   return ToParentFolder(out);
@@ -92,8 +100,8 @@ uint32_t CountSteps(const UninstallLog& log) {
   return log.shortcuts.count + log.files.count + log.keys.count;
 }
 
-UninstallOutcome RemoveInstallation(const UninstallLog& log, const char* origin,
-                                    const char* parking, void (*step)(void*), void* context) {
+UninstallOutcome RemoveInstallation(const UninstallLog& log, const RemovalTarget& target,
+                                    void (*step)(void*), void* context) {
   Removal removal;
   removal.nt = (GetVersion() & 0x80000000u) == 0;
   // The registry roots and fonts of a per-user installation are the user's (RootKeyOfCode);
@@ -103,7 +111,7 @@ UninstallOutcome RemoveInstallation(const UninstallLog& log, const char* origin,
   removal.step = step;
   removal.step_context = context;
   UninstallOutcome outcome;
-  if (!InstallFolderOf(origin, removal.install_folder)) {
+  if (!InstallFolderOf(target.origin, removal.install_folder)) {
     outcome.failed = true;
     return outcome;
   }
@@ -111,8 +119,10 @@ UninstallOutcome RemoveInstallation(const UninstallLog& log, const char* origin,
   RemoveShortcuts(removal, log.shortcuts);
   RemoveFiles(removal, log.files);
   RemoveFilesWithExtensions(removal, log.extensions);
+  if (target.previous_version) RemoveLoggedValues(removal, log.values);
   RemoveLoggedKeys(removal, log.keys);
-  RemoveOrigin(removal, origin, parking);
+  if (target.previous_version) RemovePreviousUninstaller(target);
+  else RemoveOrigin(removal, target.origin, target.parking);
   RemoveEmptyFolders(removal);
   FreeFolders(removal.folders);
   outcome.restart_needed = removal.restart_needed;

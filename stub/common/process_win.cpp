@@ -8,8 +8,8 @@
 
 namespace ferry::stub {
 
-bool RunAndWait(const char* program, const char* arguments) {
-  char command[2 * kPath + 16];
+bool RunAndWait(const char* program, const char* arguments, unsigned long* exit_code) {
+  char command[3 * kPath + 64];  // a program and two paths of arguments
   const char* parts[] = {"\"", program, "\" ", arguments};
   if (!JoinText(command, sizeof command, parts, 4)) return false;
   STARTUPINFOA startup = {};
@@ -24,6 +24,7 @@ bool RunAndWait(const char* program, const char* arguments) {
          WAIT_OBJECT_0 + 1) {
     PumpMessages();
   }
+  if (exit_code && !GetExitCodeProcess(process.hProcess, exit_code)) *exit_code = ~0ul;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/install.h"
 #include "engine/install_progress.h"
 #include "engine/install_state.h"
+#include "engine/previous_version.h"
 #include "format/byte_reader.h"
 #include "format/setup_header.h"
 #include "format/uninstall_log.h"
@@ -64,11 +65,15 @@ void DecideEntry(const ft::FileEntry* entry, uint32_t index) {
   DestinationStatus resolved = ResolveDestination(*entry, destination);
   SetEntryResult(int(index), InstallResult::kSkipped);
   if (resolved != DestinationStatus::kOk) return LogLine("skipped, no destination", entry->items[0]);
+  // An update keeps the installed file as the product's: the new log lists it.
+  InstallResult left_out = IsUpdating() ? InstallResult::kKept : InstallResult::kSkipped;
   if ((entry->flags & ft::kOnlyIfMissing) && OpensForReading(destination)) {
+    SetEntryResult(int(index), left_out);
     return LogLine("skipped, exists", destination);
   }
   if ((entry->flags & (ft::kCheckVersion | ft::kCheckLanguage)) &&
       !CheckVersion(*entry, destination)) {
+    SetEntryResult(int(index), left_out);
     return LogLine("skipped, the installed version stays", destination);
   }
   SetEntryResult(int(index), InstallResult::kNotWritten);
@@ -84,7 +89,8 @@ void DecideEntry(const ft::FileEntry* entry, uint32_t index) {
 // any other one is written fresh without a log.
 bool KeepExistingUninstaller() {
   CopyText(g_install.uninstaller_path, kPath, g_install.destination);
-  if (!VariantFlag(format::variant_table::kAppendUninstallLog)) return false;
+  // An update replaces the previous log: its uninstaller is written new.
+  if (!VariantFlag(format::variant_table::kAppendUninstallLog) || IsUpdating()) return false;
   UniqueFile file(OpenFileForMode(g_install.destination, FileMode::kRead));
   bool complete = false;
   uint8_t last[format::kRecordHeaderSize];
@@ -96,6 +102,28 @@ bool KeepExistingUninstaller() {
   if (!complete) g_install.uninstaller_path[0] = 0;
   if (complete) LogLine("uninstaller kept: it receives the new log", g_install.destination);
   return complete;
+}
+
+// A shared DLL outside the install folder takes a SharedDLLs reference; one whose count
+// cannot be raised loses its shared flag, so that the uninstall log never lowers a count
+// that was never raised.
+void CountSharedFile(const ft::FileEntry& entry, const char* destination) {
+  if (entry.destination == ft::kDestInstallFolder || !(entry.flags & ft::kSharedDll) ||
+      IncrementSharedDllCount(destination)) {
+    return;
+  }
+  ft::FileEntry uncounted = entry;
+  SetEntryFlags(&uncounted, entry.flags & ~ft::kSharedDll);
+}
+
+// An installed file an update keeps (InstallResult::kKept) is recorded as written: the
+// new log lists it and it takes its reference as a written shared file does (the
+// previous version's reference is released when its leftovers are removed).
+void KeepInstalledFile(const ft::FileEntry& entry) {
+  char destination[kDestinationPath];
+  if (ResolveDestination(entry, destination) != DestinationStatus::kOk) return;
+  SetEntryResult(InstallResult::kUpdated);
+  CountSharedFile(entry, destination);
 }
 
 // Writes one entry and runs its follow-up actions.
@@ -115,12 +143,7 @@ bool WriteEntry(const ft::FileEntry& entry, uint16_t kind) {
   if (!WriteEntryFile(entry, g_install.step_start_percent, g_install.step_end_percent)) return false;
   g_install.temporary_name[0] = 0;
   if (kind & ft::kKindUninstaller) SetEntryResult(InstallResult::kNotWritten);
-  if (entry.destination != ft::kDestInstallFolder && (entry.flags & ft::kSharedDll) &&
-      !IncrementSharedDllCount(destination)) {
-    // Not counted: the uninstall log must not lower a count that was never raised.
-    ft::FileEntry uncounted = entry;
-    SetEntryFlags(&uncounted, entry.flags & ~ft::kSharedDll);
-  }
+  CountSharedFile(entry, destination);
   if (entry.destination == ft::kDestFonts) InstallFont(destination);
   if (entry.flags & ft::kScreenSaver) g_install.screen_saver_position = g_install.entry_index + 1;
   if (entry.flags & ft::kCancelDisabledAfter) g_install.cancel_disabled = true;
@@ -171,8 +194,12 @@ EntryOutcome HandleEntry() {
   uint16_t kind = entry.kind;
   // An entry the preparation left out goes on as a file taken from the source folder:
   // nothing is written, and the run log has said why.
-  if (EntryResult() == InstallResult::kSkipped) entry.flags |= ft::kExternal;
+  InstallResult decided = EntryResult();
   SetEntryResult(InstallResult::kNotWritten);
+  if (decided == InstallResult::kKept) KeepInstalledFile(entry);
+  if (decided == InstallResult::kSkipped || decided == InstallResult::kKept) {
+    entry.flags |= ft::kExternal;
+  }
   if (ResolveDestination(entry, g_install.destination) != DestinationStatus::kOk) {
     return EntryOutcome::kSkipped;
   }
@@ -208,7 +235,8 @@ DownloadOutcome DownloadStep() {
       SetInstallError(InstallError::kInvalidData, nullptr);
       return DownloadOutcome::kFailed;
     }
-    skipped = EntryResult(int(g_install.download_index++)) == InstallResult::kSkipped;
+    InstallResult decided = EntryResult(int(g_install.download_index++));
+    skipped = decided == InstallResult::kSkipped || decided == InstallResult::kKept;
     g_install.download_offset += entry.size;
   } while (skipped || (count = EntryParts(entry, parts)) == 0);
   if (MessageText(msg::kProgressFileName)[0]) SetProgressFileName(entry.items[0]);
@@ -262,6 +290,7 @@ bool PrepareInstall() {
   g_install.uninstaller_path[0] = 0;
   g_install.screen_saver_position = 0;
   SetInstallError(InstallError::kNone, nullptr);
+  PrepareUpdate();
   g_reading.volume_number = 0;
   const Record* table = CurrentFileTable();
   Free(&g_install.results);  // sized for the table of an earlier preparation
@@ -292,6 +321,7 @@ bool PrepareInstall() {
   if (!OpenPayloadSource(source, g_package.payload_start, g_package.payload_size)) {
     return Fail(InstallError::kCannotOpen, source);
   }
+  KeepPreviousLog();
   g_install.in_progress = true;
   return true;
 }
@@ -323,7 +353,7 @@ void FinishInstallation() {
   // whose end then finishes it too: the action list runs once.
   if (g_install.finished) return;
   g_install.finished = true;
-  if (g_install.error_code != InstallError::kNone) return;
+  if (g_install.error_code != InstallError::kNone) return FinishUpdate(false, nullptr);
   // A cancelled installation records the files it already installed, so that the
   // uninstaller can remove them, but makes no shortcuts and no further system changes.
   bool complete = !g_install.cancelled;
@@ -332,8 +362,9 @@ void FinishInstallation() {
   } else if (complete) {
     CreateGroupShortcuts(nullptr);
   }
-  if (!complete) return;
+  if (!complete) return FinishUpdate(false, nullptr);
   if (!g_package.preview_mode) ApplySystemChanges(g_install.results);
+  FinishUpdate(!g_package.preview_mode, g_install.uninstaller_path);
   RunProgramEntries(kEventAfterInstall, kAllEntries, false);
 }
 

@@ -15,6 +15,10 @@ namespace ferry::stub {
 enum class InstallResult : uint16_t {
   kNotWritten = 0,
   kSkipped = 1,       // the preparation left it out of this run (the run log says why)
+  // An update left it out because the installed file stays (it exists and is written only
+  // if missing, or its version wins): it is the product's file, and the install loop
+  // records it as kUpdated (logged, counted and registered as a written file is).
+  kKept = 2,
   kUpdated = 23,      // written over an existing file, or found identical
   kInstalled = 25,    // written as a new file
   kAtRestart = 500,   // replacement scheduled for the next restart

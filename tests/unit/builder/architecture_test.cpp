@@ -93,14 +93,14 @@ std::string RecordsDigest(const std::vector<uint8_t>& installer) {
 // An x86 Package is what the builder wrote before it knew architectures: the digest
 // below is of the records the builder made of this manifest then, with the Product
 // record and the "Uninstall" entry's FerryProductId that every such Package has carried
-// since.
+// since, and the UninstallExtras' list of the registry values (record 4669).
 TEST(Architecture, AnX86PackageIsTheOneEarlierBuildersWrote) {
   ScratchDir dir;
   dir.Write("app.exe", SampleBytes(3000, 5));
   Model m = ParseManifest(EveryRootManifest(""), "ferry.toml", dir.path());
   BuildResult r = Build(m);
   EXPECT_EQ(RecordsDigest(r.installer),
-            "9a49cb4d0fe6914f4a2107f5ee37afd023d358dc306685c63392900b1f881671");
+            "02760495b48983034e71677ac2d72f564bd0acc616f5fe3a102631e21a945ed8");
 }
 
 // ---- [product] architecture and --architecture ----------------------------------------

@@ -89,6 +89,18 @@ Bytes Keys() {
   return body;
 }
 
+Bytes RegistryValues() {
+  Bytes body;
+  U32(body, 2);
+  U32(body, 2);
+  Text(body, "Software\\Hello");
+  Text(body, "Path");
+  U32(body, 0x101);  // HKCU, 64-bit view
+  Text(body, "Software\\Hello\\Options");
+  Text(body, "");  // the default value
+  return body;
+}
+
 Bytes Extensions() {
   Bytes body;
   U32(body, 2);
@@ -127,6 +139,9 @@ std::set<std::string> ItemLines(const UninstallLog& log) {
                "|" + S(log.shortcuts.at[i].name));
   for (uint32_t i = 0; i < log.keys.count; ++i)
     out.insert("key " + std::to_string(log.keys.at[i].root) + S(log.keys.at[i].path));
+  for (uint32_t i = 0; i < log.values.count; ++i)
+    out.insert("value " + std::to_string(log.values.at[i].root) + S(log.values.at[i].key) + "|" +
+               S(log.values.at[i].name));
   for (uint32_t i = 0; i < log.extensions.count; ++i) out.insert("ext " + S(log.extensions.at[i]));
   return out;
 }
@@ -143,6 +158,7 @@ Bytes FullFile(std::vector<size_t>* record_starts = nullptr) {
   add(ul::kUninstallFileList, Files());
   add(ul::kUninstallShortcutList, Shortcuts());
   add(ul::kExtrasRegistryKeys, Keys());
+  add(ul::kExtrasRegistryValues, RegistryValues());
   add(ul::kExtrasExtensions, Extensions());
   add(ul::kExtrasValues, Values());
   if (record_starts) record_starts->push_back(b.size());
@@ -187,7 +203,9 @@ TEST(UninstallerLog, ReadsEveryRecordOfACompleteLog) {
                                    "link 1C:\\users\\me\\Start Menu\\Programs\\Vendor\\Hello|Hello.lnk",
                                    "key 1Software\\Hello",
                                    "key 2Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello",
-                                   "ext gid", "ext log"}));
+                                   "value 2Software\\Hello|Path",
+                                   "value 257Software\\Hello\\Options|", "ext gid",
+                                   "ext log"}));
   EXPECT_EQ(l.log.files.at[0].name.length, 9u);  // log order is kept: removal reverses it
 }
 
@@ -218,7 +236,7 @@ TEST(UninstallerLog, AnInstallationThatStoppedIsReadForWhatItLists) {
   Log missing(Bytes(full.begin(), full.begin() + long(starts.back())));
   EXPECT_FALSE(missing.log.damaged);
   EXPECT_EQ(missing.log.end, LogEnd::kMissing);
-  EXPECT_EQ(ItemLines(missing.log).size(), 9u);
+  EXPECT_EQ(ItemLines(missing.log).size(), 11u);
   Bytes open(full.begin(), full.begin() + long(starts.back()));
   Record(open, 0x7F7F, {}, 0);
   Log opened(open);
@@ -265,6 +283,8 @@ TEST(UninstallerLog, ARecordWhoseItemsDoNotFillItsBodyIsLeftOutWhole) {
       {"shortcuts: folder length - 1", ul::kUninstallShortcutList, Shortcuts(), 5, -1},
       {"keys: count - 1", ul::kExtrasRegistryKeys, Keys(), 0, -1},
       {"keys: path length + 2", ul::kExtrasRegistryKeys, Keys(), 8, +2},
+      {"registry values: count - 1", ul::kExtrasRegistryValues, RegistryValues(), 0, -1},
+      {"registry values: name length + 1", ul::kExtrasRegistryValues, RegistryValues(), 24, +1},
       {"extensions: count + 1", ul::kExtrasExtensions, Extensions(), 0, +1},
       {"texts: count + 1", ul::kUninstallerTexts, Texts(), 0, +1},
       {"values: a layout from a later uninstaller", ul::kExtrasValues, Values(), 0, +1},
@@ -278,7 +298,10 @@ TEST(UninstallerLog, ARecordWhoseItemsDoNotFillItsBodyIsLeftOutWhole) {
     Log l(file);
     EXPECT_TRUE(l.log.damaged) << c.what;
     EXPECT_EQ(l.log.files.count, 4u) << c.what;  // only the sound file list's
-    EXPECT_EQ(l.log.keys.count + l.log.shortcuts.count + l.log.extensions.count, 0u) << c.what;
+    EXPECT_EQ(l.log.keys.count + l.log.values.count + l.log.shortcuts.count +
+                  l.log.extensions.count,
+              0u)
+        << c.what;
     EXPECT_EQ(l.log.texts[0].length + l.log.options, 0u) << c.what;
   }
 }
@@ -356,6 +379,28 @@ TEST(UninstallerLog, KeysAndExtensionsPassTheirChecks) {
     Log l(file);
     EXPECT_EQ(l.log.keys.count, c.kept ? 1u : 0u) << c.path;
   }
+  // A registry value names its key as 4663 does (any level: it removes no key) and any
+  // value name but one with control characters.
+  struct ValueCase {
+    uint32_t root;
+    const char* key;
+    std::string name;
+    bool kept;
+  } values[] = {{2, "Software\\Vendor", "Path", true},  {0x101, "Software", "", true},
+                {4, "Software\\Vendor", "Path", false}, {1, "", "Path", false},
+                {1, "Software\\", "Path", false},       {1, "Software", std::string("a\nb"), false}};
+  for (const ValueCase& c : values) {
+    Bytes body;
+    U32(body, 1);
+    U32(body, c.root);
+    Text(body, c.key);
+    Text(body, c.name);
+    Bytes file = Image();
+    Record(file, ul::kExtrasRegistryValues, body);
+    Log l(file);
+    EXPECT_EQ(l.log.values.count, c.kept ? 1u : 0u) << c.key << " | " << c.name;
+    EXPECT_EQ(l.log.damaged, !c.kept) << c.key << " | " << c.name;
+  }
   for (auto [extension, kept] : {std::pair{"gid", true}, {"a_b-1", true}, {"", false},
                                  {"*", false}, {"a.b", false}, {"a\\b", false}}) {
     Bytes body;
@@ -378,7 +423,7 @@ TEST(UninstallerLog, FramingDamageStopsTheReading) {
     uint8_t value;
   } cases[] = {{"unknown type in the file list's header", 1, 0, 0x99},
                {"file list size past the file", 1, 7, 0x7F},
-               {"end record with a size", 6, 4, 1}};
+               {"end record with a size", 7, 4, 1}};
   for (const Case& c : cases) {
     Bytes b = full;
     b[starts[c.record] + c.at] = c.value;
