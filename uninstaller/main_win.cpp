@@ -13,6 +13,7 @@
 #include "common/system_library_win.h"
 #include "common/text.h"
 #include "format/uninstaller_data.h"
+#include "uninstaller/close_programs_win.h"
 #include "uninstaller/command_line.h"
 #include "uninstaller/dialogs_win.h"
 #include "uninstaller/exit_codes.h"
@@ -96,14 +97,16 @@ int ResultText(int exit_code) {
   }
 }
 
-int Remove(const UninstallLog& log, const char* origin, const char* parking, bool silent) {
+int Remove(const UninstallLog& log, const char* origin, const char* parking,
+           const CommandLine& command) {
   static DialogTexts texts;  // not on the stack: no frame reaches a page (stub/CMakeLists.txt)
   FillTexts(log, texts);
-  bool quiet = silent || (log.options & ud::kNeverAsk);
+  bool quiet = command.silent || (log.options & ud::kNeverAsk);
   if (!quiet && !AskToRemove(texts[ud::kTitle], texts[ud::kQuestion])) {
     stub::LogLine("cancelled by the user");
     return kExitCancelled;
   }
+  CloseRunningPrograms(log, origin, command.force_close);
   UninstallOutcome outcome;
   int exit_code;
   if (quiet) {
@@ -118,7 +121,8 @@ int Remove(const UninstallLog& log, const char* origin, const char* parking, boo
   return exit_code;
 }
 
-int ReadLogAndRemove(const char* self, const char* origin, const char* parking, bool silent) {
+int ReadLogAndRemove(const char* self, const char* origin, const char* parking,
+                     const CommandLine& command) {
   FileBytes own;
   if (!ReadWholeFile(self, &own)) return kExitFailed;
   if (origin != self && !SameFile(own, origin)) return kExitFailed;
@@ -127,7 +131,7 @@ int ReadLogAndRemove(const char* self, const char* origin, const char* parking, 
   if (log.damaged || log.out_of_memory) stub::LogLine("the uninstall log is damaged");
   // A DLL's DllUnregisterServer may use COM.
   HRESULT com = CoInitialize(nullptr);
-  int exit_code = Remove(log, origin, parking, silent);
+  int exit_code = Remove(log, origin, parking, command);
   if (SUCCEEDED(com)) CoUninitialize();
   FreeLog(&log);
   return exit_code;
@@ -138,7 +142,7 @@ int Work(const char* self, const char* origin, const char* parking, const Comman
   if (command.log[0]) stub::OpenRunLog(command.log, origin);
   stub::LogStartTime("Ferry uninstaller");
   stub::LogLine("uninstaller", origin);
-  int exit_code = ReadLogAndRemove(self, origin, parking, command.silent);
+  int exit_code = ReadLogAndRemove(self, origin, parking, command);
   stub::LogNumber("exit code", exit_code);
   stub::CloseRunLog();
   return exit_code;
