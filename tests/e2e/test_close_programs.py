@@ -26,9 +26,11 @@ PAGES = ["page", "next", "page", "next", "page", "next"]
 
 
 def temp_folder(wine):
+    """The Linux folder of the prefix user's %TEMP% (where Wine keeps it in this version)."""
     users = wine.drive_c / "users"
     user = next(p for p in sorted(users.iterdir()) if p.name != "Public" and not p.is_symlink())
-    return user / "AppData" / "Local" / "Temp"
+    return next((p for p in (user / "Temp", user / "AppData" / "Local" / "Temp") if p.is_dir()),
+                user / "Temp")
 
 
 class ClosePrograms(harness.DisplayTestCase):
@@ -48,7 +50,7 @@ class ClosePrograms(harness.DisplayTestCase):
         self.addCleanup(shutil.rmtree, self.linux_folder, True)
         self.addCleanup(self.wine.reg, "delete", f"HKLM\\{UNINSTALL}{self.name}", "/f")
         self.marker = temp_folder(self.wine) / f"ferry-busy-{self.exe}"
-        self.old_program = harness.test_program("busy_program").read_bytes()
+        self.old_program = harness.test_program("busy_program", self.arch).read_bytes()
         # The new version: the same program with bytes after its image.
         self.new_program = self.old_program + b"version 2" * 100
         self.keep_pending_renames()
@@ -105,7 +107,7 @@ class ClosePrograms(harness.DisplayTestCase):
     def install(self, *switches):
         log = self.tmp / "setup.log"
         code, _, _ = self.wine.run(self.setup_exe(), "--silent", f"--dir={self.folder}",
-                                   f"--log={self.wine.windows_path(log)}", *switches,
+                                   f"--log={self.wine.windows_path(log)}", "--no-restart", *switches,
                                    env=self.env, timeout=180)
         return code, log.read_text(encoding="latin-1")
 
@@ -135,7 +137,8 @@ class ClosePrograms(harness.DisplayTestCase):
                     self.assertIn(f"program restarted: {self.folder}\\{self.exe}", log)
                 else:
                     self.assertEqual(len(self.lines()), 1, log)
-                self.assertIn(f"program holding files: {self.exe}", log)
+                if "--no-close-applications" not in switches:  # else nobody looks
+                    self.assertIn(f"program holding files: {self.exe}", log)
                 if not polite and not running:
                     self.assertIn(f"program ended: {self.exe}", log)
                 if running and not switches:
