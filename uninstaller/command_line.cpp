@@ -29,6 +29,9 @@ bool ReadWord(const char* word, const char* end, CommandLine* out) {
   } else if (stub::MatchLongSwitch(text, "silent", &value)) {
     out->silent = true;
     return value == nullptr;
+  } else if (stub::MatchLongSwitch(text, "force-close-applications", &value)) {
+    out->force_close = true;
+    return value == nullptr;
   } else if (stub::MatchLongSwitch(text, "log", &value)) {
     return whole && value && StorePath(value, std::strlen(value), out->log);
   } else if (stub::MatchLongSwitch(text, "remove-previous", &value)) {

@@ -14,6 +14,7 @@
 #include "common/system_library_win.h"
 #include "common/text.h"
 #include "format/uninstaller_data.h"
+#include "uninstaller/close_programs_win.h"
 #include "uninstaller/command_line.h"
 #include "uninstaller/dialogs_win.h"
 #include "uninstaller/exit_codes.h"
@@ -99,14 +100,15 @@ int ResultText(int exit_code) {
   }
 }
 
-int Remove(const UninstallLog& log, const RemovalTarget& target, bool silent) {
+int Remove(const UninstallLog& log, const RemovalTarget& target, const CommandLine& command) {
   static DialogTexts texts;  // not on the stack: no frame reaches a page (stub/CMakeLists.txt)
   FillTexts(log, texts);
-  bool quiet = silent || (log.options & ud::kNeverAsk);
+  bool quiet = command.silent || (log.options & ud::kNeverAsk);
   if (!quiet && !AskToRemove(texts[ud::kTitle], texts[ud::kQuestion])) {
     stub::LogLine("cancelled by the user");
     return kExitCancelled;
   }
+  CloseRunningPrograms(log, target.origin, command.force_close);
   UninstallOutcome outcome;
   int exit_code;
   if (quiet) {
@@ -121,7 +123,8 @@ int Remove(const UninstallLog& log, const RemovalTarget& target, bool silent) {
   return exit_code;
 }
 
-int ReadLogAndRemove(const char* self, const char* origin, const char* parking, bool silent) {
+int ReadLogAndRemove(const char* self, const char* origin, const char* parking,
+                     const CommandLine& command) {
   FileBytes own;
   if (!ReadWholeFile(self, &own)) return kExitFailed;
   if (origin != self && !SameFile(own, origin)) return kExitFailed;
@@ -133,7 +136,7 @@ int ReadLogAndRemove(const char* self, const char* origin, const char* parking, 
   RemovalTarget target;
   target.origin = origin;
   target.parking = parking;
-  int exit_code = Remove(log, target, silent);
+  int exit_code = Remove(log, target, command);
   if (SUCCEEDED(com)) CoUninitialize();
   FreeLog(&log);
   return exit_code;
@@ -186,9 +189,8 @@ int Work(const char* self, const char* origin, const char* parking, const Comman
   if (command.log[0]) stub::OpenRunLog(command.log, origin);
   stub::LogStartTime("Ferry uninstaller");
   stub::LogLine("uninstaller", origin);
-  int exit_code = command.remove_previous[0]
-                      ? RemovePreviousVersion(self, command)
-                      : ReadLogAndRemove(self, origin, parking, command.silent);
+  int exit_code = command.remove_previous[0] ? RemovePreviousVersion(self, command)
+                                             : ReadLogAndRemove(self, origin, parking, command);
   stub::LogNumber("exit code", exit_code);
   stub::CloseRunLog();
   return exit_code;

@@ -88,14 +88,16 @@ HANDLE StartWithRights(const char* copy, const char* command) {
   return ShellExecuteExA(&run) ? run.hProcess : nullptr;
 }
 
-// The copy's command line: "<copy>" [/X] [--log="<file>"] /ORIGIN=<self>. The copy
-// runs in this program's current folder, where a relative log path means the same.
+// The copy's command line: "<copy>" [/X] [--log="<file>"] [--force-close-applications]
+// /ORIGIN=<self>. The copy runs in this program's current folder, where a relative log
+// path means the same.
 bool StartAndWait(const char* copy, const char* self, const CommandLine& given, int* exit_code) {
   char command[4 * kPath];
   bool log = given.log[0] != 0;
   const char* parts[] = {"\"", copy, given.silent ? "\" /X" : "\"", log ? " --log=\"" : "",
-                         given.log, log ? "\"" : "", " /ORIGIN=", self};
-  if (!stub::JoinText(command, sizeof command, parts, 8)) return false;
+                         given.log, log ? "\"" : "",
+                         given.force_close ? " --force-close-applications" : "", " /ORIGIN=", self};
+  if (!stub::JoinText(command, sizeof command, parts, 9)) return false;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};

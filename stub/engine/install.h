@@ -70,6 +70,25 @@ void RunSilentInstall();
 // are called.
 void StopInstall();
 
+// What the Product record says about programs that hold files; its defaults for a
+// Package without one.
+struct ProgramCloseSettings {
+  bool close = true;             // look for them and close them (unless a switch says no)
+  uint32_t timeout_ms = 10000;   // how long they may take to close
+  bool restart = true;           // start those closed again at the end
+};
+ProgramCloseSettings ProgramSettings();
+
+// Before the first file is written: finds the programs that hold files this run
+// replaces, asks about them (the wizard's hook) or takes the switches' answer, and
+// closes them; a program that does not close leaves its files to the restart.
+// Returns: false when the user cancelled (the installation is then stopped).
+[[nodiscard]] bool SettleProgramsHoldingFiles();
+
+// The last act of an installation: starts the programs SettleProgramsHoldingFiles
+// closed again (unless the Product record says not to). Later calls do nothing.
+void RestartClosedPrograms();
+
 // Runs the uninstallers of the other Variants' earlier installations ("/X", waited for)
 // and deletes each uninstaller file afterwards.
 void RunOtherUninstallers();

@@ -33,6 +33,9 @@ enum class InstallError : int16_t {
 
 inline ExitCode ExitCodeOf(InstallError error) { return ExitCode(error); }
 
+// The answer about programs that hold files the installation replaces.
+enum class ProgramsChoice : uint8_t { kClose, kKeepRunning, kCancel };
+
 // Written by the install loop (engine/), and by StopInstall from a window message; the
 // wizard sets the two hooks at the end.
 struct InstallState {
@@ -81,6 +84,9 @@ struct InstallState {
   // Set by the wizard when its windows exist: true once the user has left it, which
   // stops a download between two chunks. Null: nobody can leave (silent runs).
   bool (*user_left)() = nullptr;
+  // Set by the Installing page: asks what to do with the programs that hold files
+  // (FoundProgram). Null: the silent answer (close them).
+  ProgramsChoice (*ask_about_programs)() = nullptr;
 };
 
 extern InstallState g_install;

@@ -334,6 +334,8 @@ bool InstallStep() {
     if (outcome == DownloadOutcome::kFailed) return EndOfLoop();
     EndDownloads();  // and on with the first entry in the same call
   }
+  // Before the first entry: the programs that hold files to replace.
+  if (g_install.entry_index < 0 && !SettleProgramsHoldingFiles()) return EndOfLoop();
   g_install.step_start_percent =
       StepPercent(uint32_t(g_install.entry_index + 1), g_install.entry_count);
   for (++g_install.entry_index; uint32_t(g_install.entry_index) < g_install.entry_count;
@@ -345,14 +347,10 @@ bool InstallStep() {
   return EndOfLoop();
 }
 
-void FinishInstallation() {
-  CloseBlock();
-  ClosePayloadSource();
-  g_install.in_progress = false;
-  // Cancel ends the installation from a window message, perhaps in the middle of a step
-  // whose end then finishes it too: the action list runs once.
-  if (g_install.finished) return;
-  g_install.finished = true;
+namespace {
+
+// The action list of FinishInstallation, once per preparation.
+void RunFinishingActions() {
   if (g_install.error_code != InstallError::kNone) return FinishUpdate(false, nullptr);
   // A cancelled installation records the files it already installed, so that the
   // uninstaller can remove them, but makes no shortcuts and no further system changes.
@@ -366,6 +364,21 @@ void FinishInstallation() {
   if (!g_package.preview_mode) ApplySystemChanges(g_install.results);
   FinishUpdate(!g_package.preview_mode, g_install.uninstaller_path);
   RunProgramEntries(kEventAfterInstall, kAllEntries, false);
+}
+
+}  // namespace
+
+void FinishInstallation() {
+  CloseBlock();
+  ClosePayloadSource();
+  g_install.in_progress = false;
+  // Cancel ends the installation from a window message, perhaps in the middle of a step
+  // whose end then finishes it too: the action list runs once.
+  if (g_install.finished) return;
+  g_install.finished = true;
+  RunFinishingActions();
+  // The very last: the programs closed before the first file start again.
+  RestartClosedPrograms();
 }
 
 void RunSilentInstall() {

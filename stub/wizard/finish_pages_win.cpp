@@ -82,6 +82,7 @@ void SetUpInstallingPage(HWND page) {
   FocusButton(kExitButton);
   if (g_package.preview_mode) return;
   g_install.downloads_done = ShowInstallTexts;
+  g_install.ask_about_programs = AskAboutPrograms;
   if (!PrepareInstall()) {
     g_wizard.page_result = PageResult::kNext;  // the End page shows why
   } else if (g_install.downloads_pending) {

@@ -33,6 +33,7 @@ inline constexpr int kDialogChild = 112;     // windowed frame, button bar, ever
 inline constexpr int kDialogFrame = 113;     // the frame in full-screen mode
 inline constexpr int kDialogRestart = 131;
 inline constexpr int kDialogScope = 133;  // the install-scope question
+inline constexpr int kDialogPrograms = 134;  // the programs that hold files to replace
 inline constexpr int kDialogPane = 132;      // banner and side panes
 inline constexpr int kIconMain = 800;
 

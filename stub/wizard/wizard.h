@@ -23,6 +23,9 @@ enum class ScopeAnswer { kAllUsers, kCurrentUser, kCancel };
 // The install-scope question (dialog 133), before any other window, with `all_users`
 // chosen first.
 ScopeAnswer AskInstallScope(bool all_users);
+// The question about the programs that hold files (dialog 134, modal, owned by the
+// frame), listing FoundProgram. Cancel also ends the wizard as a cancel.
+ProgramsChoice AskAboutPrograms();
 // The reason of a failure as the End page shows it: the error's message (ErrorMessage)
 // with the error detail, or for kSystemError the detail, ": " and the system's own text
 // for the system error.
