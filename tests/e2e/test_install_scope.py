@@ -155,8 +155,10 @@ class Asked(ScopeCase):
         self.assertTrue(command.endswith(" --cancel-exit-code=7 --all-users"), lines)
 
         # Leaving the copy's wizard: its exit code (--cancel-exit-code, passed on) is the
-        # installer's.
+        # installer's. Installed no more (an installed copy would decide the scope without
+        # the question).
         shutil.rmtree(self.wine.drive_c / "Program Files" / self.name, True)
+        self.wine.reg("delete", f"HKLM\\{UNINSTALL}{self.name}", "/f")
         walk = ww.run_wizard(self.wine, self.display, setup,
                              [f"box-click:{ALL_USERS}", "ok", "follow-child", "page", "exit",
                               "yes", "if-box:ok"],
