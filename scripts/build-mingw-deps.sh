@@ -29,7 +29,9 @@ cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -DBUILDFIXED -ffunction-sections
 i686_cflags=(-mpreferred-stack-boundary=2 -mno-stack-arg-probe -fomit-frame-pointer
              -Werror=frame-larger-than=4000)
 i686_probed=(blocksort compress huffman)
-bz2_objects=(blocksort huffman crctable randtable compress decompress bzlib)
+# Without crctable and randtable: the stub makes those tables at run time (its
+# streams/bzip2_tables.h), 3 KiB of .data less in the program file.
+bz2_objects=(blocksort huffman compress decompress bzlib)
 z_objects=(inflate inftrees inffast adler32 zutil)
 stamp_text="flags: ${cflags[*]}; i686: ${i686_cflags[*]}; probed: ${i686_probed[*]}
 bzip2: ${bz2_objects[*]}
