@@ -26,7 +26,7 @@ cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -DBUILDFIXED -ffunction-sections
 # bzip2's compressor (blocksort, compress, the code-length half of huffman), which the
 # stub never links, keeps its probes:
 # its frames are larger.
-i686_cflags=(-mpreferred-stack-boundary=2 -mno-stack-arg-probe -fomit-frame-pointer
+i686_cflags=(-mpreferred-stack-boundary=2 -mno-stack-arg-probe -fomit-frame-pointer -malign-data=abi
              -Werror=frame-larger-than=4000)
 i686_probed=(blocksort compress huffman)
 # Without crctable and randtable: the stub makes those tables at run time (its
