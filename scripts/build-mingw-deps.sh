@@ -26,10 +26,12 @@ cflags=(-Os -DBZ_NO_STDIO -DNO_GZIP -DBUILDFIXED -ffunction-sections
 # bzip2's compressor (blocksort, compress, the code-length half of huffman), which the
 # stub never links, keeps its probes:
 # its frames are larger.
-i686_cflags=(-mpreferred-stack-boundary=2 -mno-stack-arg-probe -fomit-frame-pointer
+i686_cflags=(-mpreferred-stack-boundary=2 -mno-stack-arg-probe -fomit-frame-pointer -malign-data=abi
              -Werror=frame-larger-than=4000)
 i686_probed=(blocksort compress huffman)
-bz2_objects=(blocksort huffman crctable randtable compress decompress bzlib)
+# Without crctable and randtable: the stub makes those tables at run time (its
+# streams/bzip2_tables.h), 3 KiB of .data less in the program file.
+bz2_objects=(blocksort huffman compress decompress bzlib)
 z_objects=(inflate inftrees inffast adler32 zutil)
 stamp_text="flags: ${cflags[*]}; i686: ${i686_cflags[*]}; probed: ${i686_probed[*]}
 bzip2: ${bz2_objects[*]}

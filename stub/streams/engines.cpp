@@ -22,6 +22,17 @@ extern "C" void bz_internal_error(int error_code) {
   (void)error_code;
   std::_Exit(-1);
 }
+
+#ifdef _WIN32
+#include "streams/bzip2_tables.h"
+
+// The tables libbz2's decoder reads, which the installer's build of libbz2 leaves out
+// (streams/bzip2_tables.h): zeros in the program file, filled before the first decoder.
+extern "C" {
+uint32_t BZ2_crc32Table[256];
+int32_t BZ2_rNums[512];
+}
+#endif
 #endif
 #ifdef FERRY_DECODE_LZMA
 #include <LzmaDec.h>
@@ -108,6 +119,9 @@ class ZlibEngine final : public Engine {
 class Bzip2Engine final : public Engine {
  public:
   DecodeStatus Init() {
+#ifdef _WIN32
+    if (BZ2_crc32Table[1] == 0) FillBzip2Tables(BZ2_crc32Table, BZ2_rNums);
+#endif
     int rc = BZ2_bzDecompressInit(&stream_, 0, 0);
     if (rc == BZ_MEM_ERROR) return DecodeStatus::kOutOfMemory;
     return rc == BZ_OK ? DecodeStatus::kOk : DecodeStatus::kDataError;

@@ -105,7 +105,8 @@ int32_t FrameHeight() { return Scaled(int32_t(SetupU32(sh::kFrameHeight))); }
 int32_t ButtonBarHeight() { return Scaled(int32_t(SetupU32(sh::kButtonBarHeight))); }
 
 bool CurrentLayout(PageLayoutView* out) {
-  return g_wizard.current_page_kind >= 0 && ReadPageLayout(uint32_t(g_wizard.current_page_kind), out);
+  // Before the first page the kind is -1, which has no layout: *out gets the defaults.
+  return ReadPageLayout(uint32_t(g_wizard.current_page_kind), out);
 }
 
 bool RegisterMainClass() {

@@ -16,7 +16,11 @@ uint32_t U32(const uint8_t* layout, uint32_t field) { return format::LoadU32(lay
 bool ReadPageLayout(uint32_t kind, PageLayoutView* out) {
   *out = PageLayoutView{};
   const uint8_t* layout = PageLayoutOfKind(kind);
-  if (layout == nullptr) return false;
+  if (layout == nullptr) {
+    out->page_colour = out->text_colour = out->edit_colour = kSystemColour;
+    out->side_colour = out->banner_colour = out->banner_text_colour = kSystemColour;
+    return false;
+  }
   out->flags = U32(layout, pl::kFlags);
   out->page_colour = U32(layout, pl::kPageColor);
   out->text_colour = U32(layout, pl::kTextColor);

@@ -13,27 +13,29 @@ namespace ferry::stub {
 inline constexpr uint32_t kSystemColour = 0xFFFFFFFF;
 
 // One PageLayout's fields. Its two ControlRecord lists were checked against the
-// SetupHeader when the Package loaded.
+// SetupHeader when the Package loaded. ReadPageLayout fills every field (no member
+// defaults: with them each holder carries its own copy of the defaults in .data).
 struct PageLayoutView {
-  uint32_t flags = 0;
-  uint32_t page_colour = kSystemColour;
-  uint32_t text_colour = kSystemColour;
-  uint32_t edit_colour = kSystemColour;
-  int32_t side_width = 0;
-  uint32_t side_colour = kSystemColour;
-  uint32_t side_picture = 0;       // 1-based SideBitmaps index, 0 none
-  int32_t banner_height = 0;
-  uint32_t banner_colour = kSystemColour;
-  uint32_t banner_text_colour = kSystemColour;
-  uint32_t banner_picture = 0;
-  uint16_t page_count = 0;
-  uint16_t banner_count = 0;
-  const uint8_t* page_controls = nullptr;    // null when the count is 0
-  const uint8_t* banner_controls = nullptr;
+  uint32_t flags;
+  uint32_t page_colour;
+  uint32_t text_colour;
+  uint32_t edit_colour;
+  int32_t side_width;
+  uint32_t side_colour;
+  uint32_t side_picture;       // 1-based SideBitmaps index, 0 none
+  int32_t banner_height;
+  uint32_t banner_colour;
+  uint32_t banner_text_colour;
+  uint32_t banner_picture;
+  uint16_t page_count;
+  uint16_t banner_count;
+  const uint8_t* page_controls;    // null when the count is 0
+  const uint8_t* banner_controls;
 };
 
-// Returns: true with *out filled from the PageLayout of page kind `kind`; false when
-// the kind has none.
+// Returns: true with *out filled from the PageLayout of page kind `kind`; false with
+// *out the defaults (no panes, system colours, no controls) when the kind has none
+// (any kind outside the page kinds, a negative one made unsigned among them).
 bool ReadPageLayout(uint32_t kind, PageLayoutView* out);
 
 // ControlRecord `index` of a list of `count` records starting at `first`.

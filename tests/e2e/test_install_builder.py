@@ -48,6 +48,25 @@ class BuilderInstall(fx.BuiltProductCase):
         self.assertEqual(code, 0, err[-2000:])
         self.assert_installed(corpus, target)
 
+    def test_shipped_i686_stub_decodes_bzip2(self):
+        # The i686 programs make libbz2's CRC and randomisation tables themselves: a wrong
+        # table fails every block's CRC check.
+        rng = random.Random(27)
+        corpus = [("docs\\readme.txt", b"".join(b"line %d, %d\r\n" % (i, rng.randrange(99))
+                                                for i in range(40000)))]
+        fx.copy_corpus(corpus, self.tmp / "corpus")
+        setup = self.tmp / "out" / "setup.exe"
+        setup.parent.mkdir()
+        harness.ferry("build", "--dir", self.tmp / "corpus", "--name", self.product, "--silent",
+                      "--method", "bzip2", "-o", setup, "--stub", harness.stub("win32"), "-q")
+        files = json.loads(harness.ferry("inspect", setup, "--json").stdout)["variants"][0]["files"]
+        self.assertEqual([f["method"] for f in files if f["kind"] == "file"], ["bzip2"])
+        target = self.wine.drive_c / "Program Files (x86)" / self.product
+        self.addCleanup(shutil.rmtree, target, True)
+        code, out, err = self.wine.run(setup, timeout=600)
+        self.assertEqual(code, 0, err[-2000:])
+        self.assert_installed(corpus, target)
+
     def manifest_installer(self, corpus, volume_size, stub):
         folder, linux = fx.install_folder(self.wine, self.tag)
         self.addCleanup(shutil.rmtree, linux, True)

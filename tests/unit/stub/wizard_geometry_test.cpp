@@ -496,7 +496,7 @@ TEST_F(PageLayoutTest, FieldsAndControlsReadBack) {
 TEST_F(PageLayoutTest, KindWithoutLayoutClearsTheView) {
   testing::OwnedRecord header = HeaderWithLayout();
   ASSERT_EQ(testing::LoadSetupHeader(header), RecordStatus::kOk);
-  const PageLayoutView none;
+  const PageLayoutView none{};
   for (uint32_t kind : {1u, 12u, 13u, 0xFFFFFFFFu}) {
     PageLayoutView view;
     ASSERT_TRUE(ReadPageLayout(kKind, &view));
