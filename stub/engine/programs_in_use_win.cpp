@@ -10,6 +10,7 @@
 #include "engine/install_state.h"
 #include "package/file_entries.h"
 #include "package/package_state.h"
+#include "package/product.h"
 #include "package/variants.h"
 #include "paths/destination.h"
 
@@ -46,7 +47,16 @@ ProgramsChoice Choose() {
 
 }  // namespace
 
-ProgramCloseSettings ProgramSettings() { return ProgramCloseSettings{}; }
+ProgramCloseSettings ProgramSettings() {
+  ProgramCloseSettings settings;
+  if (const ProductInfo* product = Product()) {
+    namespace fp = format::product;
+    settings.close = product->flags & fp::kCloseApplications;
+    settings.timeout_ms = product->close_timeout_ms;
+    settings.restart = product->flags & fp::kRestartApplications;
+  }
+  return settings;
+}
 
 bool SettleProgramsHoldingFiles() {
   const AutomationSwitches& switches = g_automation;
