@@ -292,7 +292,8 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   const uint8_t open_end[] = {0x7F, 0x7F, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(data.data() + data.size() - 8, open_end, 8));
   // UninstallExtras: the product's "Uninstall" key (4663: count, root key code 2 for
-  // HKLM, counted path), the extensions (4665) and the values (4666).
+  // HKLM, counted path), the registry values the variant writes (4669: the "Uninstall"
+  // entry's), the extensions (4665) and the values (4666).
   const auto& extras = p.variants[0].extras->body;
   EXPECT_EQ(format::LoadU16(extras.data()), 0x1237);
   uint32_t first_size = format::LoadU32(extras.data() + 4);
@@ -300,7 +301,9 @@ TEST_F(PackageTest, FileTablesDescribeThePayload) {
   EXPECT_EQ(format::LoadU32(extras.data() + 12), 2u);
   std::string key(reinterpret_cast<const char*>(extras.data() + 18), format::LoadU16(extras.data() + 16));
   EXPECT_EQ(key, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillmere");
-  size_t second = 8 + first_size;
+  size_t values = 8 + first_size;
+  EXPECT_EQ(format::LoadU16(extras.data() + values), 0x123D);
+  size_t second = values + 8 + format::LoadU32(extras.data() + values + 4);
   EXPECT_EQ(format::LoadU16(extras.data() + second), 0x1239);
   size_t third = second + 8 + format::LoadU32(extras.data() + second + 4);
   EXPECT_EQ(format::LoadU16(extras.data() + third), 0x123A);

@@ -204,9 +204,10 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
 // A manifest without `style` builds the installer it built before styles existed: the
 // digest was taken from that builder's output (the same stand-in stub and uninstaller,
 // zlib), and again once Packages with an "Uninstall" entry carried the Product record,
-// the update texts (group 12) and FerryProductId; without the entry the Package is still
-// the earlier builder's, byte for byte. Two variants, a licence, the ask scope and a
-// 64-bit product reach every text the style chooses.
+// the update texts (group 12) and FerryProductId, and once every variant's uninstall
+// data listed its registry values (record 4669: the second variant here still writes an
+// "Uninstall" entry, so `no_entry` changed with it). Two variants, a licence, the ask
+// scope and a 64-bit product reach every text the style chooses.
 TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
   ScratchDir dir;
   using namespace std::chrono;
@@ -224,14 +225,14 @@ TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
   o.threads = 1;
   o.progress = false;
   std::vector<uint8_t> installer = BuildPackage(ParseManifest(manifest, "ferry.toml", dir.path()), o).installer;
-  EXPECT_EQ(Sha256Hex(installer), "2c5439ecb85b829cf7eeef2b3365558544a1b89432e3d83b5191c5c07605d27f");
+  EXPECT_EQ(Sha256Hex(installer), "7169585dfcd4be0aa01a06a5f7b7ea20c109683754b73d06d8b7601639e5484e");
   std::string classic = manifest;
   classic.insert(classic.find("[[variant]]"), "[setup]\nstyle = \"classic\"\n");
   EXPECT_EQ(BuildPackage(ParseManifest(classic, "ferry.toml", dir.path()), o).installer, installer);
   std::string no_entry = manifest;
   no_entry.insert(no_entry.find("[[variant.files]]"), "flags = [\"folder-changeable\"]\n");
   EXPECT_EQ(Sha256Hex(BuildPackage(ParseManifest(no_entry, "ferry.toml", dir.path()), o).installer),
-            "4c99f435b17a213380548cc2dd81359269682ee580f642fdfce267402d9f9689");
+            "e1a0fcc3471dbe99fbde5e8a9992655206f2b9f9a23ffb3bb04d3bbe61241714");
 }
 
 }  // namespace

@@ -53,6 +53,36 @@ TEST(UninstallerCommandLine, SilentSwitchAndOrigin) {
   EXPECT_FALSE(ParseCommandLine(long_log.c_str(), &parsed));
 }
 
+// An update's installer names the previous version's log and uninstaller, both or none.
+TEST(UninstallerCommandLine, RemovalOfAPreviousVersion) {
+  struct Case {
+    const char* line;
+    bool ok;
+    const char* previous = "";
+    const char* uninstaller = "";
+  } cases[] = {
+      {"U.exe /X --remove-previous=\"C:\\T\\p 1.tmp\" --previous-uninstaller=\"C:\\P\\U.exe\"", true,
+       "C:\\T\\p 1.tmp", "C:\\P\\U.exe"},
+      {"U.exe /X --remove-previous=C:\\p.tmp", false},
+      {"U.exe /X --previous-uninstaller=C:\\U.exe", false},
+      {"U.exe --remove-previous= --previous-uninstaller=C:\\U.exe", false},
+      {"fu1.tmp --remove-previous=C:\\p --previous-uninstaller=C:\\U.exe /ORIGIN=C:\\U.exe", false},
+  };
+  for (const Case& c : cases) {
+    CommandLine parsed;
+    EXPECT_EQ(ParseCommandLine(c.line, &parsed), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_STREQ(parsed.remove_previous, c.previous) << c.line;
+    EXPECT_STREQ(parsed.previous_uninstaller, c.uninstaller) << c.line;
+  }
+  // Paths as long as any other fit whole after their switch's name.
+  CommandLine parsed;
+  std::string path = "C:\\" + std::string(250, 'a');
+  std::string line = "U.exe --remove-previous=\"" + path + "\" --previous-uninstaller=\"" + path + "\"";
+  ASSERT_TRUE(ParseCommandLine(line.c_str(), &parsed));
+  EXPECT_EQ(parsed.remove_previous, path);
+}
+
 TEST(UninstallerPaths, LoggedFoldersResolveAgainstTheInstallFolder) {
   char out[260];
   auto counted = [](const char* s) { return Counted{s, uint16_t(std::strlen(s))}; };

@@ -38,7 +38,11 @@ class TestLog {
     extensions_.push_back(Text(extension));
     return *this;
   }
+  // The log over the items added so far; it is set up once, so that what a filtering
+  // left in it stays.
   UninstallLog& log() {
+    if (pointed_) return log_;
+    pointed_ = true;
     Point(log_.files, files_);
     Point(log_.shortcuts, shortcuts_);
     Point(log_.keys, keys_);
@@ -64,6 +68,7 @@ class TestLog {
   std::vector<LoggedValue> values_;
   std::vector<Counted> extensions_;
   UninstallLog log_;
+  bool pointed_ = false;
 };
 
 std::string S(const Counted& c) { return std::string(c.text, c.length); }
