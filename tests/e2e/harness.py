@@ -416,6 +416,13 @@ def ferry(*args, check=True):
     return proc
 
 
+# Where Windows lists installed programs: both registry views of the machine's list, and
+# the user's.
+UNINSTALL_ENTRIES = [(r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall", "/reg:64"),
+                     (r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall", "/reg:32"),
+                     (r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall", "/reg:64")]
+
+
 class WineTestCase(unittest.TestCase):
     """Gives each test a scratch folder and the shared prefix."""
 
@@ -429,6 +436,28 @@ class WineTestCase(unittest.TestCase):
         TMP_ROOT.mkdir(parents=True, exist_ok=True)
         self.tmp = Path(tempfile.mkdtemp(prefix=self.id().rsplit(".", 1)[-1] + "-", dir=TMP_ROOT))
         self.addCleanup(shutil.rmtree, self.tmp, True)
+        # An installer that finds its product installed updates it (into its folder, with
+        # its scope): the products a test installs are forgotten when it ends, so that the
+        # next test's installers of the same product install it new.
+        self.addCleanup(self.forget_installed_products, self.installed_products())
+
+    def installed_products(self):
+        """The "Uninstall" entries Ferry's installers made (they hold FerryProductId), as
+        {(key, view)}."""
+        found = set()
+        for key, view in UNINSTALL_ENTRIES:
+            _, out = self.wine.reg("query", key, "/s", "/v", "FerryProductId", view)
+            current = None
+            for line in out.splitlines():
+                if line.startswith("HKEY_"):
+                    current = line.strip()
+                elif "FerryProductId" in line and current:
+                    found.add((current, view))
+        return found
+
+    def forget_installed_products(self, before):
+        for key, view in self.installed_products() - before:
+            self.wine.reg("delete", key, "/f", view)
 
     def stub(self):
         return stub(self.arch)

@@ -117,16 +117,20 @@ class Patches(PatchCase):
         self.assertEqual(two[unchanged]["payload_offset"], one[unchanged]["payload_offset"])
         self.assertEqual(two["added.txt"]["kind"], "file")
 
-        # The first Variant silently; the second through the Version page.
+        # The first Variant silently; the second through the Version page. Both install
+        # the same product: the second is an update, which goes into the first's folder
+        # and patches its files there.
         self.assertEqual(self.wine.run(setup, timeout=300)[0], 0)
         self.assert_installed(self.v1)
         with harness.Xvfb() as display:
             walk = ww.run_wizard(self.wine, display, setup, [
                 "page", "next", "page",                # Welcome, Version
                 "click:1022", "next", "page",          # 2.0; its Directory
-                "next", "yes", "page", "next", "page:End", "exit"], "/V", timeout=300)
+                "next", "page", "next", "page:End", "exit"], "/V", timeout=300)
         self.assertEqual(walk.exit_code, 0, walk.stdout)
-        self.assert_installed(self.v2, second_linux)
+        self.assertEqual(walk.pages[2].text(1004), self.folder, walk.stdout)
+        self.assert_installed(self.v2)
+        self.assertFalse(second_linux.exists())
 
     def test_update_rebuilds_its_files_from_the_originals_beside_the_installer(self):
         self.write_tree("v1", self.v1)

@@ -100,7 +100,7 @@ TEST(Architecture, AnX86PackageIsTheOneEarlierBuildersWrote) {
   Model m = ParseManifest(EveryRootManifest(""), "ferry.toml", dir.path());
   BuildResult r = Build(m);
   EXPECT_EQ(RecordsDigest(r.installer),
-            "02760495b48983034e71677ac2d72f564bd0acc616f5fe3a102631e21a945ed8");
+            "b775445b82a0648a9d9ea3785c02d77f17460199230eeee6f4fa4ff7c6ba3ccd");
 }
 
 // ---- [product] architecture and --architecture ----------------------------------------

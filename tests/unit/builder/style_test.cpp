@@ -206,7 +206,8 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
 // zlib), and again once Packages with an "Uninstall" entry carried the Product record,
 // the update texts (group 12) and FerryProductId, and once every variant's uninstall
 // data listed its registry values (record 4669: the second variant here still writes an
-// "Uninstall" entry, so `no_entry` changed with it). Two variants, a licence, the ask
+// "Uninstall" entry, so `no_entry` changed with it), and once the --help text listed the
+// switches of updates and of programs that hold files. Two variants, a licence, the ask
 // scope and a 64-bit product reach every text the style chooses.
 TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
   ScratchDir dir;
@@ -225,14 +226,14 @@ TEST(StyleBuild, AManifestWithoutStyleBuildsTheInstallerItAlwaysBuilt) {
   o.threads = 1;
   o.progress = false;
   std::vector<uint8_t> installer = BuildPackage(ParseManifest(manifest, "ferry.toml", dir.path()), o).installer;
-  EXPECT_EQ(Sha256Hex(installer), "7169585dfcd4be0aa01a06a5f7b7ea20c109683754b73d06d8b7601639e5484e");
+  EXPECT_EQ(Sha256Hex(installer), "0f6f879d34bf3116a111aa4dc10dae61bd21bd3649198e42bf863b123f13ec83");
   std::string classic = manifest;
   classic.insert(classic.find("[[variant]]"), "[setup]\nstyle = \"classic\"\n");
   EXPECT_EQ(BuildPackage(ParseManifest(classic, "ferry.toml", dir.path()), o).installer, installer);
   std::string no_entry = manifest;
   no_entry.insert(no_entry.find("[[variant.files]]"), "flags = [\"folder-changeable\"]\n");
   EXPECT_EQ(Sha256Hex(BuildPackage(ParseManifest(no_entry, "ferry.toml", dir.path()), o).installer),
-            "e1a0fcc3471dbe99fbde5e8a9992655206f2b9f9a23ffb3bb04d3bbe61241714");
+            "c01517da103cf32e96aa7023efe37c8ddd14c939a301ca6e6de54cf4838a1131");
 }
 
 }  // namespace
