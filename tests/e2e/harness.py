@@ -423,6 +423,27 @@ UNINSTALL_ENTRIES = [(r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall
                      (r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall", "/reg:64")]
 
 
+def installed_products(wine):
+    """The "Uninstall" entries Ferry's installers made (they hold FerryProductId), as
+    {(key, view)}."""
+    found = set()
+    for key, view in UNINSTALL_ENTRIES:
+        _, out = wine.reg("query", key, "/s", "/v", "FerryProductId", view)
+        current = None
+        for line in out.splitlines():
+            if line.startswith("HKEY_"):
+                current = line.strip()
+            elif "FerryProductId" in line and current:
+                found.add((current, view))
+    return found
+
+
+def forget_installed_products(wine, keep=frozenset()):
+    """Deletes the "Uninstall" entries of Ferry's installers but those in `keep`."""
+    for key, view in installed_products(wine) - keep:
+        wine.reg("delete", key, "/f", view)
+
+
 class WineTestCase(unittest.TestCase):
     """Gives each test a scratch folder and the shared prefix."""
 
@@ -439,25 +460,7 @@ class WineTestCase(unittest.TestCase):
         # An installer that finds its product installed updates it (into its folder, with
         # its scope): the products a test installs are forgotten when it ends, so that the
         # next test's installers of the same product install it new.
-        self.addCleanup(self.forget_installed_products, self.installed_products())
-
-    def installed_products(self):
-        """The "Uninstall" entries Ferry's installers made (they hold FerryProductId), as
-        {(key, view)}."""
-        found = set()
-        for key, view in UNINSTALL_ENTRIES:
-            _, out = self.wine.reg("query", key, "/s", "/v", "FerryProductId", view)
-            current = None
-            for line in out.splitlines():
-                if line.startswith("HKEY_"):
-                    current = line.strip()
-                elif "FerryProductId" in line and current:
-                    found.add((current, view))
-        return found
-
-    def forget_installed_products(self, before):
-        for key, view in self.installed_products() - before:
-            self.wine.reg("delete", key, "/f", view)
+        self.addCleanup(forget_installed_products, self.wine, installed_products(self.wine))
 
     def stub(self):
         return stub(self.arch)
@@ -540,13 +543,15 @@ class DisplayTestCase(WineTestCase):
 if __name__ == "__main__":
     if sys.argv[1:] == ["--measure-pace"]:
         # The start of a test run: the prefix is made, then this run's pace is measured.
+        # Products an earlier run left installed would make this run's installers updates.
+        forget_installed_products(Wine().ensure())
         measured = write_pace()
         starts = ", ".join(f"{arch} {seconds:.2f} s" for arch, seconds in measured["starts"].items())
         print(f"a bare start of the stub: {starts}; limits x{measured['win64']:.1f} for 64-bit "
               f"programs, x{measured['win32']:.1f} for 32-bit ones")
     elif sys.argv[1:] == ["--make-prefix"]:
         # The start of the second lane: its own prefix (FERRY_WINE_PREFIX), made once.
-        Wine().ensure()
+        forget_installed_products(Wine().ensure())
         print(f"Wine prefix ready: {PREFIX}")
     else:
         raise SystemExit("usage: harness.py --measure-pace | --make-prefix")

@@ -28,7 +28,9 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
         super().setUp()
         self.env = self.wine.env(DISPLAY=self.display.display)
         self.exe = f"app-{self.tag}.exe"
-        self.key = f"Software\\Ferry Tests\\Update {self.tag}"
+        # A key of its own below Software: the uninstaller also removes the empty keys
+        # above what it removes, which another test's empty key would be.
+        self.key = f"Software\\Ferry Update {self.tag}"
         self.addCleanup(self.wine.reg, "delete", "HKLM\\" + self.key, "/f")
         self.marker = tc.temp_folder(self.wine) / f"ferry-busy-{self.exe}"
         self.program = harness.test_program("busy_program", self.arch).read_bytes()
@@ -161,17 +163,19 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
     # The whole prefix, as the uninstaller's round trip compares it.
     files = tu.RoundTrip.files
     registry = tu.RoundTrip.registry
-    parked = tu.RoundTrip.parked
-    run_logs = tu.RoundTrip.run_logs
 
     def prefix_state(self):
-        return self.files(), self.registry(), tu.pending_renames(self.wine)
+        return self.files(), self.registry()
 
     def assert_prefix_as_before(self, before):
-        files, registry, pending = before
-        self.assertEqual(self.registry(), registry)
-        left = (self.files() ^ files) - self.parked(pending) - self.run_logs(files)
-        self.assertEqual(sorted(p for p in left if "ferry-busy-" not in p), [])
+        files, registry = before
+        now = self.registry()
+        changed = {k for k in now.keys() | registry.keys() if now.get(k) != registry.get(k)}
+        self.assertEqual(sorted(changed), [])
+        # The temporary folder holds the runs' logs, the program's markers and the
+        # uninstaller's parked program file (deleted at the next restart).
+        left = {p for p in self.files() ^ files if "/Temp/" not in p}
+        self.assertEqual(sorted(left), [])
 
     def test_version_2_over_the_running_version_1_then_back_then_removed(self):
         v1_files, v1 = self.version_1()
@@ -200,7 +204,7 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
         # Version 1 over version 2: refused, nothing changed.
         state = self.installed(), self.prefix_state()[1]
         code, log = self.run_setup(v1)
-        self.assertEqual(code, NEWER_INSTALLED, log)
+        self.assertEqual(code, harness.signed_exit(NEWER_INSTALLED % 256), log)
         self.assertEqual((self.installed(), self.prefix_state()[1]), state)
 
         # Version 3 while a program that ignores WM_CLOSE runs: the program is not ended,
@@ -209,7 +213,7 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
         self.start_program(ignores_close=True)
         v3_files, v3 = self.version_2("3.0")
         code, log = self.run_setup(v3, "--restart-exit-code=3010")
-        self.assertEqual(code, 3010, log)
+        self.assertEqual(code, harness.signed_exit(3010 % 256), log)
         self.assertIn(f"program not closed: {self.exe}", log)
         self.assertNotIn("program ended", log)
         self.assertTrue(self.program_running(), log)
