@@ -17,8 +17,8 @@ import time
 import harness
 import test_close_programs as tc
 import test_uninstaller as tu
+import test_upgrade as tup
 
-UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 NEWER_INSTALLED = 1638
 
 
@@ -31,7 +31,8 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
         # A key of its own below Software: the uninstaller also removes the empty keys
         # above what it removes, which another test's empty key would be.
         self.key = f"Software\\Ferry Update {self.tag}"
-        self.addCleanup(self.wine.reg, "delete", "HKLM\\" + self.key, "/f")
+        self.values_key = "HKLM\\" + self.key
+        self.addCleanup(self.wine.reg, "delete", self.values_key, "/f")
         self.marker = tc.temp_folder(self.wine) / f"ferry-busy-{self.exe}"
         self.program = harness.test_program("busy_program", self.arch).read_bytes()
         self.running = []
@@ -101,17 +102,6 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
         self.running.append(self.wine.start(self.linux / self.exe, env=self.env))
         self.wait_for(lambda: len(self.lines()) == starts + 1, "the program's start")
 
-    def lines(self, suffix=".txt"):
-        path = self.marker.with_name(self.marker.name + suffix)
-        return path.read_text().split() if path.exists() else []
-
-    def wait_for(self, condition, what, seconds=30):
-        deadline = time.monotonic() + harness.limit(seconds)
-        while not condition():
-            if time.monotonic() > deadline:
-                self.fail(f"{what}: not within {seconds} s at this run's pace")
-            time.sleep(0.1)
-
     def end_programs(self):
         """Ends every copy of the program (the one this test started, and the ones the
         installer started again) and removes its marker files."""
@@ -132,26 +122,14 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
         code, out, _ = harness.run_captured(["ps", "-eo", "args"], timeout=30)
         return self.exe in out
 
-    # What is installed.
+    # What is installed; the helpers of the tests of closing programs and of updates.
+    lines = tc.ClosePrograms.lines
+    wait_for = tc.ClosePrograms.wait_for
+    value = tup.UpgradeInPlace.value
+    entries = tup.UpgradeInPlace.entries
 
     def installed(self):
         return {p.name: p.read_bytes() for p in self.linux.iterdir() if p.is_file()}
-
-    def value(self, name):
-        code, out = self.wine.reg("query", "HKLM\\" + self.key, "/v", name)
-        match = re.search(rf"{name}\s+REG_SZ\s+(.*)", out) if code == 0 else None
-        return match.group(1).strip() if match else None
-
-    def entries(self):
-        """This product's "Uninstall" entries: {key: DisplayVersion}."""
-        _, out = self.wine.reg("query", "HKLM\\" + UNINSTALL, "/s", "/v", "DisplayVersion")
-        found, key = {}, None
-        for line in out.splitlines():
-            if line.startswith("HKEY_"):
-                key = line.strip()
-            elif "DisplayVersion" in line and key and self.tag in key:
-                found[key] = line.split("REG_SZ", 1)[1].strip()
-        return found
 
     def desktop_links(self):
         return list(self.drive_c.glob(f"users/*/Desktop/Dropped {self.tag}.lnk"))
