@@ -116,7 +116,7 @@ struct FolderCheckHooks {
 void ForgetFolderChecks();
 
 // Free space in KB available to the caller; *cluster_kb (when given) receives the
-// cluster size in KB (1 when the system gives none).
+// cluster size in KB rounded up to a power of two (1 when the system gives none).
 // Returns: the KB, -1 when the system gives no figure.
 int64_t GetFreeSpace(const char* path, uint32_t* cluster_kb);
 

@@ -117,7 +117,11 @@ int64_t GetFreeSpace(const char* path, uint32_t* cluster_kb) {
   if (!have) {
     result = int64_t(cluster_bytes * free_clusters / 1024);
   }
-  if (cluster_kb) *cluster_kb = uint32_t((cluster_bytes + 1023) / 1024);
+  if (cluster_kb) {
+    uint32_t kb = 1;
+    while (kb < 0x80000000u && uint64_t(kb) * 1024 < cluster_bytes) kb <<= 1;
+    *cluster_kb = kb;
+  }
   return result;
 }
 

@@ -54,7 +54,16 @@ MessageId ErrorMessage(InstallError error) {
 
 int StepPercent(uint32_t done, uint32_t count) {
   if (count == 0) return 0;
-  return int(uint64_t(done) * 100 / count);
+  // done * 100 / count without a 64-bit division: the whole part of done / count, then
+  // two decimal digits of the remainder, each found by subtraction (it is at most 9).
+  uint32_t percent = done / count;
+  uint64_t rest = done % count;
+  for (int digit = 0; digit < 2; ++digit) {
+    percent *= 10;
+    rest *= 10;
+    for (; rest >= count; rest -= count) ++percent;
+  }
+  return int(percent);
 }
 
 bool EntryRunsOnSystem(uint32_t entry_flags, uint32_t os_class) {

@@ -6,13 +6,16 @@
 
 namespace ferry::stub {
 
+// `cluster_bytes` is a power of two, as clusters are on every file system Windows uses
+// (GetFreeSpace rounds a figure that is not up to the next one).
 inline uint64_t RoundToCluster(uint64_t size, uint64_t cluster_bytes) {
   if (cluster_bytes == 0) return size;
-  return (size + cluster_bytes - 1) / cluster_bytes * cluster_bytes;
+  return (size + cluster_bytes - 1) & ~(cluster_bytes - 1);
 }
 
 class SpaceTally {
  public:
+  // `cluster_kb`: a power of two (see RoundToCluster).
   explicit SpaceTally(uint32_t cluster_kb) : cluster_(uint64_t(cluster_kb) * 1024) {}
 
   // A file of `size` bytes; `existing` is the size of the file it replaces, or negative

@@ -1,7 +1,7 @@
 #pragma once
 // libbz2's two constant tables, made at run time: its CRC table (1 KiB, computed) and
 // its table for randomised blocks (2 KiB of 32-bit numbers below 1000, kept here as
-// 16-bit ones). The installer's own build of libbz2 leaves out the objects that carry
+// packed 10-bit ones). The installer's own build of libbz2 leaves out the objects that carry
 // them (scripts/build-mingw-deps.sh), and streams/engines.cpp defines the two arrays
 // libbz2 reads, filled before the first decoder starts.
 #include <cstdint>

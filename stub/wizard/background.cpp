@@ -25,16 +25,27 @@ int32_t Channel(uint32_t colour, int shift) { return int32_t((colour >> shift) &
 
 uint32_t GradientColour(uint32_t top, uint32_t bottom, int32_t y, int32_t height) {
   if (height <= 0) return top & 0xFFFFFF;
+  if (y < 0) y = 0;
+  if (y > height) y = height;
   // 64-bit products: y^2 times a channel difference passes 2^31 on screens of more than
-  // about 2,900 rows.
-  int64_t y2 = int64_t(y) * y;
-  int64_t h2 = int64_t(height) * height;
+  // about 2,900 rows. With y <= height the quotient is at most the difference (< 256):
+  // it is found bit by bit, on magnitudes, so that it truncates toward zero.
+  uint64_t y2 = uint64_t(y) * uint32_t(y);
+  uint64_t h2 = uint64_t(height) * uint32_t(height);
   uint32_t colour = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
-    int64_t start = Channel(top, shift);
-    int64_t delta = Channel(bottom, shift) - start;
-    int64_t value = start + y2 * delta / h2;  // C++ division truncates toward zero
-    colour |= uint32_t(value & 0xFF) << shift;
+    int32_t start = Channel(top, shift);
+    int32_t delta = Channel(bottom, shift) - start;
+    uint64_t rest = y2 * uint32_t(delta < 0 ? -delta : delta);
+    uint32_t step = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+      if ((rest >> bit) >= h2) {
+        rest -= h2 << bit;
+        step |= 1u << bit;
+      }
+    }
+    uint32_t value = delta < 0 ? start - step : start + step;
+    colour |= (value & 0xFF) << shift;
   }
   return colour;
 }

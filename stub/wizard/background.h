@@ -15,6 +15,7 @@ struct Rect {
 // Colour of row y of a gradient from `top` to `bottom` (COLORREFs) over `height` rows:
 // each channel is top + y^2 * (bottom - top) / height^2, truncated toward zero, so the
 // colour changes with the square of the distance from the top.
+// A row outside 0..height counts as the nearer end.
 // Returns: the COLORREF; `top` when height is 0 or less.
 uint32_t GradientColour(uint32_t top, uint32_t bottom, int32_t y, int32_t height);
 

@@ -7,6 +7,7 @@
 #include "common/handles_win.h"
 #include "common/text.h"
 #include "engine/install.h"
+#include "engine/install_space.h"
 #include "engine/install_state.h"
 #include "format/variant_table.h"
 #include "package/file_entries.h"
@@ -45,7 +46,7 @@ void ShowDiskSpace(HWND page) {
   else SetDlgItemTextA(page, kSpaceAvailable, "");
   uint64_t cluster = uint64_t(cluster_kb) * 1024, total = 0;
   ForEachEntry([&](format::file_table::FileEntry* entry) {
-    total += (uint64_t(entry->file_size) + cluster - 1) / cluster * cluster;
+    total += RoundToCluster(entry->file_size, cluster);
   });
   SetMegabytes(page, kSpaceNeeded, uint32_t((total + 1048575) / 1048576));
 }

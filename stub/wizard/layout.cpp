@@ -83,8 +83,14 @@ Rect SidePictureRect(uint32_t flags, const Rect& client, int32_t pw, int32_t ph)
 
 int32_t ScaleForDpi(int32_t value, int dpi) {
   if (dpi == 96 || dpi <= 0) return value;
-  int64_t scaled = int64_t(value) * dpi;
-  return int32_t(scaled >= 0 ? (scaled + 48) / 96 : -((-scaled + 48) / 96));
+  // |value| * dpi / 96 rounded, in 32-bit arithmetic (modulo 2^32 where it overflows,
+  // as the int32_t result would): with dpi = 96a + b and |value| = 96q + r, it is
+  // |value| a + q b + (r b + 48) / 96. Halves go away from zero: the magnitude is
+  // rounded, then the sign put back.
+  uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+  uint32_t a = uint32_t(dpi) / 96, b = uint32_t(dpi) % 96;
+  uint32_t rounded = magnitude * a + magnitude / 96 * b + (magnitude % 96 * b + 48) / 96;
+  return int32_t(value < 0 ? 0 - rounded : rounded);
 }
 
 }  // namespace ferry::stub

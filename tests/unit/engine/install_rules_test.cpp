@@ -30,6 +30,8 @@ TEST(InstallProgress, EndPercentagesOfEachStep) {
   EXPECT_EQ(StepPercent(0, 0), 0);
   // Large tables do not overflow the multiplication.
   EXPECT_EQ(StepPercent(50000000, 100000000), 50);
+  EXPECT_EQ(StepPercent(4294967294u, 4294967295u), 99);
+  EXPECT_EQ(StepPercent(4294967295u, 4294967295u), 100);
 }
 
 TEST(InstallError, DetailIsCutToThePathBuffer) {

@@ -57,6 +57,9 @@ TEST(GradientColourTest, KnownRows) {
       {Rgb(0, 0, 0), Rgb(255, 255, 255), 4319, 4320, Rgb(254, 254, 254)},
       {Rgb(255, 0, 255), Rgb(0, 255, 0), 3000, 4320, Rgb(133, 122, 133)},
       {Rgb(0, 0, 0), Rgb(255, 255, 255), 4320, 4320, Rgb(255, 255, 255)},
+      // A row outside the gradient counts as its nearer end.
+      {Rgb(10, 20, 30), Rgb(200, 100, 50), -4, 600, Rgb(10, 20, 30)},
+      {Rgb(10, 20, 30), Rgb(200, 100, 50), 700, 600, Rgb(200, 100, 50)},
       // No rows: the top colour.
       {Rgb(1, 2, 3), Rgb(200, 200, 200), 0, 0, Rgb(1, 2, 3)},
       {Rgb(1, 2, 3), Rgb(200, 200, 200), 5, 0, Rgb(1, 2, 3)},
@@ -355,6 +358,8 @@ TEST(DpiScalingTest, RoundsToTheNearestPixel) {
       {490, 192, 980},   {32767, 192, 65534},
       {-2, 120, -3},     {-3, 120, -4},     {-1, 120, -1},  {-57, 144, -86},
       {7, 72, 5},        // 5.25: smaller screens scale down too
+      {10000001, 250, 26041669},  // 26041669.27: the product passes 2^31
+      {-10000001, 250, -26041669},
       {490, 0, 490},     {490, -96, 490},  // no usable DPI: unscaled
   };
   for (const Case& c : cases) {
