@@ -1,6 +1,7 @@
 #include "common/running_programs_win.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include "common/handles_win.h"
@@ -81,9 +82,7 @@ bool FindToolHelp(ToolHelp* tools) {
 }
 
 HANDLE OpenToClose(DWORD id) {
-  const DWORD wanted = SYNCHRONIZE | PROCESS_TERMINATE;
-  HANDLE process = OpenProcess(wanted | kQueryLimitedInformation, FALSE, id);
-  if (!process) process = OpenProcess(wanted | PROCESS_QUERY_INFORMATION, FALSE, id);
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
   return process ? process : OpenProcess(SYNCHRONIZE, FALSE, id);
 }
 
@@ -96,8 +95,8 @@ void AddProgram(DWORD id, const char* name, const char* path) {
   size_t i = g_search.count++;
   g_search.processes[i].reset(process);
   RunningProgram& program = g_search.programs[i];
-  program = RunningProgram{};
   program.id = id;
+  program.state = ProgramState::kRunning;
   CopyText(program.name, sizeof program.name, name);
   CopyText(program.path, sizeof program.path, path);
   LogLine("program holding files", program.name);
@@ -118,32 +117,22 @@ void ListByRestartManager() {
   bool usable = g_search.rm.get_list(g_search.session, &needed, &count, listed, &reasons) == ERROR_SUCCESS;
   for (UINT i = 0; usable && i < count; ++i) usable = !IsOwnOrParent(listed[i].process.id);
   for (UINT i = 0; usable && i < count; ++i) {
-    char name[64];
-    if (!WideCharToMultiByte(CP_ACP, 0, listed[i].app_name, -1, name, sizeof name, nullptr, nullptr)) {
-      FormatDecimal(name, sizeof name, listed[i].process.id, 1);
-    }
+    char name[64] = {};  // a name that does not convert stays empty
+    WideCharToMultiByte(CP_ACP, 0, listed[i].app_name, -1, name, sizeof name - 1, nullptr, nullptr);
     AddProgram(listed[i].process.id, name, "");
   }
   g_search.by_restart_manager = g_search.count > 0;
   Free(&listed);
 }
 
-// The program file of a process: Vista's QueryFullProcessImageNameA, else the first
-// module of a process of this program's bitness, else Windows 9x's full path in `entry`.
-bool ImagePath(HANDLE process, const ToolHelp& tools, const PROCESSENTRY32& entry, char* path) {
+// The program file of a process (Windows Vista's QueryFullProcessImageNameA). Earlier
+// Windows lists a program by its loaded modules alone, and does not start it again.
+bool ImagePath(DWORD id, char* path) {
   using QueryImageFn = BOOL(WINAPI*)(HANDLE, DWORD, char*, DWORD*);
   auto query = NewerSystemFunction<QueryImageFn>("kernel32.dll", "QueryFullProcessImageNameA");
+  UniqueHandle process(query ? OpenProcess(kQueryLimitedInformation, FALSE, id) : nullptr);
   DWORD size = kPath;
-  if (process && query && query(process, 0, path, &size)) return true;
-  UniqueFile modules(tools.snapshot(TH32CS_SNAPMODULE, entry.th32ProcessID));
-  MODULEENTRY32 module;
-  module.dwSize = sizeof module;
-  if (modules && tools.first_module(modules.get(), &module)) {
-    CopyText(path, kPath, module.szExePath);
-    return true;
-  }
-  CopyText(path, kPath, entry.szExeFile);
-  return LastBackslash(path) != nullptr;
+  return process && query(process.get(), 0, path, &size);
 }
 
 // Whether a process of this program's bitness has loaded a module from `folder`.
@@ -159,30 +148,22 @@ bool LoadsFromFolder(const ToolHelp& tools, DWORD id, const char* folder) {
   return false;
 }
 
-// Calls visit(entry) for each process of a ToolHelp snapshot.
-template <class Visit>
-void ForEachProcess(const ToolHelp& tools, Visit visit) {
+// Walks the processes of a ToolHelp snapshot: remembers the parent of this process and,
+// with a `folder`, lists those whose program file, or a loaded module, lies in it.
+void WalkProcesses(const ToolHelp& tools, const char* folder) {
   UniqueFile processes(tools.snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32 entry;
   entry.dwSize = sizeof entry;
   if (!processes) return;
   for (BOOL more = tools.first_process(processes.get(), &entry); more;
        more = tools.next_process(processes.get(), &entry)) {
-    visit(entry);
-  }
-}
-
-// The processes whose program file, or a loaded module, lies in `folder`.
-void ListByFolder(const ToolHelp& tools, const char* folder) {
-  ForEachProcess(tools, [&](const PROCESSENTRY32& entry) {
-    if (IsOwnOrParent(entry.th32ProcessID)) return;
+    if (entry.th32ProcessID == GetCurrentProcessId()) g_parent = entry.th32ParentProcessID;
+    if (!folder || IsOwnOrParent(entry.th32ProcessID)) continue;
     char path[kPath];
-    UniqueHandle process(OpenProcess(kQueryLimitedInformation, FALSE, entry.th32ProcessID));
-    if (!process) process.reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID));
-    bool image_inside = ImagePath(process.get(), tools, entry, path) && InFolder(path, folder);
-    if (!image_inside && !LoadsFromFolder(tools, entry.th32ProcessID, folder)) return;
-    AddProgram(entry.th32ProcessID, BaseName(entry.szExeFile), image_inside ? path : "");
-  });
+    bool image_inside = ImagePath(entry.th32ProcessID, path) && InFolder(path, folder);
+    if (image_inside || LoadsFromFolder(tools, entry.th32ProcessID, folder))
+      AddProgram(entry.th32ProcessID, BaseName(entry.szExeFile), image_inside ? path : "");
+  }
 }
 
 BOOL CALLBACK AskToClose(HWND window, LPARAM) {
@@ -209,16 +190,10 @@ bool WaitForEnd(HANDLE process, DWORD deadline) {
 
 // Starts a closed program again: its file, from its folder, without arguments.
 void StartAgain(const char* path) {
-  char command[kPath + 2], folder[kPath];
-  const char* parts[] = {"\"", path, "\""};
+  char folder[kPath];
   CopyText(folder, size_t(BaseName(path) - path), path);  // without the last backslash
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started = {};
-  bool ok = JoinText(command, sizeof command, parts, 3) &&
-            CreateProcessA(path, command, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
-                           &started);
-  UniqueHandle thread(started.hThread), process(started.hProcess);
+  bool ok = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, path, nullptr, folder,
+                                                    SW_SHOWNORMAL)) > 32;
   LogLine(ok ? "program restarted" : "program not restarted", path);
 }
 
@@ -227,12 +202,7 @@ void StartAgain(const char* path) {
 void BeginProgramSearch() {
   ForgetFoundPrograms();
   ToolHelp tools;
-  DWORD own = GetCurrentProcessId();
-  if (FindToolHelp(&tools)) {
-    ForEachProcess(tools, [&](const PROCESSENTRY32& entry) {
-      if (entry.th32ProcessID == own) g_parent = entry.th32ParentProcessID;
-    });
-  }
+  if (FindToolHelp(&tools)) WalkProcesses(tools, nullptr);
   if (!g_search.rm_module) g_search.rm_module.reset(LoadSystemLibrary("rstrtmgr.dll"));
   if (!g_search.rm_module ||
       !FindProcedures(g_search.rm_module.get(), kRestartManagerNames, 6, &g_search.rm)) {
@@ -253,7 +223,7 @@ void AddFileToProgramSearch(const char* path) {
 size_t FindProgramsHoldingFiles(const char* folder) {
   if (g_search.in_session) ListByRestartManager();
   ToolHelp tools;
-  if (g_search.count == 0 && FindToolHelp(&tools)) ListByFolder(tools, folder);
+  if (g_search.count == 0 && FindToolHelp(&tools)) WalkProcesses(tools, folder);
   return g_search.count;
 }
 

@@ -48,11 +48,9 @@ void RemovePreviousVersion(const char* uninstaller) {
 }
 
 void RestorePreviousLog() {
-  if (CopyFileA(g_update.previous_log, g_installed.uninstaller, FALSE)) {
-    LogLine("previous uninstaller restored", g_installed.uninstaller);
-  } else {
-    LogLine("previous uninstaller not restored", g_installed.uninstaller);
-  }
+  bool restored = CopyFileA(g_update.previous_log, g_installed.uninstaller, FALSE);
+  LogLine(restored ? "previous uninstaller restored" : "previous uninstaller not restored",
+          g_installed.uninstaller);
 }
 
 }  // namespace

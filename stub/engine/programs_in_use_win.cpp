@@ -78,7 +78,7 @@ bool SettleProgramsHoldingFiles() {
     return choice != ProgramsChoice::kCancel;
   }
   LogLine("programs: closing them");
-  if (MessageText(msg::kClosingPrograms)[0]) SetProgressFileName(MessageText(msg::kClosingPrograms));
+  SetProgressFileName(MessageText(msg::kClosingPrograms));
   g_closing = true;
   CloseFoundPrograms(settings.timeout_ms, switches.force_close_applications);
   g_closing = false;
