@@ -40,28 +40,13 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
 
     # The product's two versions.
 
-    def version(self, number, files, entries, values):
-        source = self.tmp / f"v{number}"
-        source.mkdir()
-        for name, data in files.items():
-            (source / name).write_bytes(data)
-        key = self.key.replace("\\", "\\\\")
-        registry = "".join(f'[[variant.registry]]\nroot = "HKLM"\nkey = "{key}"\n'
-                           f'name = "{name}"\nstring = "{data}"\n' for name, data in values)
-        manifest = source / "ferry.toml"
-        manifest.write_text(f'[product]\nname = "{self.product}"\nversion = "{number}"\n'
-                            f"[[variant]]\nfolder = '{self.folder}'\n"
-                            + textwrap.dedent(entries) + registry
-                            + f'[variant.uninstaller]\nregistry-keys = [{{ root = "HKLM", '
-                              f'key = "{key}" }}]\n')
-        setup = self.tmp / f"setup-{number}.exe"
-        harness.ferry("build", manifest, "-o", setup, "--silent", "-q", "--stub", self.stub(),
-                      "--uninstaller", tu.uninstaller_image(self.arch))
-        return setup
+    # The installer of a version, as the update test builds it: (number, [(name, bytes)],
+    # the [[variant.files]] tables, [(value name, data)]).
+    version = tup.UpgradeInPlace.version
 
     def version_1(self):
         files = {self.exe: self.program, "dropped.txt": b"only in 1", "notes.txt": b"notes 1"}
-        return files, self.version("1.0", files, f"""\
+        return files, self.version("1.0", list(files.items()), f"""\
             [[variant.files]]
             source = "{self.exe}"
             groups = "Update {self.tag}"
@@ -76,7 +61,7 @@ class UpdateWhileRunning(tu.UninstallCase, harness.DisplayTestCase):
     def version_2(self, number="2.0"):
         # The program of a later version: the same image with bytes of its own after it.
         files = {self.exe: self.program + number.encode() * 64, "notes.txt": b"notes 2"}
-        return files, self.version(number, files, f"""\
+        return files, self.version(number, list(files.items()), f"""\
             [[variant.files]]
             source = "{self.exe}"
             groups = "Update {self.tag}"
